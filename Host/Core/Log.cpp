@@ -1,0 +1,171 @@
+#include "Host/Core/Log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace Kestrova {
+namespace Log {
+namespace {
+
+struct Registry
+{
+	std::mutex mutex;
+	std::vector<std::shared_ptr<Sink>> sinks;
+	std::shared_ptr<Sink> console = std::make_shared<ConsoleSink>();
+	// One lock for all writes keeps lines from different threads whole.
+	std::mutex writeMutex;
+
+	Registry() { sinks.push_back(console); }
+};
+
+// Function-local so that logging from static initialisers of other libraries works.
+Registry& registry()
+{
+	static Registry instance;
+	return instance;
+}
+
+std::atomic<int>& levelStore()
+{
+	static std::atomic<int> level{Info};
+	return level;
+}
+
+const char* levelName(int level)
+{
+	switch (level)
+	{
+		case Debug: return "DEBUG";
+		case Info: return "INFO";
+		case Warning: return "WARNING";
+		case Error: return "ERROR";
+		default: return "LOG";
+	}
+}
+
+uint64_t nowMs()
+{
+	using namespace std::chrono;
+	return static_cast<uint64_t>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+void ConsoleSink::write(const Record& r)
+{
+	std::time_t seconds = static_cast<std::time_t>(r.millisecondsSinceEpoch / 1000);
+	std::tm utc{};
+	gmtime_r(&seconds, &utc);
+	char stamp[32];
+	std::strftime(stamp, sizeof(stamp), "%H:%M:%S", &utc);
+	std::fprintf(stderr, "%s.%03u %s [%s] %s\n", stamp, static_cast<unsigned>(r.millisecondsSinceEpoch % 1000),
+				 levelName(r.level), r.category.c_str(), r.text.c_str());
+}
+
+void CaptureSink::write(const Record& record)
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_records.push_back(record);
+}
+
+std::vector<Record> CaptureSink::records() const
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	return m_records;
+}
+
+std::vector<std::string> CaptureSink::texts(int level, const std::string& category) const
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	std::vector<std::string> result;
+	for (const auto& r : m_records)
+		if (r.level == level && r.category == category)
+			result.push_back(r.text);
+	return result;
+}
+
+bool CaptureSink::contains(int level, const std::string& category, const std::string& text) const
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	return std::any_of(m_records.begin(), m_records.end(), [&](const Record& r) {
+		return r.level == level && r.category == category && r.text == text;
+	});
+}
+
+size_t CaptureSink::countContaining(const std::string& fragment) const
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	return static_cast<size_t>(std::count_if(m_records.begin(), m_records.end(), [&](const Record& r) {
+		return r.text.find(fragment) != std::string::npos;
+	}));
+}
+
+void CaptureSink::clear()
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_records.clear();
+}
+
+void setGlobalLevel(int level) { levelStore().store(level); }
+
+int globalLevel() { return levelStore().load(); }
+
+bool isAccepted(int level, const std::string& /*category*/) { return level >= globalLevel(); }
+
+void log(int level, const std::string& category, const std::string& text, const std::string& file, int line)
+{
+	if (!isAccepted(level, category))
+		return;
+	Record record{level, category, text, file, line, nowMs()};
+	auto& reg = registry();
+	std::vector<std::shared_ptr<Sink>> sinks;
+	{
+		std::lock_guard<std::mutex> lock(reg.mutex);
+		sinks = reg.sinks;
+	}
+	std::lock_guard<std::mutex> lock(reg.writeMutex);
+	for (const auto& sink : sinks)
+		sink->write(record);
+}
+
+void addSink(std::shared_ptr<Sink> sink)
+{
+	auto& reg = registry();
+	std::lock_guard<std::mutex> lock(reg.mutex);
+	if (std::find(reg.sinks.begin(), reg.sinks.end(), sink) == reg.sinks.end())
+		reg.sinks.push_back(std::move(sink));
+}
+
+void removeSink(const std::shared_ptr<Sink>& sink)
+{
+	auto& reg = registry();
+	std::lock_guard<std::mutex> lock(reg.mutex);
+	reg.sinks.erase(std::remove(reg.sinks.begin(), reg.sinks.end(), sink), reg.sinks.end());
+}
+
+std::shared_ptr<Sink> consoleSink() { return registry().console; }
+
+ScopedCapture::ScopedCapture(int level, bool muteConsole)
+	: m_sink(std::make_shared<CaptureSink>())
+	, m_previousLevel(globalLevel())
+	, m_mutedConsole(muteConsole)
+{
+	setGlobalLevel(level);
+	if (m_mutedConsole)
+		removeSink(consoleSink());
+	addSink(m_sink);
+}
+
+ScopedCapture::~ScopedCapture()
+{
+	removeSink(m_sink);
+	if (m_mutedConsole)
+		addSink(consoleSink());
+	setGlobalLevel(m_previousLevel);
+}
+
+}  // namespace Log
+}  // namespace Kestrova

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Host/Core/Log.h"
+
+using namespace Kestrova;
+
+TEST(Log, WritesOnlyAtOrAboveTheGlobalLevel)
+{
+	Log::ScopedCapture capture(Log::Warning);
+	Log::log(Log::Info, "Cat", "dropped");
+	Log::log(Log::Warning, "Cat", "kept", "", -1);
+	Log::log(Log::Error, "", "also kept");
+	EXPECT_FALSE(Log::isAccepted(Log::Info, "Cat"));
+	EXPECT_TRUE(Log::isAccepted(Log::Error, "Cat"));
+	auto records = capture->records();
+	ASSERT_EQ(records.size(), 2u);
+	EXPECT_EQ(records[0].text, "kept");
+	EXPECT_EQ(records[0].level, 3);
+	EXPECT_EQ(records[0].category, "Cat");
+	EXPECT_EQ(records[0].line, -1);
+	EXPECT_TRUE(capture->contains(4, "", "also kept"));
+}
+
+TEST(Log, ScopedCaptureRestoresLevelAndNests)
+{
+	int before = Log::globalLevel();
+	{
+		Log::ScopedCapture outer(Log::Debug);
+		{
+			Log::ScopedCapture inner(Log::Info);
+			Log::log(Log::Info, "c", "both");
+			EXPECT_EQ(inner->records().size(), 1u);
+		}
+		EXPECT_EQ(Log::globalLevel(), Log::Debug);
+		EXPECT_EQ(outer->records().size(), 1u);
+	}
+	EXPECT_EQ(Log::globalLevel(), before);
+}
+
+TEST(Log, ConcurrentWritersLoseNoLine)
+{
+	Log::ScopedCapture capture(Log::Debug);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t)
+		threads.emplace_back([] {
+			for (int i = 0; i < 500; ++i)
+				Log::log(Log::Debug, "Threads", "line");
+		});
+	for (auto& t : threads)
+		t.join();
+	EXPECT_EQ(capture->texts(Log::Debug, "Threads").size(), 2000u);
+}

@@ -1,0 +1,56 @@
+# Adds every immediate subdirectory of DIR that has a CMakeLists.txt, in name
+# order, so that areas can be added without touching a shared list.
+function(kestrova_add_subdirectories dir)
+  get_filename_component(abs ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT IS_DIRECTORY ${abs})
+    return()
+  endif()
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${abs} ${abs}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${abs}/${child} AND EXISTS ${abs}/${child}/CMakeLists.txt)
+      add_subdirectory(${abs}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+function(kestrova_apply_sanitizers)
+  if(KESTROVA_SANITIZE STREQUAL "address")
+    set(flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  elseif(KESTROVA_SANITIZE STREQUAL "thread")
+    set(flags -fsanitize=thread -fno-omit-frame-pointer)
+  elseif(KESTROVA_SANITIZE STREQUAL "")
+    return()
+  else()
+    message(FATAL_ERROR "Unknown KESTROVA_SANITIZE value '${KESTROVA_SANITIZE}'")
+  endif()
+  add_compile_options(${flags})
+  add_link_options(${flags})
+endfunction()
+
+# kestrova_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# One GoogleTest executable; each of its tests becomes a CTest test.
+function(kestrova_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} KestrovaTestSupport GTest::gmock GTest::gtest)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(NOT T_LABELS)
+    set(T_LABELS unlabelled)
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTROVA_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings/${name}")
+endfunction()
+
+# kestrova_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
+function(kestrova_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds with ThreadSanitizer and runs the threaded tests (or the ctest arguments given).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh build-tsan -DKESTROVA_SANITIZE=thread -DKESTROVA_BUILD_TESTS=ON
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+cd build-tsan
+if [ $# -eq 0 ]; then set -- -L threading; fi
+ctest --output-on-failure -j "${KESTROVA_JOBS:-$(nproc)}" "$@"
