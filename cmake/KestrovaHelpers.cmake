@@ -54,3 +54,27 @@ function(kestrova_add_benchmark name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# kestrova_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)
+# A libFuzzer harness; only configured with clang and KESTROVA_BUILD_FUZZ=ON.
+function(kestrova_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
+
+# kestrova_add_plugin_module(<name> SOURCES <files...> [DEPS <targets...>])
+# One static library of plug-in code. Tests link the modules they need; the
+# plug-in library takes every module whole, so that static registrations stay.
+function(kestrova_add_plugin_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC KestrovaLib ${M_DEPS})
+  target_compile_options(${name} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
+  set_property(GLOBAL APPEND PROPERTY KESTROVA_PLUGIN_MODULES ${name})
+endfunction()
