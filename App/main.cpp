@@ -1,12 +1,13 @@
-#include <dlfcn.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "Host/Core/Directory.h"
+#include "App/HeadlessApplication.h"
 #include "Host/Core/Log.h"
-#include "Host/Core/StringUtils.h"
+#include "Host/Plugin/PluginLoader.h"
+#include "Host/Threading/MainThreadQueue.h"
 
 using namespace Kestrova;
 
@@ -15,18 +16,49 @@ namespace {
 struct Options
 {
 	std::string pluginDirectory = KESTROVA_DEFAULT_PLUGIN_DIR;
+	bool list = false;
+	std::string run;
+	std::vector<std::pair<std::string, std::string>> settings;
+	int logLevel = Log::Info;
 };
+
+void printUsage()
+{
+	std::fprintf(stderr,
+				 "Usage: kestrova [--plugins DIR] [--log-level 1..4] [--list | --run FULL_ID [--set KEY=VALUE]...]\n"
+				 "  --list          list the algorithms of every loaded plug-in\n"
+				 "  --run FULL_ID   configure and compute one algorithm headless, e.g. Robotics.CreateRobotStream\n"
+				 "  --set KEY=VALUE set a parameter before computing (Block/key for a sub-block)\n");
+}
 
 bool parse(int argc, char** argv, Options& options)
 {
 	for (int i = 1; i < argc; ++i)
 	{
 		std::string arg = argv[i];
-		if (arg == "--plugins" && i + 1 < argc)
+		bool hasValue = i + 1 < argc;
+		if (arg == "--plugins" && hasValue)
 			options.pluginDirectory = argv[++i];
+		else if (arg == "--list")
+			options.list = true;
+		else if (arg == "--run" && hasValue)
+			options.run = argv[++i];
+		else if (arg == "--log-level" && hasValue)
+			options.logLevel = std::atoi(argv[++i]);
+		else if (arg == "--set" && hasValue)
+		{
+			std::string assignment = argv[++i];
+			size_t equals = assignment.find('=');
+			if (equals == std::string::npos || equals == 0)
+			{
+				std::fprintf(stderr, "--set expects KEY=VALUE, got '%s'\n", assignment.c_str());
+				return false;
+			}
+			options.settings.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
+		}
 		else
 		{
-			std::fprintf(stderr, "Unknown argument '%s'\nUsage: kestrova [--plugins DIR]\n", arg.c_str());
+			std::fprintf(stderr, "Unknown or incomplete argument '%s'\n", arg.c_str());
 			return false;
 		}
 	}
@@ -39,22 +71,33 @@ int main(int argc, char** argv)
 {
 	Options options;
 	if (!parse(argc, argv, options))
-		return 2;
-
-	int loaded = 0;
-	for (const auto& path : Filesystem::Directory(options.pluginDirectory).scan())
 	{
-		if (!String::endsWith(path.filename(), ".so"))
-			continue;
-		void* handle = ::dlopen(path.toString().c_str(), RTLD_NOW | RTLD_LOCAL);
-		if (!handle)
-		{
-			Log::log(Log::Error, "Application", "Cannot load plug-in " + path.toString() + ": " + ::dlerror());
-			continue;
-		}
-		std::printf("Loaded plug-in library %s\n", path.toString().c_str());
-		++loaded;
+		printUsage();
+		return 2;
 	}
-	std::printf("%d plug-in librar%s loaded from %s\n", loaded, loaded == 1 ? "y" : "ies", options.pluginDirectory.c_str());
-	return 0;
+	Log::setGlobalLevel(options.logLevel);
+
+	int exitCode = 0;
+	{
+		HeadlessApplication application;
+		PluginLoader loader(&application);
+		loader.loadDirectory(options.pluginDirectory);
+		for (const auto& plugin : loader.plugins())
+			std::printf("Loaded plug-in '%s' from %s\n", plugin.id.c_str(), plugin.path.c_str());
+		for (const auto& error : loader.errors())
+			std::printf("%s\n", error.c_str());
+
+		if (options.list)
+			for (const auto& line : listAlgorithms())
+				std::printf("%s\n", line.c_str());
+		if (!options.run.empty())
+		{
+			std::string report;
+			exitCode = runAlgorithm(application, options.run, options.settings, report);
+			Threading::MainThreadQueue::instance().processPending();
+			std::printf("%s", report.c_str());
+		}
+		Threading::MainThreadQueue::instance().processPending();
+	}
+	return exitCode;
 }

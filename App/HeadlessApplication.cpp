@@ -1,0 +1,78 @@
+#include "App/HeadlessApplication.h"
+
+#include <sstream>
+
+#include "Host/Algorithms/FactoryRegistry.h"
+#include "Host/Config/Properties.h"
+
+namespace Kestrova {
+
+HeadlessApplication::~HeadlessApplication()
+{
+	// Algorithms may refer to data of the model: they go first.
+	m_algorithms.clear();
+}
+
+bool HeadlessApplication::openAlgorithm(Algorithm* algorithm, int)
+{
+	if (!algorithm)
+		return false;
+	m_algorithms.emplace_back(algorithm);
+	return true;
+}
+
+std::vector<std::string> listAlgorithms()
+{
+	std::vector<std::string> lines;
+	for (auto* factory : FactoryRegistry::get().algorithmFactories())
+		for (const auto& descriptor : factory->algorithmDescriptors())
+			lines.push_back(descriptor.id + "  " + descriptor.title);
+	return lines;
+}
+
+int runAlgorithm(ApplicationController& application, const std::string& fullId,
+				 const std::vector<std::pair<std::string, std::string>>& settings, std::string& report)
+{
+	std::ostringstream out;
+	if (!FactoryRegistry::get().descriptor(fullId))
+	{
+		report = "No algorithm with the id '" + fullId + "'. Use --list to see the available ones.\n";
+		return 2;
+	}
+	std::unique_ptr<Algorithm> algorithm(FactoryRegistry::get().instantiateAlgorithm(fullId, DataList()));
+	if (!algorithm)
+	{
+		report = "The algorithm '" + fullId + "' cannot run without a selection of input data.\n";
+		return 2;
+	}
+	Properties properties;
+	algorithm->configuration(&properties);
+	for (const auto& [key, value] : settings)
+	{
+		Properties* block = &properties;
+		std::string name = key;
+		// "Block/key" addresses a parameter of a sub-block.
+		for (size_t slash; (slash = name.find('/')) != std::string::npos && block->subProperties(name.substr(0, slash));)
+		{
+			block = block->subProperties(name.substr(0, slash));
+			name = name.substr(slash + 1);
+		}
+		block->setParam(name, value);
+	}
+	algorithm->configure(&properties);
+	algorithm->compute();
+	int status = algorithm->status();
+	out << "Algorithm " << fullId << " finished with status " << status << (status == 0 ? " (success)" : " (failure)") << "\n";
+	OwningDataList output = algorithm->takeOutput();
+	auto items = output.extractAll();
+	for (auto& item : items)
+	{
+		out << "Output: " << item->name() << "\n";
+		application.dataModel().add(item.release());
+	}
+	report = out.str();
+	application.openAlgorithm(algorithm.release());
+	return status;
+}
+
+}  // namespace Kestrova

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Host/Algorithms/Algorithm.h"
+#include "Host/Plugin/ApplicationController.h"
+
+namespace Kestrova {
+
+/// The application without a window: owns the data model and every algorithm
+/// opened through it, and drains the main-thread queue.
+class HeadlessApplication : public ApplicationController
+{
+public:
+	~HeadlessApplication() override;
+
+	DataModel& dataModel() override { return m_dataModel; }
+	bool openAlgorithm(Algorithm* algorithm, int flags = 0) override;
+	const std::vector<std::unique_ptr<Algorithm>>& openedAlgorithms() const { return m_algorithms; }
+
+private:
+	std::vector<std::unique_ptr<Algorithm>> m_algorithms;
+	DataModel m_dataModel;
+};
+
+/// Lists every algorithm of every loaded factory: "<full id>  <title>".
+std::vector<std::string> listAlgorithms();
+
+/// Creates the algorithm by full id on the given inputs, configures it from
+/// key=value assignments, computes it and adds its output to the data model.
+/// Returns the algorithm's status (0 success), or 2 when it could not be made;
+/// writes a report of what happened to `report`.
+int runAlgorithm(ApplicationController& application, const std::string& fullId,
+				 const std::vector<std::pair<std::string, std::string>>& settings, std::string& report);
+
+}  // namespace Kestrova

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Host/Config/Properties.h"
+#include "Host/Gui/AlgorithmController.h"
+
+class QFormLayout;
+class QPushButton;
+
+namespace Kestrova {
+
+/// A generic panel: one editor per parameter of the algorithm (chosen from the
+/// parameter's type and attributes) and a compute button.
+class DefaultAlgorithmController : public AlgorithmController
+{
+	Q_OBJECT
+
+public:
+	DefaultAlgorithmController(Algorithm* algorithm, const std::string& title = "", bool showCompute = true,
+							   bool liveUpdate = false, QWidget* parent = nullptr);
+	~DefaultAlgorithmController() override;
+
+	void init() override;
+
+	/// Shows the widget in place of the parameter's editor; the panel owns it.
+	void setCustomWidget(const std::string& parameterName, std::unique_ptr<QWidget> widget);
+	/// Applies every edit to the algorithm at once instead of on compute.
+	void setConfigureOnChanged(bool configureOnChanged) { m_configureOnChanged = configureOnChanged; }
+	/// Shows "maxVelocity" as "Max Velocity".
+	void setSplitCamelCase(bool split) { m_splitCamelCase = split; }
+	bool configureOnChanged() const { return m_configureOnChanged; }
+	bool splitCamelCase() const { return m_splitCamelCase; }
+
+	/// Rebuilds the editors from the algorithm's current parameters.
+	void updatePropertiesWidget();
+	/// The values of the editors, as an unnamed block.
+	Properties editedProperties() const;
+	QPushButton* computeButton() const { return m_computeButton; }
+	QWidget* customWidget(const std::string& parameterName) const;
+	/// The editor of a parameter (null when hidden or unknown).
+	QWidget* editor(const std::string& parameterName) const;
+
+	static std::string displayLabel(const std::string& name, bool splitCamelCase);
+
+protected:
+	/// Configures the algorithm from the editors and computes it.
+	virtual void onCompute();
+	virtual void onParameterChanged(const std::string& name);
+
+private:
+	void addEditor(const Properties& block, const std::string& key);
+
+	std::string m_title;
+	bool m_showCompute;
+	bool m_configureOnChanged;
+	bool m_splitCamelCase = false;
+	Properties m_shown;
+	QFormLayout* m_form = nullptr;
+	QPushButton* m_computeButton = nullptr;
+	std::map<std::string, QWidget*> m_editors;
+	std::map<std::string, std::unique_ptr<QWidget>> m_pendingCustomWidgets;
+	std::map<std::string, QWidget*> m_customWidgets;
+};
+
+}  // namespace Kestrova

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "Host/Data/Stream.h"
+
+using namespace Kestrova;
+using namespace std::chrono_literals;
+
+namespace {
+
+/// Publishes a counter every period while running, recording when doWork ran.
+class CountingStream : public Stream
+{
+public:
+	explicit CountingStream(std::chrono::milliseconds period = 5ms)
+		: Stream("Counting")
+		, m_period(period)
+	{
+	}
+	~CountingStream() override { close(); }
+
+	std::atomic<bool> failOpen{false};
+	std::atomic<bool> throwOnStart{false};
+	std::atomic<int> workCalls{0};
+	std::atomic<bool> inWork{false};
+	std::atomic<bool> workWhileClosed{false};
+	std::chrono::milliseconds workDuration{0};
+	std::vector<Clock::time_point> callTimes;
+	std::mutex callMutex;
+	std::vector<std::string> steps;
+
+protected:
+	bool openImpl() override
+	{
+		steps.push_back("open");
+		return !failOpen;
+	}
+	bool closeImpl() override
+	{
+		steps.push_back("close");
+		return true;
+	}
+	bool startImpl() override
+	{
+		steps.push_back("start");
+		if (throwOnStart)
+			throw std::runtime_error("device refused to start");
+		return true;
+	}
+	bool stopImpl() override
+	{
+		steps.push_back("stop");
+		return true;
+	}
+	WorkResult doWork() override
+	{
+		auto begin = Clock::now();
+		inWork = true;
+		if (currentState() != Running)
+			workWhileClosed = true;
+		{
+			std::lock_guard<std::mutex> lock(callMutex);
+			callTimes.push_back(begin);
+		}
+		auto data = std::make_shared<StreamData>(this);
+		data->setTimestampArrival();
+		emitData(data);
+		std::this_thread::sleep_for(workDuration);
+		++workCalls;
+		inWork = false;
+		return WorkResult::callAt(begin + m_period);
+	}
+
+private:
+	std::chrono::milliseconds m_period;
+};
+
+template <typename Predicate>
+bool waitFor(Predicate predicate, std::chrono::milliseconds timeout = 5000ms)
+{
+	auto end = std::chrono::steady_clock::now() + timeout;
+	while (!predicate())
+	{
+		if (std::chrono::steady_clock::now() > end)
+			return false;
+		std::this_thread::sleep_for(1ms);
+	}
+	return true;
+}
+
+}  // namespace
+
+TEST(Stream, LifeCycleAndPeriodicWork)
+{
+	CountingStream stream(5ms);
+	std::atomic<int> received{0};
+	stream.signalOutput.connect([&](std::shared_ptr<const StreamData> data) {
+		EXPECT_EQ(data->stream(), &stream);
+		++received;
+	});
+	EXPECT_EQ(stream.currentState(), Stream::Closed);
+	EXPECT_TRUE(stream.open());
+	EXPECT_EQ(stream.currentState(), Stream::Open);
+	EXPECT_EQ(stream.workCalls.load(), 0);
+	EXPECT_TRUE(stream.startAsync().get());
+	EXPECT_TRUE(stream.isRunning());
+	ASSERT_TRUE(waitFor([&] { return stream.workCalls.load() >= 20; }));
+	EXPECT_TRUE(stream.stop());
+	int callsAtStop = stream.workCalls.load();
+	std::this_thread::sleep_for(30ms);
+	EXPECT_EQ(stream.workCalls.load(), callsAtStop);
+	EXPECT_GE(received.load(), callsAtStop);
+	EXPECT_TRUE(stream.close());
+	EXPECT_EQ(stream.steps, (std::vector<std::string>{"open", "start", "stop", "close"}));
+
+	// The worker honours the requested call times: never early, and on average close to the period.
+	std::lock_guard<std::mutex> lock(stream.callMutex);
+	for (size_t i = 1; i < stream.callTimes.size(); ++i)
+		EXPECT_GE(stream.callTimes[i] - stream.callTimes[i - 1], 5ms - 100us);
+	auto span = stream.callTimes.back() - stream.callTimes.front();
+	EXPECT_LT(span / double(stream.callTimes.size() - 1), 50ms);
+}
+
+TEST(Stream, FailuresAreReportedToTheCaller)
+{
+	CountingStream failing;
+	failing.failOpen = true;
+	EXPECT_FALSE(failing.open());
+	EXPECT_EQ(failing.currentState(), Stream::Closed);
+	EXPECT_FALSE(failing.start());
+
+	CountingStream throwing;
+	throwing.throwOnStart = true;
+	EXPECT_TRUE(throwing.open());
+	auto future = throwing.startAsync();
+	EXPECT_THROW(future.get(), std::runtime_error);
+	EXPECT_EQ(throwing.currentState(), Stream::Open);
+	EXPECT_EQ(throwing.workCalls.load(), 0);
+}
+
+TEST(Stream, StartOpensAClosedStreamAndCloseStopsARunningOne)
+{
+	CountingStream stream;
+	EXPECT_TRUE(stream.start());
+	EXPECT_EQ(stream.currentState(), Stream::Running);
+	EXPECT_TRUE(stream.close());
+	EXPECT_EQ(stream.steps, (std::vector<std::string>{"open", "start", "stop", "close"}));
+}
+
+TEST(Stream, ClosingWhileWorkIsInProgressWaitsForIt)
+{
+	CountingStream stream(1ms);
+	stream.workDuration = 20ms;
+	ASSERT_TRUE(stream.start());
+	ASSERT_TRUE(waitFor([&] { return stream.inWork.load(); }));
+	EXPECT_TRUE(stream.close());
+	EXPECT_FALSE(stream.inWork.load());
+	EXPECT_FALSE(stream.workWhileClosed.load());
+	int calls = stream.workCalls.load();
+	std::this_thread::sleep_for(30ms);
+	EXPECT_EQ(stream.workCalls.load(), calls);
+}
+
+TEST(Stream, DroppedFuturesDoNotBlockAndStepsFromListenersRunInline)
+{
+	CountingStream stream(1ms);
+	auto begin = std::chrono::steady_clock::now();
+	{
+		auto dropped = stream.startAsync();
+	}
+	EXPECT_LT(std::chrono::steady_clock::now() - begin, 1000ms);
+	ASSERT_TRUE(waitFor([&] { return stream.workCalls.load() > 0; }));
+
+	// A listener on the worker thread may stop the stream without deadlocking.
+	std::atomic<bool> stopped{false};
+	stream.signalOutput.connect([&](std::shared_ptr<const StreamData>) {
+		if (!stopped.exchange(true))
+		{
+			EXPECT_TRUE(stream.stop());
+		}
+	});
+	ASSERT_TRUE(waitFor([&] { return stream.currentState() == Stream::Open; }));
+	EXPECT_TRUE(stream.close());
+}
