@@ -32,6 +32,18 @@ Unexpected<std::decay_t<E>> makeUnexpected(E&& error)
 	return Unexpected<std::decay_t<E>>(std::forward<E>(error));
 }
 
+/// True when U has its own conversion operator into Target. Such a type (an
+/// error object that turns itself into an error result) must not be taken as a
+/// value by a value type with an unconstrained constructor template (Eigen's).
+template <typename U, typename Target, typename = void>
+struct HasConversionOperatorTo : std::false_type
+{
+};
+template <typename U, typename Target>
+struct HasConversionOperatorTo<U, Target, std::void_t<decltype(std::declval<const U&>().operator Target())>> : std::true_type
+{
+};
+
 /// Thrown when the value of an error result (or the error of a value result) is read.
 class BadExpectedAccess : public std::logic_error
 {
@@ -62,7 +74,8 @@ public:
 	{
 	}
 	template <typename U, typename = std::enable_if_t<std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, Expected> &&
-													   !std::is_same_v<std::decay_t<U>, T> && !std::is_convertible_v<U&&, E>>>
+													   !std::is_same_v<std::decay_t<U>, T> && !std::is_convertible_v<U&&, E> &&
+													   !HasConversionOperatorTo<std::decay_t<U>, Expected>::value>>
 	Expected(U&& value)
 		: m_storage(std::in_place_index<0>, T(std::forward<U>(value)))
 	{

@@ -14,6 +14,12 @@ void DataComponentFactory::registerComponent(const std::string& id, Creator crea
 	m_creators[id] = std::move(creator);
 }
 
+void DataComponentFactory::unregisterComponent(const std::string& id)
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_creators.erase(id);
+}
+
 std::unique_ptr<DataComponentBase> DataComponentFactory::create(const std::string& id) const
 {
 	Creator creator;

@@ -22,6 +22,8 @@ public:
 
 	/// Registers (or replaces) the creator of a component id.
 	void registerComponent(const std::string& id, Creator creator);
+	/// Forgets the creator; the host calls it for the components of a plug-in it unloads.
+	void unregisterComponent(const std::string& id);
 	/// A new component of that id, or null when the id is unknown.
 	std::unique_ptr<DataComponentBase> create(const std::string& id) const;
 	bool isRegistered(const std::string& id) const;

@@ -2,12 +2,14 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "Host/Algorithms/FactoryRegistry.h"
 #include "Host/Core/Directory.h"
 #include "Host/Core/Log.h"
 #include "Host/Core/StringUtils.h"
+#include "Host/Data/DataComponentFactory.h"
 #include "Host/Plugin/ApplicationController.h"
 #include "Host/Plugin/PluginBase.h"
 #include "Host/Plugin/PluginDescriptor.h"
@@ -17,6 +19,36 @@ namespace {
 
 using IdFunction = const char* (*)();
 using CreateFunction = KestrovaPlugin* (*)();
+
+/// The host owns a plug-in's factories once the plug-in handed them out: they
+/// are unregistered and destroyed after the plug-in object.
+void destroyPlugin(KestrovaPlugin* plugin)
+{
+	if (!plugin)
+		return;
+	AlgorithmFactory* algorithms = plugin->getAlgorithmFactory();
+	AlgorithmControllerFactory* controllers = plugin->getAlgorithmControllerFactory();
+	FactoryRegistry::get().removeAlgorithmFactory(algorithms);
+	FactoryRegistry::get().removeControllerFactory(controllers);
+	delete plugin;
+	delete algorithms;
+	delete controllers;
+}
+
+std::vector<std::string> componentsAddedSince(const std::vector<std::string>& before)
+{
+	std::vector<std::string> added;
+	for (const auto& id : DataComponentFactory::get().registeredIds())
+		if (std::find(before.begin(), before.end(), id) == before.end())
+			added.push_back(id);
+	return added;
+}
+
+void forgetComponents(const std::vector<std::string>& ids)
+{
+	for (const auto& id : ids)
+		DataComponentFactory::get().unregisterComponent(id);
+}
 
 }  // namespace
 
@@ -30,12 +62,8 @@ PluginLoader::~PluginLoader()
 {
 	for (auto it = m_plugins.rbegin(); it != m_plugins.rend(); ++it)
 	{
-		if (it->plugin)
-		{
-			FactoryRegistry::get().removeAlgorithmFactory(it->plugin->getAlgorithmFactory());
-			FactoryRegistry::get().removeControllerFactory(it->plugin->getAlgorithmControllerFactory());
-			delete it->plugin;
-		}
+		destroyPlugin(it->plugin);
+		forgetComponents(it->componentIds);
 		::dlclose(it->handle);
 	}
 }
@@ -86,6 +114,7 @@ bool PluginLoader::load(const Filesystem::Path& library)
 	if (!incompatibility.empty())
 		return refuse(handle, path, incompatibility);
 
+	const std::vector<std::string> componentsBefore = DataComponentFactory::get().registeredIds();
 	KestrovaPlugin* plugin = nullptr;
 	try
 	{
@@ -93,10 +122,12 @@ bool PluginLoader::load(const Filesystem::Path& library)
 	}
 	catch (const std::exception& e)
 	{
+		forgetComponents(componentsAddedSince(componentsBefore));
 		return refuse(handle, path, std::string("creating the plug-in failed: ") + e.what());
 	}
 	catch (...)
 	{
+		forgetComponents(componentsAddedSince(componentsBefore));
 		return refuse(handle, path, "creating the plug-in failed with an unknown exception");
 	}
 	if (!plugin)
@@ -115,12 +146,11 @@ bool PluginLoader::load(const Filesystem::Path& library)
 	}
 	if (!initialised)
 	{
-		FactoryRegistry::get().removeAlgorithmFactory(plugin->getAlgorithmFactory());
-		FactoryRegistry::get().removeControllerFactory(plugin->getAlgorithmControllerFactory());
-		delete plugin;
+		destroyPlugin(plugin);
+		forgetComponents(componentsAddedSince(componentsBefore));
 		return refuse(handle, path, "its initialisation failed");
 	}
-	m_plugins.push_back(LoadedPlugin{path, idFunction(), handle, plugin});
+	m_plugins.push_back(LoadedPlugin{path, idFunction(), handle, plugin, componentsAddedSince(componentsBefore)});
 	Log::log(Log::Info, "PluginLoader", "Loaded plug-in '" + m_plugins.back().id + "' from " + path);
 	return true;
 }

@@ -24,6 +24,9 @@ public:
 		std::string id;
 		void* handle = nullptr;
 		KestrovaPlugin* plugin = nullptr;
+		/// Data components the plug-in registered: their creators are code of
+		/// the library and must go before it is unloaded.
+		std::vector<std::string> componentIds;
 	};
 
 	explicit PluginLoader(ApplicationController* application, std::string hostVersion = "4.4.5");

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <vector>
+
+#include "Source/RobotBlueprint.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+/// The blueprints of the Franka robot support: "Franka Emika Panda".
+std::vector<RobotBlueprint> frankaBlueprints();
+
+}  // namespace Robotics
+}  // namespace Kestrova

@@ -1,0 +1,22 @@
+#include "Source/ManageRobotStreamAlgorithm.h"
+
+#include "Source/AlgorithmCompatibility.h"
+#include "Source/RobotStateStream.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+ManageRobotStreamAlgorithm::ManageRobotStreamAlgorithm(RobotStateStream& stream)
+	: m_stream(stream)
+{
+}
+
+bool ManageRobotStreamAlgorithm::createCompatible(const DataList& data, Algorithm** algorithm)
+{
+	return createOnSingle<ManageRobotStreamAlgorithm, RobotStateStream>(data, algorithm);
+}
+
+void ManageRobotStreamAlgorithm::compute() { setStatus(Success); }
+
+}  // namespace Robotics
+}  // namespace Kestrova

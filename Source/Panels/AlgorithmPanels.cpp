@@ -1,0 +1,43 @@
+#include "Source/Panels/AlgorithmPanels.h"
+
+#include "Source/CreateRobotStreamAlgorithm.h"
+#include "Source/Franka/FrankaManagerAlgorithm.h"
+#include "Source/LoadRobotModelAlgorithm.h"
+#include "Source/ManageRobotStreamAlgorithm.h"
+#include "Source/Tracking/TrackingAlgorithms.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+CreateRobotStreamController::CreateRobotStreamController(CreateRobotStreamAlgorithm* algorithm)
+	: DefaultAlgorithmController(algorithm, "", true, false)
+{
+}
+
+ManageRobotStreamController::ManageRobotStreamController(ManageRobotStreamAlgorithm* algorithm)
+	: AlgorithmController(algorithm)
+{
+}
+
+LoadRobotModelController::LoadRobotModelController(LoadRobotModelAlgorithm* algorithm)
+	: DefaultAlgorithmController(algorithm, "", true, true)
+{
+}
+
+FrankaManagerController::FrankaManagerController(FrankaManagerAlgorithm* algorithm)
+	: DefaultAlgorithmController(algorithm, "", true, false)
+{
+}
+
+GenericSocketTestingController::GenericSocketTestingController(GenericSocketTestingAlgorithm* algorithm)
+	: DefaultAlgorithmController(algorithm, "", true, false)
+{
+}
+
+TeleroboticsController::TeleroboticsController(TeleroboticsAlgorithm* algorithm)
+	: DefaultAlgorithmController(algorithm, "", true, false)
+{
+}
+
+}  // namespace Robotics
+}  // namespace Kestrova

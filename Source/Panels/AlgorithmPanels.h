@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Host/Gui/DefaultAlgorithmController.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+class CreateRobotStreamAlgorithm;
+class ManageRobotStreamAlgorithm;
+class LoadRobotModelAlgorithm;
+class FrankaManagerAlgorithm;
+class GenericSocketTestingAlgorithm;
+class TeleroboticsAlgorithm;
+
+/// The panel of "Create Robot Stream".
+class CreateRobotStreamController : public DefaultAlgorithmController
+{
+	Q_OBJECT
+public:
+	explicit CreateRobotStreamController(CreateRobotStreamAlgorithm* algorithm);
+};
+
+/// The panel that manages one robot stream.
+class ManageRobotStreamController : public AlgorithmController
+{
+	Q_OBJECT
+public:
+	explicit ManageRobotStreamController(ManageRobotStreamAlgorithm* algorithm);
+};
+
+/// The panel of "Load Robot Model".
+class LoadRobotModelController : public DefaultAlgorithmController
+{
+	Q_OBJECT
+public:
+	explicit LoadRobotModelController(LoadRobotModelAlgorithm* algorithm);
+};
+
+/// The panel of "Manage Franka".
+class FrankaManagerController : public DefaultAlgorithmController
+{
+	Q_OBJECT
+public:
+	explicit FrankaManagerController(FrankaManagerAlgorithm* algorithm);
+};
+
+/// The panel of "Raw Socket Testing".
+class GenericSocketTestingController : public DefaultAlgorithmController
+{
+	Q_OBJECT
+public:
+	explicit GenericSocketTestingController(GenericSocketTestingAlgorithm* algorithm);
+};
+
+/// The panel of the telerobotics algorithm.
+class TeleroboticsController : public DefaultAlgorithmController
+{
+	Q_OBJECT
+public:
+	explicit TeleroboticsController(TeleroboticsAlgorithm* algorithm);
+};
+
+}  // namespace Robotics
+}  // namespace Kestrova

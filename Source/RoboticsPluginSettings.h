@@ -1,0 +1,44 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "Host/Config/Configurable.h"
+#include "Host/Config/Parameter.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+/// The plug-in's block in the host settings: the speed and acceleration limits
+/// that motion panels offer by default. An instance loads the stored values when
+/// it is made and, when it is destroyed, stores the values that were changed
+/// through it, so that a short-lived instance never overwrites values another
+/// one stored meanwhile.
+class RoboticsPluginSettings : public Configurable
+{
+public:
+	RoboticsPluginSettings();
+	~RoboticsPluginSettings() override;
+	RoboticsPluginSettings(const RoboticsPluginSettings&) = delete;
+	RoboticsPluginSettings& operator=(const RoboticsPluginSettings&) = delete;
+
+	void configuration(Properties* properties) const override;
+
+	Parameter<double> maxVelMmPerSec{this, "Robotics/maxVelMmPerSec", 50.0};
+	Parameter<double> maxVelDegPerSec{this, "Robotics/maxVelDegPerSec", 30.0};
+	Parameter<double> maxAccMmPerSecSq{this, "Robotics/maxAccMmPerSecSq", 50.0};
+	Parameter<double> maxAccDegPerSecSq{this, "Robotics/maxAccDegPerSecSq", 30.0};
+
+private:
+	struct WithoutTracking
+	{
+	};
+	explicit RoboticsPluginSettings(WithoutTracking);
+	void loadStored();
+
+	std::set<std::string> m_changed;
+	bool m_tracking = false;
+};
+
+}  // namespace Robotics
+}  // namespace Kestrova

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <vector>
+
+#include "Source/RobotBlueprint.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+/// The blueprints of the Universal Robots support: "Universal Robots UR5e".
+std::vector<RobotBlueprint> urBlueprints();
+
+}  // namespace Robotics
+}  // namespace Kestrova
