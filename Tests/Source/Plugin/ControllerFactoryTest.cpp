@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "Host/Gui/LiveHandEyeControllers.h"
+#include "Host/Gui/MarkerConfigurationWidget.h"
+#include "Host/Gui/StreamControllerBase.h"
+#include "Source/Calibration/RelativeCalibrationAlgorithm.h"
+#include "Source/CreateRobotStreamAlgorithm.h"
+#include "Source/Panels/AlgorithmPanels.h"
+#include "Source/Plugin/RoboticsAlgorithmControllerFactory.h"
+#include "Source/Plugin/StreamCreationNames.h"
+#include "Host/Data/TrackingSequence.h"
+
+using namespace Kestrova;
+using namespace Kestrova::Robotics;
+
+namespace {
+
+QApplication& application()
+{
+	static int argc = 1;
+	static char name[] = "tests";
+	static char* argv[] = {name, nullptr};
+	static QApplication app(argc, argv);
+	return app;
+}
+
+class DerivedCreateRobotStreamAlgorithm : public CreateRobotStreamAlgorithm
+{
+};
+
+}  // namespace
+
+TEST(RoboticsAlgorithmControllerFactory, ChoosesThePanelByDynamicType)
+{
+	application();
+	RoboticsAlgorithmControllerFactory factory;
+	EXPECT_EQ(factory.create(nullptr), nullptr);
+
+	DerivedCreateRobotStreamAlgorithm derived;
+	std::unique_ptr<AlgorithmController> controller(factory.create(&derived));
+	EXPECT_NE(dynamic_cast<CreateRobotStreamController*>(controller.get()), nullptr);
+
+	CreateKeyboardTrackingStreamAlgorithm keyboard;
+	controller.reset(factory.create(&keyboard));
+	EXPECT_NE(dynamic_cast<StreamControllerBase*>(controller.get()), nullptr);
+
+	CreateJoystickTrackingStreamAlgorithm joystick;
+	EXPECT_EQ(factory.create(&joystick), nullptr);
+	CreateRobotTrackingStreamAlgorithm robotTracking{DataList()};
+	EXPECT_EQ(factory.create(&robotTracking), nullptr);
+}
+
+TEST(RoboticsAlgorithmControllerFactory, RelativeCalibrationEditsTheMarkerInPlace)
+{
+	application();
+	RoboticsAlgorithmControllerFactory factory;
+	TrackingSequence a, b;
+	RelativeCalibrationAlgorithm algorithm(&a, &b);
+	std::unique_ptr<AlgorithmController> controller(factory.create(&algorithm));
+	auto* panel = dynamic_cast<DefaultAlgorithmController*>(controller.get());
+	ASSERT_NE(panel, nullptr);
+	EXPECT_TRUE(panel->configureOnChanged());
+	EXPECT_TRUE(panel->splitCamelCase());
+	panel->init();
+	auto* widget = dynamic_cast<MarkerConfigurationWidget*>(panel->customWidget("markerConfiguration"));
+	ASSERT_NE(widget, nullptr);
+	EXPECT_EQ(widget->configuration(), &algorithm.markerConfiguration());
+}
