@@ -9,12 +9,11 @@ pkg_check_modules(URDFDOM REQUIRED IMPORTED_TARGET urdfdom)
 pkg_check_modules(NLOPT REQUIRED IMPORTED_TARGET nlopt)
 find_package(fmt REQUIRED)
 
-# Debian's kdl_parser config drags in ROS packages; the library itself only needs
-# KDL and urdfdom, so it is found directly.
+# KDL with our own URDF conversion (Support/kdl_parser): Debian's kdl_parser is
+# built against ROS 1, whose console bridge takes over console_bridge's output.
 find_library(OROCOS_KDL_LIBRARY orocos-kdl REQUIRED)
-find_library(KDL_PARSER_LIBRARY kdl_parser REQUIRED)
 add_library(Kestrova::KDL INTERFACE IMPORTED)
-target_link_libraries(Kestrova::KDL INTERFACE ${KDL_PARSER_LIBRARY} ${OROCOS_KDL_LIBRARY}
+target_link_libraries(Kestrova::KDL INTERFACE kdl_parser ${OROCOS_KDL_LIBRARY}
   PkgConfig::URDFDOM PkgConfig::CONSOLE_BRIDGE PkgConfig::TINYXML2 Eigen3::Eigen)
 
 if(KESTROVA_BUILD_GUI)

@@ -8,15 +8,21 @@ SignalReceiver::~SignalReceiver() { disconnectAll(); }
 
 void SignalReceiver::disconnectAll()
 {
-	std::vector<std::shared_ptr<SignalConnection>> connections;
-	{
-		std::lock_guard<std::mutex> lock(m_mutex);
-		connections.swap(m_connections);
-	}
 	// Disconnect outside our lock: disconnecting waits for running guarded slots,
-	// which may themselves connect through this receiver.
-	for (auto& connection : connections)
-		connection->disconnect();
+	// which may themselves connect through this receiver meanwhile. Those new
+	// connections are ended by the next round, so none survives this call.
+	for (;;)
+	{
+		std::vector<std::shared_ptr<SignalConnection>> connections;
+		{
+			std::lock_guard<std::mutex> lock(m_mutex);
+			connections.swap(m_connections);
+		}
+		if (connections.empty())
+			return;
+		for (auto& connection : connections)
+			connection->disconnect();
+	}
 }
 
 void SignalReceiver::addConnection(std::shared_ptr<SignalConnection> connection) const
