@@ -73,48 +73,13 @@ private:
 template <typename T>
 struct StreamCreationName;
 
-/// Makes a stream of type T from the algorithm's input data, configures it,
-/// opens it and (by default) starts it. The algorithm never destroys the stream:
-/// the host takes it as the algorithm's output.
-template <typename T, bool fromInputs, bool openByDefault, bool startByDefault>
-class CreateStreamAlgorithm : public StreamAlgorithm
+/// What both stream-creating algorithms share: the stream they made, their
+/// remembered configuration, and the open-then-start sequence.
+template <typename Base, typename T>
+class StreamCreatingAlgorithm : public Base
 {
 public:
-	explicit CreateStreamAlgorithm(const DataList& inputs)
-		: m_inputs(inputs)
-	{
-	}
-
 	Stream* stream() const override { return m_stream; }
-	void resetStream() override { m_stream = nullptr; }
-
-	void compute() override
-	{
-		try
-		{
-			DataList inputs = m_inputs;
-			m_stream = new T(inputs, StreamCreationName<T>::value);
-			m_settings.applyTo(*m_stream);
-			if (!m_settings.open())
-			{
-				setStatus(Success);
-				return;
-			}
-			bool opened = m_stream->openAsync().get();
-			if (!m_settings.start())
-			{
-				setStatus(opened ? Success : Error);
-				return;
-			}
-			setStatus(opened && m_stream->start() ? Success : Error);
-		}
-		catch (const std::exception& e)
-		{
-			Log::log(Log::Error, "", std::string("Could not instantiate a new Stream: ") + e.what(), "", -1);
-			m_stream = nullptr;
-			setStatus(Error);
-		}
-	}
 
 	void configure(const Properties* properties) override
 	{
@@ -128,28 +93,101 @@ public:
 			m_settings.configuration(*properties, m_stream);
 	}
 
-private:
+protected:
+	StreamCreatingAlgorithm(bool open, bool start)
+		: m_settings(open, start)
+	{
+	}
+
+	enum class StartCall
+	{
+		Synchronous,
+		Asynchronous
+	};
+
+	/// Configures the current stream, then opens and starts it as the settings say.
+	/// Exceptions of the stream reach the caller.
+	void configureOpenAndStart(StartCall startCall)
+	{
+		m_settings.applyTo(*m_stream);
+		if (!m_settings.open())
+		{
+			this->setStatus(Algorithm::Success);
+			return;
+		}
+		bool opened = m_stream->openAsync().get();
+		if (!m_settings.start() || !opened)
+		{
+			this->setStatus(opened && !m_settings.start() ? Algorithm::Success : Algorithm::Error);
+			return;
+		}
+		bool started = startCall == StartCall::Synchronous ? m_stream->start() : m_stream->startAsync().get();
+		this->setStatus(started ? Algorithm::Success : Algorithm::Error);
+	}
+
+	void reportFailure(const std::string& category, const std::exception& e)
+	{
+		Log::log(Log::Error, category, std::string("Could not instantiate a new Stream: ") + e.what(), "", -1);
+		m_stream = nullptr;
+		this->setStatus(Algorithm::Error);
+	}
+
 	T* m_stream = nullptr;
+
+private:
+	StreamCreationSettings m_settings;
+};
+
+/// Makes a stream of type T from the algorithm's input data, configures it,
+/// opens it and (by default) starts it. The algorithm never destroys the stream:
+/// the host takes it as the algorithm's output.
+template <typename T, bool fromInputs, bool openByDefault, bool startByDefault>
+class CreateStreamAlgorithm : public StreamCreatingAlgorithm<StreamAlgorithm, T>
+{
+public:
+	explicit CreateStreamAlgorithm(const DataList& inputs)
+		: StreamCreatingAlgorithm<StreamAlgorithm, T>(openByDefault, startByDefault)
+		, m_inputs(inputs)
+	{
+	}
+
+	void resetStream() override { this->m_stream = nullptr; }
+
+	void compute() override
+	{
+		try
+		{
+			DataList inputs = m_inputs;
+			this->m_stream = new T(inputs, StreamCreationName<T>::value);
+			this->configureOpenAndStart(StreamCreatingAlgorithm<StreamAlgorithm, T>::StartCall::Synchronous);
+		}
+		catch (const std::exception& e)
+		{
+			this->reportFailure("", e);
+		}
+	}
+
+private:
 	DataList m_inputs;
-	StreamCreationSettings m_settings{openByDefault, startByDefault};
 };
 
 /// Makes a stream of type T from nothing (an input device), as an IO algorithm.
 template <typename T, bool openByDefault, bool startByDefault>
-class CreateStreamIoAlgorithm : public StreamIoAlgorithm
+class CreateStreamIoAlgorithm : public StreamCreatingAlgorithm<StreamIoAlgorithm, T>
 {
 public:
-	CreateStreamIoAlgorithm() = default;
+	CreateStreamIoAlgorithm()
+		: StreamCreatingAlgorithm<StreamIoAlgorithm, T>(openByDefault, startByDefault)
+	{
+	}
 	~CreateStreamIoAlgorithm() override { resetStream(); }
-
-	Stream* stream() const override { return m_stream; }
 
 	void resetStream() override
 	{
-		if (!streamHandedOut() && m_stream)
-			delete m_stream;
-		m_stream = nullptr;
-		setStreamHandedOut(false);
+		if (!this->streamHandedOut() && this->m_stream)
+			delete this->m_stream;
+		this->m_stream = nullptr;
+		this->setStreamHandedOut(false);
 	}
 
 	void compute() override { setStream(new T(StreamCreationName<T>::value)); }
@@ -161,48 +199,17 @@ public:
 			resetStream();
 			if (!stream)
 			{
-				m_stream = nullptr;
-				setStatus(Error);
+				this->setStatus(Algorithm::Error);
 				return;
 			}
-			m_stream = stream;
-			m_settings.applyTo(*m_stream);
-			if (!m_settings.open())
-			{
-				setStatus(Success);
-				return;
-			}
-			bool opened = m_stream->openAsync().get();
-			if (!m_settings.start())
-			{
-				setStatus(opened ? Success : Error);
-				return;
-			}
-			setStatus(opened && m_stream->startAsync().get() ? Success : Error);
+			this->m_stream = stream;
+			this->configureOpenAndStart(StreamCreatingAlgorithm<StreamIoAlgorithm, T>::StartCall::Asynchronous);
 		}
 		catch (const std::exception& e)
 		{
-			Log::log(Log::Error, "CreateStreamIoAlgorithm", std::string("Could not instantiate a new Stream: ") + e.what(), "", -1);
-			m_stream = nullptr;
-			setStatus(Error);
+			this->reportFailure("CreateStreamIoAlgorithm", e);
 		}
 	}
-
-	void configure(const Properties* properties) override
-	{
-		if (properties)
-			m_settings.configure(*properties, m_stream);
-	}
-
-	void configuration(Properties* properties) const override
-	{
-		if (properties)
-			m_settings.configuration(*properties, m_stream);
-	}
-
-private:
-	T* m_stream = nullptr;
-	StreamCreationSettings m_settings{openByDefault, startByDefault};
 };
 
 }  // namespace Kestrova
