@@ -3,6 +3,7 @@
 #include <set>
 
 #include "Host/Core/ResourceRepository.h"
+#include "Source/IO.h"
 #include "Tests/Source/RoboticsData/EmbeddedResources.h"
 
 using namespace Kestrova;
@@ -10,6 +11,8 @@ using namespace Kestrova::Robotics::Testing;
 
 TEST(RoboticsDataRepository, ServesEveryDescriptionFileAndMesh)
 {
+	static const bool handlersRegistered = (Robotics::IO::registerDefaultPathHandlers(), true);
+	ASSERT_TRUE(handlersRegistered);
 	const auto names = expectedResourceNames();
 	ASSERT_EQ(names.size(), 52u);
 	EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 52u);
@@ -19,6 +22,10 @@ TEST(RoboticsDataRepository, ServesEveryDescriptionFileAndMesh)
 		auto bytes = Resource::query("RoboticsData", name);
 		ASSERT_TRUE(bytes) << name;
 		EXPECT_GT(bytes->size(), 100u) << name;
+		// The path layer reaches the same bytes.
+		auto throughPath = Robotics::IO::readFile("robres://" + name);
+		ASSERT_TRUE(throughPath) << name;
+		EXPECT_EQ(*throughPath, *bytes) << name;
 	}
 	EXPECT_EQ(readResource(kPandaDirectory + "urdf/panda_arm.urdf").rfind("<?xml", 0), 0u);
 	EXPECT_EQ(readResource(kPandaDirectory + "meshes/visual/link0.ply").rfind("ply\n", 0), 0u);
