@@ -4,4 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build -DKESTROVA_BUILD_TESTS=OFF
+# Without arguments the main job lists what the host loaded and the algorithms it offers.
+if [ $# -eq 0 ]; then set -- --list; fi
 exec build/bin/kestrova "$@"
