@@ -51,8 +51,10 @@ int runAlgorithm(ApplicationController& application, const std::string& fullId,
 	{
 		Properties* block = &properties;
 		std::string name = key;
-		// "Block/key" addresses a parameter of a sub-block.
-		for (size_t slash; (slash = name.find('/')) != std::string::npos && block->subProperties(name.substr(0, slash));)
+		// "Block/key" addresses a parameter of a sub-block, unless the whole text is
+		// itself a key (settings keys such as "Robotics/maxVelMmPerSec" contain '/').
+		for (size_t slash; !block->hasParam(name) && (slash = name.find('/')) != std::string::npos &&
+						   block->subProperties(name.substr(0, slash));)
 		{
 			block = block->subProperties(name.substr(0, slash));
 			name = name.substr(slash + 1);
