@@ -8,12 +8,13 @@ harness=$1
 seconds=$2
 shift 2
 scripts/install-deps.sh
-CC=clang-14 CXX=clang++-14 scripts/build.sh build-fuzz -DKESTROVA_BUILD_FUZZ=ON -DKESTROVA_BUILD_TESTS=OFF \
+fuzzdir=${KESTROVA_FUZZ_BUILD_DIR:-build-fuzz}
+CC=clang-14 CXX=clang++-14 scripts/build.sh "$fuzzdir" -DKESTROVA_BUILD_FUZZ=ON -DKESTROVA_BUILD_TESTS=OFF \
   -DKESTROVA_BUILD_GUI=OFF -DKESTROVA_SANITIZE=address
 mkdir -p "fuzz-out/$harness"
 seed=()
 for dir in fuzz/*/corpus; do
   if [ "$(basename "$(dirname "$dir")")" = "$harness" ]; then seed=("$dir"); fi
 done
-exec build-fuzz/fuzz/"$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$@" \
+exec "$fuzzdir"/fuzz/"$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$@" \
   "fuzz-out/$harness" "${seed[@]}"
