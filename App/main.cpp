@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "App/HeadlessApplication.h"
+#ifdef KESTROVA_HAS_GUI
+#include "App/GuiApplication.h"
+#endif
 #include "Host/Core/Log.h"
 #include "Host/Plugin/PluginLoader.h"
 #include "Host/Threading/MainThreadQueue.h"
@@ -20,12 +23,15 @@ struct Options
 	std::string run;
 	std::vector<std::pair<std::string, std::string>> settings;
 	int logLevel = Log::Info;
+	bool gui = false;
+	std::string screenshot;
 };
 
 void printUsage()
 {
 	std::fprintf(stderr,
 				 "Usage: kestrova [--plugins DIR] [--log-level 1..4] [--list | --run FULL_ID [--set KEY=VALUE]...]\n"
+				 "       kestrova [--plugins DIR] --gui [--screenshot FILE.png]\n"
 				 "  --list          list the algorithms of every loaded plug-in\n"
 				 "  --run FULL_ID   configure and compute one algorithm headless, e.g. Robotics.CreateRobotStream\n"
 				 "  --set KEY=VALUE set a parameter before computing (Block/key for a sub-block)\n");
@@ -41,6 +47,10 @@ bool parse(int argc, char** argv, Options& options)
 			options.pluginDirectory = argv[++i];
 		else if (arg == "--list")
 			options.list = true;
+		else if (arg == "--gui")
+			options.gui = true;
+		else if (arg == "--screenshot" && hasValue)
+			options.screenshot = argv[++i];
 		else if (arg == "--run" && hasValue)
 			options.run = argv[++i];
 		else if (arg == "--log-level" && hasValue)
@@ -76,6 +86,15 @@ int main(int argc, char** argv)
 		return 2;
 	}
 	Log::setGlobalLevel(options.logLevel);
+	if (options.gui)
+	{
+#ifdef KESTROVA_HAS_GUI
+		return runGuiApplication(argc, argv, options.pluginDirectory, options.screenshot);
+#else
+		std::fprintf(stderr, "This build has no user interface (built without Qt)\n");
+		return 2;
+#endif
+	}
 
 	int exitCode = 0;
 	{

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -12,18 +11,11 @@
 #include "Host/Gui/QtMainThreadDispatcher.h"
 #include "Host/Threading/RunOnMainThread.h"
 
+#include "Tests/TestSupport/QtApplication.h"
+
 using namespace Kestrova;
 
 namespace {
-
-QApplication& application()
-{
-	static int argc = 1;
-	static char name[] = "tests";
-	static char* argv[] = {name, nullptr};
-	static QApplication app(argc, argv);
-	return app;
-}
 
 class SampleAlgorithm : public Algorithm
 {
@@ -54,7 +46,7 @@ public:
 
 TEST(DefaultAlgorithmController, EditorsFollowTypesAndAttributesAndComputeConfigures)
 {
-	application();
+	Testing::qtApplication();
 	SampleAlgorithm algorithm;
 	DefaultAlgorithmController panel(&algorithm, "Sample", true, false);
 	panel.init();
@@ -83,7 +75,7 @@ TEST(DefaultAlgorithmController, EditorsFollowTypesAndAttributesAndComputeConfig
 
 TEST(DefaultAlgorithmController, ConfigureOnChangedAndCamelCaseLabels)
 {
-	application();
+	Testing::qtApplication();
 	SampleAlgorithm algorithm;
 	DefaultAlgorithmController panel(&algorithm, "", false, false);
 	panel.setConfigureOnChanged(true);
@@ -98,7 +90,7 @@ TEST(DefaultAlgorithmController, ConfigureOnChangedAndCamelCaseLabels)
 
 TEST(QtMainThreadDispatcher, PostedTasksRunInTheQtEventLoopInOrder)
 {
-	application();
+	Testing::qtApplication();
 	QtHelpers::installQtMainThreadDispatcher();
 	std::vector<int> order;
 	{

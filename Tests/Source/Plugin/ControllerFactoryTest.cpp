@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 
 #include "Host/Gui/LiveHandEyeControllers.h"
 #include "Host/Gui/MarkerConfigurationWidget.h"
@@ -12,19 +11,12 @@
 #include "Source/Plugin/StreamCreationNames.h"
 #include "Host/Data/TrackingSequence.h"
 
+#include "Tests/TestSupport/QtApplication.h"
+
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
 
 namespace {
-
-QApplication& application()
-{
-	static int argc = 1;
-	static char name[] = "tests";
-	static char* argv[] = {name, nullptr};
-	static QApplication app(argc, argv);
-	return app;
-}
 
 class DerivedCreateRobotStreamAlgorithm : public CreateRobotStreamAlgorithm
 {
@@ -34,7 +26,7 @@ class DerivedCreateRobotStreamAlgorithm : public CreateRobotStreamAlgorithm
 
 TEST(RoboticsAlgorithmControllerFactory, ChoosesThePanelByDynamicType)
 {
-	application();
+	Testing::qtApplication();
 	RoboticsAlgorithmControllerFactory factory;
 	EXPECT_EQ(factory.create(nullptr), nullptr);
 
@@ -54,7 +46,7 @@ TEST(RoboticsAlgorithmControllerFactory, ChoosesThePanelByDynamicType)
 
 TEST(RoboticsAlgorithmControllerFactory, RelativeCalibrationEditsTheMarkerInPlace)
 {
-	application();
+	Testing::qtApplication();
 	RoboticsAlgorithmControllerFactory factory;
 	TrackingSequence a, b;
 	RelativeCalibrationAlgorithm algorithm(&a, &b);

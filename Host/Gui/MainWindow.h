@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "Host/Plugin/ApplicationController.h"
+#include "Host/Signals/SignalReceiver.h"
+
+class QListWidget;
+class QTabWidget;
+
+namespace Kestrova {
+
+class Algorithm;
+class AlgorithmController;
+
+/// The host's window: the data model on the left, the open algorithms' panels
+/// in tabs, and a menu of every algorithm the loaded plug-ins offer (grouped by
+/// the category before the ';' of their titles). Lives on the GUI thread; data
+/// model signals from other threads are posted to it.
+class MainWindow : public QMainWindow, public ApplicationController, public SignalReceiver
+{
+	Q_OBJECT
+
+public:
+	MainWindow();
+	~MainWindow() override;
+
+	DataModel& dataModel() override { return m_dataModel; }
+	/// Takes the algorithm and shows its panel (the plug-ins' controller, or the
+	/// generic one when no factory makes a panel for it).
+	bool openAlgorithm(Algorithm* algorithm, int flags = 0) override;
+
+	/// Rebuilds the algorithm menu from the factory registry.
+	void updateAlgorithmMenu();
+	/// The data objects selected in the data list.
+	DataList selection() const;
+	int openPanelCount() const;
+
+private:
+	void refreshDataList();
+	void openAlgorithmById(const std::string& fullId);
+
+	struct OpenAlgorithm
+	{
+		std::unique_ptr<Algorithm> algorithm;
+		AlgorithmController* controller = nullptr;
+	};
+
+	DataModel m_dataModel;
+	QListWidget* m_dataList;
+	QTabWidget* m_panels;
+	std::vector<OpenAlgorithm> m_open;
+};
+
+}  // namespace Kestrova

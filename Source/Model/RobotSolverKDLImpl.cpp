@@ -1,0 +1,311 @@
+#include "Source/Model/RobotSolverKDLImpl.h"
+
+#include <kdl/jacobian.hpp>
+
+#include "Host/Core/Log.h"
+#include "Source/Common.h"
+#include "Source/ErrorKDL.h"
+#include "Source/ErrorTracIK.h"
+#include "Source/Model/RobotChain.h"
+#include "Source/Model/RobotTreeKDL.h"
+#include "Source/SimpleErrorMessage.h"
+#include "Support/kdl_conversions/KdlConversions.h"
+
+namespace Kestrova {
+namespace Robotics {
+namespace {
+
+constexpr double kMillimetresPerMetre = 1000.0;
+// TRAC-IK: a time budget of 10 ms per solve, first solution wins.
+constexpr double kPositionIkMaxTime = 0.01;
+constexpr double kPositionIkEpsilon = 1e-5;
+constexpr double kVelocityIkEpsilon = 1e-4;
+constexpr int kVelocityIkMaxIterations = 150;
+// A chain with fewer joints cannot reach every orientation: it may miss by this much per axis.
+constexpr unsigned int kJointsForFullPose = 6;
+constexpr double kShortChainAngularTolerance = 0.01;
+
+std::string describe(const ChainBounds& chain) { return chain.first + " -> " + chain.second; }
+
+SimpleErrorMessage invalidChain(const ChainBounds& chain)
+{
+	return SimpleErrorMessage("RobotSolverKDL: Invalid chain in tree: " + describe(chain), __FILE__, __LINE__);
+}
+
+SimpleErrorMessage noDynamicsSolver(const ChainBounds& chain)
+{
+	return SimpleErrorMessage("RobotSolverKDL: No dynamics solver for the chain " + describe(chain) +
+								  ": gravity and Coriolis terms are not available",
+		__FILE__, __LINE__);
+}
+
+}  // namespace
+
+RobotSolverKDL::Impl::Impl(const RobotTreeKDL* tree)
+	: m_tree(tree)
+	, m_treeFk(std::make_unique<KDL::TreeFkSolverPos_recursive>(tree->tree()))
+{
+	const auto joints = tree->getSegments().joints(true);
+	m_treeLowerLimits.resize(static_cast<Eigen::Index>(joints.size()));
+	for (size_t i = 0; i < joints.size(); ++i)
+	{
+		const bool prismatic = joints[i]->type() == RobotJoint::Type::Prismatic;
+		m_treeJointIsPrismatic.push_back(prismatic);
+		if (prismatic)
+			m_prismaticTreeIndices.push_back(static_cast<int>(i));
+		m_treeIndexOfSegment.emplace(joints[i]->segment(), static_cast<int>(i));
+		m_treeLowerLimits(static_cast<Eigen::Index>(i)) = joints[i]->limits().first;
+	}
+}
+
+RobotSolverKDL::Impl::~Impl() = default;
+
+ErrorFrontEnd RobotSolverKDL::Impl::kdlFailure(int code, const std::string& text, const std::string& category)
+{
+	const ErrorKDL error(code);
+	if (Log::isAccepted(Log::Error, category))
+		Log::log(Log::Error, category, text + error.message(), "", -1);
+	return ErrorFrontEnd(std::make_unique<ErrorKDL>(code));
+}
+
+RobotSolverKDL::Impl::ChainSolverSet* RobotSolverKDL::Impl::getChainSolvers(const ChainBounds& bounds)
+{
+	{
+		std::lock_guard<std::mutex> lock(m_chainCacheMutex);
+		auto cached = m_chainCache.find(bounds);
+		if (cached != m_chainCache.end())
+			return cached->second.get();
+	}
+
+	const auto robotChain = m_tree->getChain(bounds);
+	const auto kdlChain = robotChain ? m_tree->getKDLChain(bounds.first, bounds.second) : std::nullopt;
+	if (!robotChain || !kdlChain)
+	{
+		if (Log::isAccepted(Log::Error, "RobotSolverKDL::initChainSolvers"))
+			Log::log(Log::Error, "RobotSolverKDL::initChainSolvers", "Invalid chain in tree", "", -1);
+		return nullptr;
+	}
+
+	auto set = std::make_unique<ChainSolverSet>();
+	const auto joints = (*robotChain)->joints(true);
+	set->activeJoints = static_cast<unsigned int>(joints.size());
+	set->lower.resize(set->activeJoints);
+	set->upper.resize(set->activeJoints);
+	for (unsigned int i = 0; i < set->activeJoints; ++i)
+	{
+		auto [lower, upper] = m_tree->jointLimits(joints[i]->name());
+		if (joints[i]->type() == RobotJoint::Type::Prismatic)
+		{
+			lower /= kMillimetresPerMetre;
+			upper /= kMillimetresPerMetre;
+		}
+		set->lower(i) = lower;
+		set->upper(i) = upper;
+	}
+	set->chain = *kdlChain;
+	set->positionIk = std::make_unique<TRAC_IK::TRAC_IK>(set->chain, set->lower, set->upper, kPositionIkMaxTime, kPositionIkEpsilon,
+		TRAC_IK::Speed);
+	set->velocityIk = std::make_unique<KDL::ChainIkSolverVel_wdls>(set->chain, kVelocityIkEpsilon, kVelocityIkMaxIterations);
+	set->fk = std::make_unique<KDL::ChainFkSolverPos_recursive>(set->chain);
+	set->jacobian = std::make_unique<KDL::ChainJntToJacSolver>(set->chain);
+
+	std::lock_guard<std::mutex> lock(m_chainCacheMutex);
+	// A set another thread inserted meanwhile wins; ours is dropped.
+	return m_chainCache.emplace(bounds, std::move(set)).first->second.get();
+}
+
+KDL::JntArray RobotSolverKDL::Impl::treeJointArray(const Eigen::VectorXd& q) const
+{
+	Eigen::VectorXd metres = q;
+	for (int index : m_prismaticTreeIndices)
+	{
+		if (index < metres.size())
+			metres(index) /= kMillimetresPerMetre;
+	}
+	KDL::JntArray array;
+	vectorToJointArray(metres, array);
+	return array;
+}
+
+PoseResult RobotSolverKDL::Impl::segmentFkKdl(const std::string& segment, const KDL::JntArray& q)
+{
+	static const std::string text = "FK failed with error: ";
+	static const std::string category = "RobotSolverKDL::segmentFk";
+	// Checked here because KDL releases its size checks in optimised builds.
+	if (q.rows() != m_tree->tree().getNrOfJoints())
+		return Utils::makeUnexpected(kdlFailure(KDL::SolverI::E_SIZE_MISMATCH, text, category));
+
+	KDL::Frame frame;
+	int code;
+	{
+		std::lock_guard<std::mutex> lock(m_treeFkMutex);
+		code = m_treeFk->JntToCart(q, frame, segment);
+	}
+	if (code < 0)
+		return Utils::makeUnexpected(kdlFailure(code, text, category));
+
+	Eigen::Isometry3d pose;
+	eigen_kdl_conversions::transformKDLToEigen(frame, pose);
+	pose.translation() *= kMillimetresPerMetre;
+	return pose;
+}
+
+PoseResult RobotSolverKDL::Impl::segmentFk(const std::string& segment, const Eigen::VectorXd& q)
+{
+	return segmentFkKdl(segment, treeJointArray(q));
+}
+
+PosesResult RobotSolverKDL::Impl::treeFk(const Eigen::VectorXd& q)
+{
+	const KDL::JntArray array = treeJointArray(q);
+	std::map<std::string, Eigen::Isometry3d> poses;
+	for (const auto& entry : m_tree->getSegments())
+	{
+		auto pose = segmentFkKdl(entry.first, array);
+		if (!pose)
+			return Utils::makeUnexpected(std::move(pose).error());
+		poses.emplace(entry.first, pose.value());
+	}
+	return poses;
+}
+
+PoseResult RobotSolverKDL::Impl::chainFkPos(const ChainBounds& chain, const Eigen::VectorXd& q, int segmentNumber)
+{
+	static const std::string text = "FK failed with error: ";
+	static const std::string category = "RobotSolverKDL::chainFkPos";
+	ChainSolverSet* set = getChainSolvers(chain);
+	if (!set)
+		return invalidChain(chain);
+	if (q.size() != static_cast<Eigen::Index>(set->chain.getNrOfJoints()))
+		return Utils::makeUnexpected(kdlFailure(KDL::SolverI::E_SIZE_MISMATCH, text, category));
+
+	KDL::JntArray joints;
+	vectorToJointArray(q, joints);
+	KDL::Frame frame;
+	int code;
+	{
+		std::lock_guard<std::mutex> lock(set->fkMutex);
+		code = set->fk->JntToCart(joints, frame, segmentNumber);
+	}
+	if (code < 0)
+		return Utils::makeUnexpected(kdlFailure(code, text, category));
+	Eigen::Isometry3d pose;
+	eigen_kdl_conversions::transformKDLToEigen(frame, pose);
+	return pose;
+}
+
+JointsResult RobotSolverKDL::Impl::chainIkPos(const ChainBounds& chain, const Eigen::Isometry3d& target,
+	const std::optional<Eigen::VectorXd>& seed, const std::optional<Twist6d>& tolerances)
+{
+	ChainSolverSet* set = getChainSolvers(chain);
+	if (!set)
+		return invalidChain(chain);
+	if (seed && seed->size() != static_cast<Eigen::Index>(set->activeJoints))
+	{
+		return SimpleErrorMessage("RobotSolverKDL: The seed has " + std::to_string(seed->size()) + " values but the chain " +
+									  describe(chain) + " has " + std::to_string(set->activeJoints) + " active joints",
+			__FILE__, __LINE__);
+	}
+
+	KDL::JntArray start = set->lower;
+	if (seed)
+		vectorToJointArray(*seed, start);
+
+	Eigen::Isometry3d targetMetres = target;
+	targetMetres.translation() /= kMillimetresPerMetre;
+	KDL::Frame kdlTarget;
+	eigen_kdl_conversions::transformEigenToKDL(targetMetres, kdlTarget);
+
+	KDL::Twist bounds = KDL::Twist::Zero();
+	if (tolerances)
+		eigen_kdl_conversions::twistEigenToKDL(*tolerances, bounds);
+	else if (set->activeJoints < kJointsForFullPose)
+		bounds.rot = KDL::Vector(kShortChainAngularTolerance, kShortChainAngularTolerance, kShortChainAngularTolerance);
+
+	KDL::JntArray solution(set->activeJoints);
+	int code;
+	{
+		std::lock_guard<std::mutex> lock(set->positionIkMutex);
+		code = set->positionIk->CartToJnt(start, kdlTarget, solution, bounds);
+	}
+	if (code < 0)
+		return Utils::makeUnexpected(ErrorFrontEnd(std::make_unique<ErrorTracIK>(code)));
+
+	Eigen::VectorXd result;
+	jointArrayToVector(solution, result);
+	return result;
+}
+
+JointsResult RobotSolverKDL::Impl::chainIkVel(const ChainBounds& chain, const Twist6d& twist, const Eigen::VectorXd& q)
+{
+	static const std::string text = "IK Vel failed with error: ";
+	static const std::string category = "RobotSolverKDL::chainIkVel";
+	ChainSolverSet* set = getChainSolvers(chain);
+	if (!set)
+		return invalidChain(chain);
+	if (q.size() != static_cast<Eigen::Index>(set->chain.getNrOfJoints()))
+		return Utils::makeUnexpected(kdlFailure(KDL::SolverI::E_SIZE_MISMATCH, text, category));
+
+	KDL::JntArray joints;
+	vectorToJointArray(q, joints);
+	KDL::Twist kdlTwist;
+	eigen_kdl_conversions::twistEigenToKDL(twist, kdlTwist);
+	KDL::JntArray velocities(joints.rows());
+	int code;
+	{
+		std::lock_guard<std::mutex> lock(set->velocityIkMutex);
+		code = set->velocityIk->CartToJnt(joints, kdlTwist, velocities);
+	}
+	// A positive code is a degraded but usable solution.
+	if (code < 0)
+		return Utils::makeUnexpected(kdlFailure(code, text, category));
+	Eigen::VectorXd result;
+	jointArrayToVector(velocities, result);
+	return result;
+}
+
+JacobianResult RobotSolverKDL::Impl::chainJac(const ChainBounds& chain, const Eigen::VectorXd& q)
+{
+	static const std::string text = "Jacobian computation failed with error: ";
+	static const std::string category = "RobotSolverKDL::chainJac";
+	ChainSolverSet* set = getChainSolvers(chain);
+	if (!set)
+		return invalidChain(chain);
+	if (q.size() != static_cast<Eigen::Index>(set->chain.getNrOfJoints()))
+		return Utils::makeUnexpected(kdlFailure(KDL::SolverI::E_SIZE_MISMATCH, text, category));
+
+	KDL::JntArray joints;
+	vectorToJointArray(q, joints);
+	KDL::Jacobian jacobian(joints.rows());
+	int code;
+	{
+		std::lock_guard<std::mutex> lock(set->jacobianMutex);
+		code = set->jacobian->JntToJac(joints, jacobian, -1);
+	}
+	if (code != 0)
+		return Utils::makeUnexpected(kdlFailure(code, text, category));
+	Jacobian6Xd result(6, jacobian.columns());
+	for (unsigned int column = 0; column < jacobian.columns(); ++column)
+	{
+		for (unsigned int row = 0; row < 6; ++row)
+			result(row, column) = jacobian(row, column);
+	}
+	return result;
+}
+
+JointsResult RobotSolverKDL::Impl::chainCoriolis(const ChainBounds& chain, const Eigen::VectorXd&, const Eigen::VectorXd&)
+{
+	if (!getChainSolvers(chain))
+		return invalidChain(chain);
+	return noDynamicsSolver(chain);
+}
+
+JointsResult RobotSolverKDL::Impl::chainGravity(const ChainBounds& chain, const Eigen::VectorXd&)
+{
+	if (!getChainSolvers(chain))
+		return invalidChain(chain);
+	return noDynamicsSolver(chain);
+}
+
+}  // namespace Robotics
+}  // namespace Kestrova

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Source/MotionPlanning/Optimization/PolynomialOperators/FunctionPolToVec.h"
+
+#include <cstdint>
+
+namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialOperators {
+
+/// For derivative orders 0 .. order, every inner break point and coordinate: the value at the
+/// start of the later sub-interval minus that at the end of the earlier one (rows as getContinuityErrorMatrix).
+/// Linear in the values; its matrix is rewritten for the partition of every input.
+/// One operator is evaluated by one thread at a time.
+class ContinuityError : public FunctionPolToVec
+{
+public:
+	ContinuityError(std::uint64_t n, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order);
+	~ContinuityError() override;
+
+	SparseMatrix differentialSparsityStructure() const override;
+	bool valueImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y) const override;
+	bool valueAndDifferentialSparseImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y, SparseJacobianRef& J) const override;
+
+private:
+	std::uint64_t order;
+	mutable SparseMatrix matrix;
+};
+
+}  // namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialOperators

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Source/MotionPlanning/Optimization/PolynomialOperators/FunctionPolToVec.h"
+
+#include <cstdint>
+
+namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialOperators {
+
+/// The value at the last point of sub-interval j, the left-hand value at break point j + 1.
+/// A junction index of n or more is logged at construction and every evaluation fails.
+/// Linear in the values; its matrix does not depend on the partition.
+/// One operator is evaluated by one thread at a time.
+class LeftJunctionPoint : public FunctionPolToVec
+{
+public:
+	LeftJunctionPoint(std::uint64_t n, std::uint64_t nglp, std::uint64_t dim, std::uint64_t j);
+	~LeftJunctionPoint() override;
+
+	SparseMatrix differentialSparsityStructure() const override;
+	bool valueImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y) const override;
+	bool valueAndDifferentialSparseImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y, SparseJacobianRef& J) const override;
+
+private:
+	mutable SparseMatrix matrix;
+	bool validJunction;
+};
+
+}  // namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialOperators
