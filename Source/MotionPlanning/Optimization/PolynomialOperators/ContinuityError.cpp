@@ -1,50 +1,23 @@
 #include "Source/MotionPlanning/Optimization/PolynomialOperators/ContinuityError.h"
 
-#include "Source/MotionPlanning/Optimization/PolynomialOperators/OperatorMatrix.h"
 #include "Source/MotionPlanning/PolynomialOperators.h"
 
 namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialOperators {
-namespace {
 
 namespace Matrices = ::Kestrova::Robotics::MotionPlanning::PolynomialOperators;
-using SparseMatrixRef = Matrices::SparseMatrixRef;
-
-IntervalPartitionXd unitPartition(std::uint64_t n)
-{
-	return IntervalPartitionXd(0.0, static_cast<double>(n), static_cast<int>(n));
-}
-
-}  // namespace
 
 ContinuityError::ContinuityError(std::uint64_t n, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order)
-	: FunctionPolToVec(n, nglp, dim, static_cast<int>(n < 2 ? 0 : dim * (n - 1) * (order + 1)))
+	: LinearPolToVec(n, nglp, dim, static_cast<int>(n < 2 ? 0 : dim * (n - 1) * (order + 1)), Matrices::getContinuityErrorMatrix(unitPartition(n), nglp, dim, order))
 	, order(order)
-	, matrix(Matrices::getContinuityErrorMatrix(unitPartition(n), nglp, dim, order))
 {
 }
 
 ContinuityError::~ContinuityError() = default;
 
-SparseMatrix ContinuityError::differentialSparsityStructure() const
+void ContinuityError::refit(const IntervalPartitionXd& partition, SparseMatrix& matrix) const
 {
-	return matrix;
-}
-
-bool ContinuityError::valueImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y) const
-{
-	if (!hasShape(x, n, nglp, dim) || y.size() != matrix.rows())
-	{
-		return false;
-	}
-	SparseMatrixRef matrixView(matrix);
-	Matrices::fillContinuityErrorMatrix(x.intervalPartition(), nglp, dim, order, matrixView);
-	y.noalias() = matrix * x.constValues;
-	return true;
-}
-
-bool ContinuityError::valueAndDifferentialSparseImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y, SparseJacobianRef& J) const
-{
-	return ContinuityError::valueImpl(x, y) && copyCoefficients(matrix, J);
+	Matrices::SparseMatrixRef matrixView(matrix);
+	Matrices::fillContinuityErrorMatrix(partition, nglp, dim, order, matrixView);
 }
 
 }  // namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialOperators

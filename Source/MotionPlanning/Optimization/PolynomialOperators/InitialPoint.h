@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Source/MotionPlanning/Optimization/PolynomialOperators/FunctionPolToVec.h"
+#include "Source/MotionPlanning/Optimization/PolynomialOperators/LinearPolToVec.h"
 
 #include <cstdint>
 
@@ -9,18 +9,11 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialOperators 
 /// The value at the first point of the first sub-interval.
 /// Linear in the values; its matrix does not depend on the partition.
 /// One operator is evaluated by one thread at a time.
-class InitialPoint : public FunctionPolToVec
+class InitialPoint : public LinearPolToVec
 {
 public:
 	InitialPoint(std::uint64_t n, std::uint64_t nglp, std::uint64_t dim);
 	~InitialPoint() override;
-
-	SparseMatrix differentialSparsityStructure() const override;
-	bool valueImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y) const override;
-	bool valueAndDifferentialSparseImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y, SparseJacobianRef& J) const override;
-
-private:
-	mutable SparseMatrix matrix;
 };
 
 }  // namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialOperators

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Source/MotionPlanning/Optimization/PolynomialOperators/FunctionPolToVec.h"
+#include "Source/MotionPlanning/Optimization/PolynomialOperators/LinearPolToVec.h"
 
 #include <cstdint>
 
@@ -9,18 +9,16 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialOperators 
 /// The order-th derivative, in the polynomial's parameter, at the start.
 /// Linear in the values; its matrix is rewritten for the partition of every input.
 /// One operator is evaluated by one thread at a time.
-class InitialPointDerivative : public FunctionPolToVec
+class InitialPointDerivative : public LinearPolToVec
 {
 public:
 	InitialPointDerivative(std::uint64_t n, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order);
 	~InitialPointDerivative() override;
 
-	SparseMatrix differentialSparsityStructure() const override;
-	bool valueImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y) const override;
-	bool valueAndDifferentialSparseImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y, SparseJacobianRef& J) const override;
+protected:
+	void refit(const IntervalPartitionXd& partition, SparseMatrix& matrix) const override;
 
 private:
-	mutable SparseMatrix matrix;
 	std::uint64_t order;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Source/MotionPlanning/Optimization/PolynomialOperators/FunctionPolToVec.h"
+#include "Source/MotionPlanning/Optimization/PolynomialOperators/LinearPolToVec.h"
 
 #include <cstdint>
 
@@ -10,18 +10,16 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialOperators 
 /// A junction index of n or more is logged at construction and every evaluation fails.
 /// Linear in the values; its matrix does not depend on the partition.
 /// One operator is evaluated by one thread at a time.
-class LeftJunctionPoint : public FunctionPolToVec
+class LeftJunctionPoint : public LinearPolToVec
 {
 public:
 	LeftJunctionPoint(std::uint64_t n, std::uint64_t nglp, std::uint64_t dim, std::uint64_t j);
 	~LeftJunctionPoint() override;
 
-	SparseMatrix differentialSparsityStructure() const override;
-	bool valueImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y) const override;
-	bool valueAndDifferentialSparseImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y, SparseJacobianRef& J) const override;
+protected:
+	bool isEvaluable() const override { return validJunction; }
 
 private:
-	mutable SparseMatrix matrix;
 	bool validJunction;
 };
 
