@@ -1,11 +1,46 @@
 #include "App/HeadlessApplication.h"
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "Host/Algorithms/FactoryRegistry.h"
 #include "Host/Config/Properties.h"
+#include "Host/Data/Stream.h"
 
 namespace Kestrova {
+namespace {
+
+/// The stream's state once a step it was asked for has finished (at most a few
+/// seconds later): algorithms start streams without waiting for them.
+Stream::State settledState(const Stream& stream)
+{
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	Stream::State state = stream.currentState();
+	while ((state == Stream::Opening || state == Stream::Starting) && std::chrono::steady_clock::now() < deadline)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		state = stream.currentState();
+	}
+	return state;
+}
+
+const char* stateName(Stream::State state)
+{
+	switch (state)
+	{
+		case Stream::Closed: return "closed";
+		case Stream::Opening: return "opening";
+		case Stream::Open: return "open, not running";
+		case Stream::Starting: return "starting";
+		case Stream::Running: return "running";
+		case Stream::Stopping: return "stopping";
+		case Stream::Closing: return "closing";
+	}
+	return "unknown";
+}
+
+}  // namespace
 
 HeadlessApplication::~HeadlessApplication()
 {
@@ -69,7 +104,10 @@ int runAlgorithm(ApplicationController& application, const std::string& fullId,
 	auto items = output.extractAll();
 	for (auto& item : items)
 	{
-		out << "Output: " << item->name() << "\n";
+		out << "Output: " << item->name();
+		if (auto* stream = dynamic_cast<Stream*>(item.get()))
+			out << " (stream " << stateName(settledState(*stream)) << ")";
+		out << "\n";
 		application.dataModel().add(item.release());
 	}
 	report = out.str();

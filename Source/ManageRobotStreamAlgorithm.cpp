@@ -1,7 +1,7 @@
 #include "Source/ManageRobotStreamAlgorithm.h"
 
 #include "Source/AlgorithmCompatibility.h"
-#include "Source/RobotStateStream.h"
+#include "Source/Runtime/RobotStateStream.h"
 
 namespace Kestrova {
 namespace Robotics {

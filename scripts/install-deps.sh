@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   libeigen3-dev liborocos-kdl-dev liburdfdom-dev liburdfdom-headers-dev
-  libconsole-bridge-dev libtinyxml2-dev libnlopt-dev libnlopt-cxx-dev
+  libconsole-bridge-dev libtinyxml2-dev libtinyxml-dev libnlopt-dev libnlopt-cxx-dev
   libzstd-dev zstd libreaderwriterqueue-dev libfmt-dev
   libboost-dev libboost-system-dev libcrypto++-dev nlohmann-json3-dev libssl-dev
   libassimp-dev

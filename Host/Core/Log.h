@@ -88,6 +88,7 @@ public:
 	ScopedCapture& operator=(const ScopedCapture&) = delete;
 
 	CaptureSink& sink() { return *m_sink; }
+	CaptureSink* operator->() { return m_sink.get(); }
 	const CaptureSink* operator->() const { return m_sink.get(); }
 
 private:

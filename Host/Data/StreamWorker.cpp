@@ -74,10 +74,19 @@ void StreamWorker::run()
 			lock.unlock();
 			try
 			{
-				command.promise.set_value(execute(command.step));
+				bool done = execute(command.step);
+				if (!done)
+					reportFailure(command.step, "");
+				command.promise.set_value(done);
+			}
+			catch (const std::exception& e)
+			{
+				reportFailure(command.step, e.what());
+				command.promise.set_exception(std::current_exception());
 			}
 			catch (...)
 			{
+				reportFailure(command.step, "unknown exception");
 				command.promise.set_exception(std::current_exception());
 			}
 			lock.lock();
@@ -106,6 +115,18 @@ void StreamWorker::run()
 		else
 			m_wake.wait(lock);
 	}
+}
+
+// Callers of the asynchronous forms often do not wait for the result (a robot
+// stream is started and handed to the data model at once), so the host reports
+// every step that fails.
+void StreamWorker::reportFailure(Step step, const std::string& reason)
+{
+	static const char* const names[] = {"Opening", "Starting", "Stopping", "Closing"};
+	std::string text = std::string(names[static_cast<int>(step)]) + " stream '" + m_stream.name() + "' failed";
+	if (!reason.empty())
+		text += ": " + reason;
+	Log::log(Log::Error, "Stream", text);
 }
 
 bool StreamWorker::execute(Step step)

@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "Host/Data/Stream.h"
@@ -50,6 +51,7 @@ private:
 
 	void run();
 	bool execute(Step step);
+	void reportFailure(Step step, const std::string& reason);
 	bool doOpen();
 	bool doStart();
 	bool doStop();

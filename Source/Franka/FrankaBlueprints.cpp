@@ -1,6 +1,6 @@
 #include "Source/Franka/FrankaBlueprints.h"
 
-#include "Source/RobotStateStream.h"
+#include "Source/Runtime/RobotStateStream.h"
 
 
 namespace Kestrova {

@@ -2,14 +2,16 @@
 
 #include <map>
 
-#include <tinyxml2.h>
+// The URDF parser reads with TinyXML (version 1), which accepts more than
+// TinyXML-2; reading with the same library sees the same joints.
+#include <tinyxml.h>
 
 namespace Kestrova {
 namespace Robotics {
 
 namespace {
 
-const char* linkOf(const tinyxml2::XMLElement& joint, const char* role)
+const char* linkOf(const TiXmlElement& joint, const char* role)
 {
 	const auto* element = joint.FirstChildElement(role);
 	return element ? element->Attribute("link") : nullptr;
@@ -19,8 +21,9 @@ const char* linkOf(const tinyxml2::XMLElement& joint, const char* role)
 
 std::optional<std::string> urdfJointStructureProblem(const std::string& urdfText)
 {
-	tinyxml2::XMLDocument document;
-	if (document.Parse(urdfText.c_str(), urdfText.size()) != tinyxml2::XML_SUCCESS)
+	TiXmlDocument document;
+	document.Parse(urdfText.c_str());
+	if (document.Error())
 		return std::nullopt;
 	const auto* robot = document.FirstChildElement("robot");
 	if (!robot)

@@ -240,12 +240,18 @@ TEST(RobotTreeConstructionTest, UnparsableTextsThrow)
 		<joint name="j1" type="fixed"><parent link="a"/><child link="b"/></joint>
 		<joint name="j2" type="fixed"><parent link="a"/><child link="c"/></joint>
 		<joint name="j3" type="fixed"><parent link="c"/><child link="b"/></joint></robot>)";
+	// The unquoted attribute is read as the URDF parser's XML reader reads it; the
+	// parser fails on the missing link only after it has linked the loop.
+	const char* const lenientLoopUrdf = R"(<robot name="lenient"><link name="a"/><link name="c"/>
+		<joint name="j2" type="fixed"><parent link=c/><child link="c"/></joint>
+		<joint name="j3" type="fixed"><parent link="a"/><child link="missing"/></joint></robot>)";
 	const struct
 	{
 		const char* urdf;
 		const char* srdf;
 		const char* message;
 	} cases[] = {
+		{lenientLoopUrdf, R"(<robot name="lenient"/>)", "Could not parse URDF"},
 		{loopUrdf, R"(<robot name="loop"/>)", "Could not parse URDF"},
 		{twoParentsUrdf, R"(<robot name="two"/>)", "Could not parse URDF"},
 		{"", fixtureSrdf, "Could not parse URDF"},

@@ -5,7 +5,7 @@
 #include "Host/Core/Log.h"
 #include "Source/CreateRobotStreamAlgorithm.h"
 #include "Source/Plugin/RoboticsAlgorithmFactory.h"
-#include "Source/RobotStateStream.h"
+#include "Source/Runtime/RobotStateStream.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
@@ -31,11 +31,11 @@ class FakeRobotStream : public RobotStateStream
 {
 public:
 	FakeRobotStream()
-		: RobotStateStream("robot")
+		: RobotStateStream("Fake", RobotStreamType::Simulated, "robot")
 	{
 	}
 	~FakeRobotStream() override { close(); }
-	std::string robotType() const override { return "Fake"; }
+	bool supportsSetting_flange_T_effector_nominal() const override { return false; }
 
 protected:
 	bool openImpl() override { return true; }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/FunctionPolToVec.h"
+
+#include <cstdint>
+
+namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialWithIntervalPartition {
+
+/// The order-th derivative at the last point; it scales with the last length
+/// to the power -order. Its matrix is rewritten for every input: one thread at a time.
+class FinalPointDerivative : public FunctionPolToVec
+{
+public:
+	FinalPointDerivative(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order);
+	~FinalPointDerivative() override;
+
+	SparseMatrix differentialSparsityStructure() const override;
+	bool valueImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y) const override;
+	bool valueAndDifferentialSparseImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y, SparseJacobianRef& J) const override;
+
+private:
+	std::uint64_t order;
+	mutable SparseMatrix matrix;
+	Eigen::Index patternNonZeros;
+};
+
+}  // namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialWithIntervalPartition

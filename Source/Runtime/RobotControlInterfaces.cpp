@@ -1,0 +1,136 @@
+#include "Source/Runtime/RobotControlInterfaces.h"
+
+#include <functional>
+
+#include "Host/Core/Log.h"
+#include "Source/SimpleErrorMessage.h"
+#include "Source/Runtime/RobotInstance.h"
+#include "Source/Runtime/RobotState.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+namespace {
+
+// The places reported with these errors are fixed, so that diagnostics and
+// the tools that match on them stay stable when this file is edited.
+const char* const unitName = "RobotControlInterfaces";
+constexpr int unhandledSourceLine = 26;
+constexpr int missingVelocityLine = 39;
+constexpr int coriolisNativeLine = 48;
+constexpr int jacobianNativeLine = 66;
+constexpr int gravityNativeLine = 84;
+
+ErrorFrontEnd dynamicsError(const std::string& text, int line)
+{
+	return ErrorFrontEnd(std::make_unique<SimpleErrorMessage>(text, unitName, line));
+}
+
+template <typename Result>
+Result computeWithFallback(DynamicsInterface::Source source, const std::function<Result()>& native, const std::function<Result()>& model)
+{
+	switch (source)
+	{
+		case DynamicsInterface::Native:
+			return native();
+		case DynamicsInterface::Model:
+			return model();
+		case DynamicsInterface::NativeWithModelFallback:
+		{
+			Result nativeResult = native();
+			if (nativeResult)
+				return nativeResult;
+			return model();
+		}
+	}
+	return Utils::makeUnexpected(dynamicsError("Unhandled case in ModelInterfaceBase::computeWithFallback", unhandledSourceLine));
+}
+
+const RobotModel* modelOf(const RobotState& state)
+{
+	return state.instance ? state.instance->model().get() : nullptr;
+}
+
+ErrorFrontEnd missingModelError()
+{
+	return ErrorFrontEnd(std::make_unique<SimpleErrorMessage>(
+		"The robot state has no robot instance, cannot compute its dynamics from the model", __FILE__, __LINE__));
+}
+
+}  // namespace
+
+StatusInterface::~StatusInterface()
+{
+	location.reset();
+	motionStarted.disconnectAll();
+	motionFinished.disconnectAll();
+}
+
+void StatusInterface::setRateLimits(RateLimits limits)
+{
+	rateLimits = limits;
+}
+
+void StatusInterface::logLocationTypeChanged()
+{
+	Log::log(Log::Debug, "", "The robot location type has changed");
+}
+
+DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeCoriolis(const RobotState& state, Source source)
+{
+	return computeWithFallback<TorquesResult>(
+		source, [&] { return computeCoriolisNative(state); },
+		[&]() -> TorquesResult
+		{
+			const RobotModel* model = modelOf(state);
+			if (!model)
+				return Utils::makeUnexpected(missingModelError());
+			if (!state.jointState.velocity)
+				return Utils::makeUnexpected(dynamicsError("Joint velocity is not available, cannot compute Coriolis", missingVelocityLine));
+			return model->computeCoriolis(state.jointState.position.measured, state.jointState.velocity->measured);
+		});
+}
+
+DynamicsInterface::JacobianResult DynamicsInterfaceWithFallback::computeJacobian(const RobotState& state, Source source)
+{
+	return computeWithFallback<JacobianResult>(
+		source, [&] { return computeJacobianNative(state); },
+		[&]() -> JacobianResult
+		{
+			const RobotModel* model = modelOf(state);
+			if (!model)
+				return Utils::makeUnexpected(missingModelError());
+			return model->computeJacobian(state.jointState.position.measured);
+		});
+}
+
+DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeGravity(const RobotState& state, Source source)
+{
+	return computeWithFallback<TorquesResult>(
+		source, [&] { return computeGravityNative(state); },
+		[&]() -> TorquesResult
+		{
+			const RobotModel* model = modelOf(state);
+			if (!model)
+				return Utils::makeUnexpected(missingModelError());
+			return model->computeGravity(state.jointState.position.measured);
+		});
+}
+
+DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeCoriolisNative(const RobotState&)
+{
+	return Utils::makeUnexpected(dynamicsError("Native Coriolis computation not implemented for this robot model", coriolisNativeLine));
+}
+
+DynamicsInterface::JacobianResult DynamicsInterfaceWithFallback::computeJacobianNative(const RobotState&)
+{
+	return Utils::makeUnexpected(dynamicsError("Native Jacobian computation not implemented for this robot model", jacobianNativeLine));
+}
+
+DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeGravityNative(const RobotState&)
+{
+	return Utils::makeUnexpected(dynamicsError("Native gravity computation not implemented for this robot model", gravityNativeLine));
+}
+
+}  // namespace Robotics
+}  // namespace Kestrova

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+
+#include "Host/Core/Expected.h"
+#include "Host/Signals/Signal.h"
+#include "Source/ErrorFrontEnd.h"
+#include "Source/Runtime/RobotLocation.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+class MotionGeneratorBase;
+class RobotState;
+
+/// The root of the control interfaces that a robot stream offers by name. A
+/// caller casts the interface it found to the type it wants; a failed cast means
+/// the stream does not offer that capability.
+class ControlInterfaceBase
+{
+public:
+	virtual ~ControlInterfaceBase() = default;
+};
+
+/// The interfaces a robot stream offers, by lookup name ("StatusInterface",
+/// "PlanningFrameInterface", ...). Not owning: the interfaces are sub-objects of
+/// the stream or of an object it owns. Filled while the stream is built (or
+/// opened) and read afterwards without a lock.
+class RobotControlInterfacesHolder
+{
+public:
+	virtual ~RobotControlInterfacesHolder() = default;
+
+	std::unordered_map<std::string, ControlInterfaceBase*> controlInterfaces;
+};
+
+/// Limits that the motion panel pushes into a driver. Nothing checks them.
+struct RateLimits
+{
+	/// mm/s
+	double translationalVelocity = 0.0;
+	/// rad/s
+	double rotationalVelocity = 0.0;
+	/// mm/s²
+	double translationalAcceleration = 0.0;
+	/// rad/s²
+	double rotationalAcceleration = 0.0;
+};
+
+/// Whether a robot moves or failed, and the means to stop motions and clear
+/// errors. Offered under "StatusInterface".
+///
+/// Threads: the signals are emitted on the implementer's motion thread; their
+/// receivers post widget work to the GUI thread. The other members are used on
+/// the GUI thread unless an implementer says otherwise.
+class StatusInterface : public ControlInterfaceBase
+{
+public:
+	StatusInterface() = default;
+	StatusInterface(const StatusInterface&) = delete;
+	StatusInterface& operator=(const StatusInterface&) = delete;
+	/// Deletes the location and disconnects both signals.
+	~StatusInterface() override;
+
+	/// Stores the limits unchanged.
+	virtual void setRateLimits(RateLimits limits);
+	/// The running motion's generator, null when none runs; owned by the implementer.
+	virtual MotionGeneratorBase* activeMotionGenerator() = 0;
+	virtual bool isMoving() const = 0;
+	virtual bool isError() const = 0;
+	virtual bool canStartNewMotion() const = 0;
+	virtual bool tryRecoverFromError() = 0;
+	virtual void stopMotion() = 0;
+
+	/// Installs a new location, destroying the previous one.
+	template <typename T>
+	bool updateRobotLocation(std::unique_ptr<T> newLocation)
+	{
+		logLocationTypeChanged();
+		location = std::move(newLocation);
+		return true;
+	}
+
+	/// Emitted when a motion thread begins executing a motion.
+	Signal<> motionStarted;
+	/// Emitted when a motion thread has left its loop and released the generator.
+	Signal<> motionFinished;
+	RateLimits rateLimits;
+	/// Where the robot is reached; empty for a simulated robot.
+	std::unique_ptr<RobotLocation> location;
+
+private:
+	static void logLocationTypeChanged();
+};
+
+/// The flange-to-effector (tool centre point) transform a stream plans with.
+/// Transforms in millimetres. Offered under "PlanningFrameInterface".
+class PlanningFrameInterface : public ControlInterfaceBase
+{
+public:
+	/// The effector pose of the robot's current state in its base frame.
+	virtual std::optional<Eigen::Isometry3d> base_T_effector_current() const = 0;
+	virtual Eigen::Isometry3d flange_T_effector() const = 0;
+	/// Sets the transform in use, and with setNominal also the robot's own tool
+	/// setting where that is supported.
+	virtual bool set_flange_T_effector(const Eigen::Isometry3d& flange_T_effector, bool setNominal) = 0;
+	virtual bool supportsSetting_flange_T_effector_nominal() const = 0;
+	/// The robot's own tool setting, when known.
+	virtual std::optional<Eigen::Isometry3d> flange_T_effector_nominal() const = 0;
+	virtual bool set_flange_T_effector_nominal(const Eigen::Isometry3d& flange_T_effector) = 0;
+};
+
+/// Jacobian, gravity and Coriolis terms of a robot for torque controllers.
+class DynamicsInterface : public ControlInterfaceBase
+{
+public:
+	/// Where a term comes from.
+	enum Source : int
+	{
+		/// The robot's own computation; the model's when that fails.
+		NativeWithModelFallback = 0,
+		Native = 1,
+		Model = 2
+	};
+
+	using TorquesResult = Utils::Expected<Eigen::VectorXd, ErrorFrontEnd>;
+	using JacobianResult = Utils::Expected<Eigen::Matrix<double, 6, Eigen::Dynamic>, ErrorFrontEnd>;
+
+	virtual TorquesResult computeCoriolis(const RobotState& state, Source source) = 0;
+	/// Six rows, one column per joint.
+	virtual JacobianResult computeJacobian(const RobotState& state, Source source) = 0;
+	virtual TorquesResult computeGravity(const RobotState& state, Source source) = 0;
+};
+
+/// Dynamics from the robot's native computation, the robot model, or the native
+/// one with the model as fallback. The model terms use the model of the state's
+/// instance at the state's measured joint positions (and velocities). Drivers
+/// with native dynamics override the Native operations, whose defaults fail.
+///
+/// Threads: no state of its own; as thread-safe as the model's solver and the
+/// driver's native computation.
+class DynamicsInterfaceWithFallback : public DynamicsInterface
+{
+public:
+	TorquesResult computeCoriolis(const RobotState& state, Source source) override;
+	JacobianResult computeJacobian(const RobotState& state, Source source) override;
+	TorquesResult computeGravity(const RobotState& state, Source source) override;
+
+	virtual TorquesResult computeCoriolisNative(const RobotState& state);
+	virtual JacobianResult computeJacobianNative(const RobotState& state);
+	virtual TorquesResult computeGravityNative(const RobotState& state);
+};
+
+}  // namespace Robotics
+}  // namespace Kestrova

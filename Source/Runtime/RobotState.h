@@ -1,0 +1,83 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <Eigen/Geometry>
+
+#include "Source/CartesianFrames.h"
+#include "Source/JointState.h"
+#include "Source/ReferenceFrame.h"
+#include "Source/RobotArmCartesianState.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+class RobotInstance;
+
+/// One timestamped snapshot of one placed robot: the joint quantities it reports,
+/// optionally the flange and effector poses it reports itself, and, on demand,
+/// the forward kinematics of the measured joint positions, computed once and kept
+/// with the state. Poses in millimetres; timestamps in milliseconds.
+///
+/// A polymorphic value type, copyable member by member (the kinematics cache
+/// included, so a copy never computes them again). Copying through this class
+/// yields a plain RobotState, whatever the source's dynamic type.
+///
+/// Threads: states are shared as std::shared_ptr<const RobotState> between the
+/// producing thread, its listeners and the GUI thread. Everything but the cache
+/// is only read after construction. m_cacheMutex guards m_cachedCartesianState
+/// and is held while the cache is filled, so concurrent first queries compute
+/// the kinematics once.
+class RobotState
+{
+public:
+	/// Copies the joint state and the frames; logs (category "RobotState") a null
+	/// instance or a joint count that differs from the model's, and is built anyway.
+	RobotState(std::shared_ptr<const RobotInstance> instance, const JointState& jointState,
+		const std::optional<CartesianFrames>& cartesianFrames, unsigned long long deviceTimestamp, unsigned long long hostTimestamp);
+	/// The neutral state of the instance (which must not be null): every joint in
+	/// the middle of its range, no frames, both timestamps 0.
+	explicit RobotState(const std::shared_ptr<const RobotInstance>& instance);
+	/// No frames; both timestamps are the current time since the epoch (UTC).
+	RobotState(std::shared_ptr<const RobotInstance> instance, const JointState& jointState);
+	RobotState(const RobotState& other);
+	RobotState& operator=(const RobotState& other);
+	virtual ~RobotState();
+
+	/// Forward kinematics of the measured joint positions through the instance,
+	/// computed on the first call and cached; a failure is logged, answered empty
+	/// and tried again on the next call.
+	virtual std::optional<RobotArmCartesianState> cartesianState() const;
+
+	/// The reported flange pose, else the flange link of the kinematics.
+	std::optional<Eigen::Isometry3d> base_T_flange() const;
+	/// The effector pose with the instance's flange-to-effector override applied:
+	/// from a reported effector or flange pose, else from the kinematics.
+	std::optional<Eigen::Isometry3d> base_T_effector() const;
+	/// World is the identity; Base, Flange and Effector are placed by world_T_base;
+	/// empty for any other value or when the needed pose is empty.
+	std::optional<Eigen::Isometry3d> world_T_refFrame(ReferenceFrame frame) const;
+	std::optional<Eigen::Isometry3d> world_T_namedLink(const std::string& linkName) const;
+
+	/// Time in milliseconds given by the robot or device.
+	unsigned long long deviceTimestamp = 0;
+	/// Host time in milliseconds since the Unix epoch (UTC) when the state was made.
+	unsigned long long hostTimestamp = 0;
+	/// The placed robot the state belongs to; null only in a state built in error.
+	std::shared_ptr<const RobotInstance> instance;
+	JointState jointState;
+	/// Empty when the source reports no poses.
+	std::optional<CartesianFrames> cartesianFrames;
+
+private:
+	void checkJointCount() const;
+
+	mutable std::mutex m_cacheMutex;
+	mutable std::optional<RobotArmCartesianState> m_cachedCartesianState;
+};
+
+}  // namespace Robotics
+}  // namespace Kestrova

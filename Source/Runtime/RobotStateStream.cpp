@@ -1,0 +1,218 @@
+#include "Source/Runtime/RobotStateStream.h"
+
+#include <chrono>
+
+#include "Host/Config/Properties.h"
+#include "Host/Core/Log.h"
+#include "Source/Runtime/RobotInstance.h"
+#include "Source/Runtime/RobotStateStreamData.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+namespace {
+
+const char* const category = "RobotStateStream";
+
+/// A NaN entry makes the matrices differ, so that such a pose is always passed on.
+bool exactlyEqual(const Eigen::Matrix4d& a, const Eigen::Matrix4d& b)
+{
+	return (a.array() == b.array()).all();
+}
+
+uint64_t millisecondsSinceEpochNow()
+{
+	const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+	return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count() / 1000000);
+}
+
+}  // namespace
+
+RobotStateStream::RobotStateStream(std::string robotType, RobotStreamType streamType, const std::string& streamName)
+	: Stream(streamName)
+	, m_robotType(std::move(robotType))
+	, m_streamType(streamType)
+{
+	controlInterfaces["PlanningFrameInterface"] = static_cast<PlanningFrameInterface*>(this);
+}
+
+RobotStateStream::RobotStateStream()
+	: RobotStateStream("", RobotStreamType::Simulated, "Custom Robot State Stream")
+{
+}
+
+RobotStateStream::~RobotStateStream()
+{
+	for (const auto& coupling : m_couplings)
+		coupling->disconnect();
+	m_couplings.clear();
+	std::lock_guard<std::mutex> lock(m_dataMutex);
+	m_lastData.reset();
+	instance.reset();
+}
+
+bool RobotStateStream::init(std::shared_ptr<RobotInstance> robotInstance)
+{
+	if (!robotInstance)
+	{
+		Log::log(Log::Error, category, "tried to init with null RobotInstance");
+		return false;
+	}
+	instance = std::move(robotInstance);
+
+	std::weak_ptr<RobotInstance> coupled = instance;
+	m_couplings.push_back(signalMatrixChanged.connect(
+		[this, coupled](Data*)
+		{
+			if (auto target = coupled.lock())
+				target->set_world_T_base(Eigen::Isometry3d(matrixToWorld()));
+		}));
+	m_couplings.push_back(instance->world_T_baseChanged.connect(
+		[this](Eigen::Isometry3d world_T_base)
+		{
+			if (!exactlyEqual(matrixToWorld(), world_T_base.matrix()))
+				setMatrixToWorld(world_T_base.matrix());
+		}));
+	return true;
+}
+
+void RobotStateStream::publishNewData(std::shared_ptr<const RobotState> state)
+{
+	if (!instance)
+	{
+		Log::log(Log::Error, category, "did not call init() before using the Stream");
+		return;
+	}
+	auto item = std::make_shared<RobotStateStreamData>(this, std::move(state));
+	item->setTimestampDevice(0);
+	item->setTimestampArrival(millisecondsSinceEpochNow());
+
+	std::lock_guard<std::mutex> lock(m_dataMutex);
+	m_lastData = item;
+	// Marks this thread as the lock holder while its listeners run, also when one throws.
+	struct PublishingMark
+	{
+		std::atomic<std::thread::id>& thread;
+		explicit PublishingMark(std::atomic<std::thread::id>& t)
+			: thread(t)
+		{
+			thread.store(std::this_thread::get_id());
+		}
+		~PublishingMark() { thread.store(std::thread::id()); }
+	} mark(m_publishingThread);
+	emitData(std::move(item));
+}
+
+bool RobotStateStream::isPublishingThread() const
+{
+	return m_publishingThread.load() == std::this_thread::get_id();
+}
+
+std::shared_ptr<RobotStateStreamData> RobotStateStream::lastDataOnThisThread() const
+{
+	// A listener of this stream runs inside publishNewData, which holds the
+	// (non-recursive) mutex on this very thread: it may read the item directly.
+	if (isPublishingThread())
+		return m_lastData;
+	std::lock_guard<std::mutex> lock(m_dataMutex);
+	return m_lastData;
+}
+
+std::optional<RobotState> RobotStateStream::lastRobotState() const
+{
+	const auto last = lastDataOnThisThread();
+	if (!last || !last->robotState)
+		return std::nullopt;
+	return *last->robotState;
+}
+
+std::shared_ptr<const RobotModel> RobotStateStream::robotModel() const
+{
+	return instance ? instance->model() : nullptr;
+}
+
+const RobotModel* RobotStateStream::robotModelRef() const
+{
+	return instance ? instance->model().get() : nullptr;
+}
+
+void RobotStateStream::configure(const Properties* properties)
+{
+	if (!properties)
+		return;
+	Stream::configure(properties);
+	const Properties* instanceBlock = properties->subProperties("Instance");
+	if (!instanceBlock)
+		return;
+	if (instance)
+		instance->configure(instanceBlock);
+	else
+		Log::log(Log::Warning, category, "Could not configure robot instance");
+}
+
+void RobotStateStream::configuration(Properties* properties) const
+{
+	if (!properties)
+		return;
+	Stream::configuration(properties);
+	Properties* instanceBlock = properties->addSubProperties("Instance");
+	if (instance)
+		instance->configuration(instanceBlock);
+	else
+		Log::log(Log::Warning, category, "Could not get robot instance configuration");
+}
+
+Eigen::Isometry3d RobotStateStream::flange_T_effector() const
+{
+	if (!instance)
+	{
+		Log::log(Log::Error, category, "No instance present, can't determine flange_T_effector");
+		return Eigen::Isometry3d::Identity();
+	}
+	return instance->flange_T_effector();
+}
+
+std::optional<Eigen::Isometry3d> RobotStateStream::flange_T_effector_nominal() const
+{
+	return std::nullopt;
+}
+
+std::optional<Eigen::Isometry3d> RobotStateStream::base_T_effector_current() const
+{
+	// The pose is computed while the item is held, so a state whose kinematics are
+	// not cached yet is not queried concurrently by a publisher's listener.
+	auto compute = [](const std::shared_ptr<RobotStateStreamData>& last) -> std::optional<Eigen::Isometry3d>
+	{
+		if (!last || !last->robotState)
+			return std::nullopt;
+		return last->robotState->base_T_effector();
+	};
+	if (isPublishingThread())
+		return compute(m_lastData);
+	std::lock_guard<std::mutex> lock(m_dataMutex);
+	return compute(m_lastData);
+}
+
+bool RobotStateStream::set_flange_T_effector(const Eigen::Isometry3d& flange_T_effector, bool setNominal)
+{
+	if (!instance)
+	{
+		Log::log(Log::Error, category, "No instance present, can't configure flange_T_effector");
+		return false;
+	}
+	instance->set_flange_T_effector_override(flange_T_effector);
+	if (setNominal && supportsSetting_flange_T_effector_nominal())
+		return set_flange_T_effector_nominal(flange_T_effector);
+	return true;
+}
+
+bool RobotStateStream::set_flange_T_effector_nominal(const Eigen::Isometry3d&)
+{
+	Log::log(Log::Error, category,
+		"This subclass of RobotStateStream declares support for setting flange_T_effector_nominal, but it does not implement "
+		"set_flange_T_effector_nominal()");
+	return false;
+}
+
+}  // namespace Robotics
+}  // namespace Kestrova
