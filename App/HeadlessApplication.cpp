@@ -1,6 +1,9 @@
 #include "App/HeadlessApplication.h"
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -15,14 +18,39 @@ namespace {
 /// seconds later): algorithms start streams without waiting for them.
 Stream::State settledState(const Stream& stream)
 {
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	const auto start = std::chrono::steady_clock::now();
+	const auto deadline = start + std::chrono::seconds(5);
+	// A step requested asynchronously may not have begun yet: a closed stream is
+	// given a moment to leave that state.
+	const auto closedDeadline = start + std::chrono::milliseconds(500);
+	auto unsettled = [&](Stream::State state) {
+		const auto now = std::chrono::steady_clock::now();
+		return (state == Stream::Opening || state == Stream::Starting || (state == Stream::Closed && now < closedDeadline)) &&
+			   now < deadline;
+	};
 	Stream::State state = stream.currentState();
-	while ((state == Stream::Opening || state == Stream::Starting) && std::chrono::steady_clock::now() < deadline)
+	while (unsettled(state))
 	{
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		state = stream.currentState();
 	}
 	return state;
+}
+
+/// The next item a running stream publishes (waiting at most a second for it).
+std::shared_ptr<const StreamData> nextPublishedItem(Stream& stream)
+{
+	std::promise<std::shared_ptr<const StreamData>> published;
+	std::atomic<bool> taken{false};
+	auto connection = stream.signalOutput.connect([&](std::shared_ptr<const StreamData> item) {
+		if (!taken.exchange(true))
+			published.set_value(std::move(item));
+	});
+	auto future = published.get_future();
+	const bool arrived = future.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+	// The signal is guarded: once disconnected, the slot no longer runs.
+	connection->disconnect();
+	return arrived ? future.get() : nullptr;
 }
 
 const char* stateName(Stream::State state)
@@ -44,8 +72,16 @@ const char* stateName(Stream::State state)
 
 HeadlessApplication::~HeadlessApplication()
 {
+	clear();
+}
+
+void HeadlessApplication::clear()
+{
 	// Algorithms may refer to data of the model: they go first.
 	m_algorithms.clear();
+	const DataList items = m_dataModel.all();
+	for (size_t i = 0; i < items.size(); ++i)
+		m_dataModel.remove(items[i]);
 }
 
 bool HeadlessApplication::openAlgorithm(Algorithm* algorithm, int)
@@ -68,16 +104,24 @@ std::vector<std::string> listAlgorithms()
 int runAlgorithm(ApplicationController& application, const std::string& fullId,
 				 const std::vector<std::pair<std::string, std::string>>& settings, std::string& report)
 {
+	return runAlgorithm(application, fullId, DataList(), settings, report);
+}
+
+int runAlgorithm(ApplicationController& application, const std::string& fullId, const DataList& inputs,
+				 const std::vector<std::pair<std::string, std::string>>& settings, std::string& report,
+				 DataList* outputs)
+{
 	std::ostringstream out;
 	if (!FactoryRegistry::get().descriptor(fullId))
 	{
 		report = "No algorithm with the id '" + fullId + "'. Use --list to see the available ones.\n";
 		return 2;
 	}
-	std::unique_ptr<Algorithm> algorithm(FactoryRegistry::get().instantiateAlgorithm(fullId, DataList()));
+	std::unique_ptr<Algorithm> algorithm(FactoryRegistry::get().instantiateAlgorithm(fullId, inputs));
 	if (!algorithm)
 	{
-		report = "The algorithm '" + fullId + "' cannot run without a selection of input data.\n";
+		report = inputs.empty() ? "The algorithm '" + fullId + "' cannot run without a selection of input data.\n"
+								: "The algorithm '" + fullId + "' does not accept the given input data.\n";
 		return 2;
 	}
 	Properties properties;
@@ -106,8 +150,20 @@ int runAlgorithm(ApplicationController& application, const std::string& fullId,
 	{
 		out << "Output: " << item->name();
 		if (auto* stream = dynamic_cast<Stream*>(item.get()))
-			out << " (stream " << stateName(settledState(*stream)) << ")";
+		{
+			const Stream::State state = settledState(*stream);
+			out << " (stream " << stateName(state) << ")";
+			if (state == Stream::Running)
+			{
+				if (auto published = nextPublishedItem(*stream))
+					out << "; published an item at " << published->timestampArrival() << " ms since the epoch";
+				else
+					out << "; published nothing within a second";
+			}
+		}
 		out << "\n";
+		if (outputs)
+			outputs->add(item.get());
 		application.dataModel().add(item.release());
 	}
 	report = out.str();

@@ -17,6 +17,10 @@ class HeadlessApplication : public ApplicationController
 public:
 	~HeadlessApplication() override;
 
+	/// Destroys every opened algorithm, then every data object. Called before
+	/// the plug-ins are unloaded, since these objects run plug-in code.
+	void clear();
+
 	DataModel& dataModel() override { return m_dataModel; }
 	bool openAlgorithm(Algorithm* algorithm, int flags = 0) override;
 	const std::vector<std::unique_ptr<Algorithm>>& openedAlgorithms() const { return m_algorithms; }
@@ -35,5 +39,11 @@ std::vector<std::string> listAlgorithms();
 /// writes a report of what happened to `report`.
 int runAlgorithm(ApplicationController& application, const std::string& fullId,
 				 const std::vector<std::pair<std::string, std::string>>& settings, std::string& report);
+/// The same on a selection of input data (e.g. sequences read from files, which the
+/// caller has added to the data model); the outputs, once in the data model, are
+/// listed in `outputs` when it is given.
+int runAlgorithm(ApplicationController& application, const std::string& fullId, const DataList& inputs,
+				 const std::vector<std::pair<std::string, std::string>>& settings, std::string& report,
+				 DataList* outputs = nullptr);
 
 }  // namespace Kestrova

@@ -9,6 +9,8 @@
 #include "App/GuiApplication.h"
 #endif
 #include "Host/Core/Log.h"
+#include "Host/Data/TrackingSequence.h"
+#include "Host/Data/TrackingSequenceFile.h"
 #include "Host/Plugin/PluginLoader.h"
 #include "Host/Threading/MainThreadQueue.h"
 
@@ -22,6 +24,8 @@ struct Options
 	bool list = false;
 	std::string run;
 	std::vector<std::pair<std::string, std::string>> settings;
+	std::vector<std::string> inputFiles;
+	std::string outputFile;
 	int logLevel = Log::Info;
 	bool gui = false;
 	std::string screenshot;
@@ -34,7 +38,9 @@ void printUsage()
 				 "       kestrova [--plugins DIR] --gui [--screenshot FILE.png]\n"
 				 "  --list          list the algorithms of every loaded plug-in\n"
 				 "  --run FULL_ID   configure and compute one algorithm headless, e.g. Robotics.CreateRobotStream\n"
-				 "  --set KEY=VALUE set a parameter before computing (Block/key for a sub-block)\n");
+				 "  --set KEY=VALUE set a parameter before computing (Block/key for a sub-block)\n"
+				 "  --input FILE    a tracking sequence (per line: [time stamp] and a 4x4 pose row by row) as input\n"
+				 "  --output FILE   write the tracking sequence the algorithm produces to FILE (same format)\n");
 }
 
 bool parse(int argc, char** argv, Options& options)
@@ -53,6 +59,10 @@ bool parse(int argc, char** argv, Options& options)
 			options.screenshot = argv[++i];
 		else if (arg == "--run" && hasValue)
 			options.run = argv[++i];
+		else if (arg == "--input" && hasValue)
+			options.inputFiles.push_back(argv[++i]);
+		else if (arg == "--output" && hasValue)
+			options.outputFile = argv[++i];
 		else if (arg == "--log-level" && hasValue)
 			options.logLevel = std::atoi(argv[++i]);
 		else if (arg == "--set" && hasValue)
@@ -73,6 +83,46 @@ bool parse(int argc, char** argv, Options& options)
 		}
 	}
 	return true;
+}
+
+/// Runs the algorithm on the sequences of the input files and writes the
+/// tracking sequence it produces to the output file, if one is named.
+int runWithFiles(HeadlessApplication& application, const Options& options)
+{
+	DataList inputs;
+	for (const auto& path : options.inputFiles)
+	{
+		std::string error;
+		std::unique_ptr<TrackingSequence> sequence = TrackingSequenceFile::read(path, error);
+		if (!sequence)
+		{
+			std::fprintf(stderr, "%s\n", error.c_str());
+			return 2;
+		}
+		inputs.add(sequence.get());
+		application.dataModel().add(std::move(sequence));
+	}
+	std::string report;
+	DataList outputs;
+	int exitCode = runAlgorithm(application, options.run, inputs, options.settings, report, &outputs);
+	Threading::MainThreadQueue::instance().processPending();
+	std::printf("%s", report.c_str());
+	if (options.outputFile.empty())
+		return exitCode;
+	auto* sequence = outputs.getFirst<TrackingSequence>();
+	if (!sequence)
+	{
+		std::fprintf(stderr, "The algorithm produced no tracking sequence; %s is not written\n", options.outputFile.c_str());
+		return exitCode == 0 ? 1 : exitCode;
+	}
+	std::string error;
+	if (!TrackingSequenceFile::write(*sequence, options.outputFile, error))
+	{
+		std::fprintf(stderr, "%s\n", error.c_str());
+		return exitCode == 0 ? 1 : exitCode;
+	}
+	std::printf("Wrote %d poses to %s\n", sequence->size(), options.outputFile.c_str());
+	return exitCode;
 }
 
 }  // namespace
@@ -110,13 +160,9 @@ int main(int argc, char** argv)
 			for (const auto& line : listAlgorithms())
 				std::printf("%s\n", line.c_str());
 		if (!options.run.empty())
-		{
-			std::string report;
-			exitCode = runAlgorithm(application, options.run, options.settings, report);
-			Threading::MainThreadQueue::instance().processPending();
-			std::printf("%s", report.c_str());
-		}
+			exitCode = runWithFiles(application, options);
 		Threading::MainThreadQueue::instance().processPending();
+		application.clear();
 	}
 	return exitCode;
 }

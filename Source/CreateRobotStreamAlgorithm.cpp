@@ -80,6 +80,12 @@ void CreateRobotStreamAlgorithm::compute()
 		Log::log(Log::Error, logCategory, std::string("Could not create robot stream: ") + e.what(), "", -1);
 		return;
 	}
+	catch (...)
+	{
+		m_stream.reset();
+		Log::log(Log::Error, logCategory, "Could not create robot stream: unknown exception", "", -1);
+		return;
+	}
 	if (!m_stream)
 	{
 		Log::log(Log::Error, logCategory, "Could not create robot stream", "", -1);

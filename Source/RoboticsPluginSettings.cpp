@@ -6,6 +6,17 @@
 namespace Kestrova {
 namespace Robotics {
 
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+double degreesToRadians(double degrees)
+{
+	return degrees * pi / 180.0;
+}
+
+}  // namespace
+
 RoboticsPluginSettings::RoboticsPluginSettings()
 {
 	loadStored();
@@ -19,7 +30,14 @@ RoboticsPluginSettings::RoboticsPluginSettings()
 
 RoboticsPluginSettings::RoboticsPluginSettings(WithoutTracking) { loadStored(); }
 
-void RoboticsPluginSettings::loadStored() { GlobalSettings::load(GlobalSettings::settingsName<RoboticsPluginSettings>(), *this); }
+void RoboticsPluginSettings::loadStored()
+{
+	maxVelMmPerSec.setLabel("Max translational velocity (mm/s)");
+	maxVelDegPerSec.setLabel("Max rotational velocity (deg/s)");
+	maxAccMmPerSecSq.setLabel("Max translational acceleration (mm/s²)");
+	maxAccDegPerSecSq.setLabel("Max rotational acceleration (deg/s²)");
+	GlobalSettings::load(GlobalSettings::settingsName<RoboticsPluginSettings>(), *this);
+}
 
 RoboticsPluginSettings::~RoboticsPluginSettings()
 {
@@ -38,6 +56,12 @@ RoboticsPluginSettings::~RoboticsPluginSettings()
 	}
 	latest.configure(&changes);
 	GlobalSettings::store(GlobalSettings::settingsName<RoboticsPluginSettings>(), latest);
+}
+
+RateLimits RoboticsPluginSettings::hardRateLimits() const
+{
+	return RateLimits{maxVelMmPerSec.value(), degreesToRadians(maxVelDegPerSec.value()), maxAccMmPerSecSq.value(),
+		degreesToRadians(maxAccDegPerSecSq.value())};
 }
 
 void RoboticsPluginSettings::configuration(Properties* properties) const

@@ -5,6 +5,7 @@
 
 #include "Host/Config/Configurable.h"
 #include "Host/Config/Parameter.h"
+#include "Source/Runtime/RobotControlInterfaces.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -23,6 +24,9 @@ public:
 	RoboticsPluginSettings& operator=(const RoboticsPluginSettings&) = delete;
 
 	void configuration(Properties* properties) const override;
+
+	/// The four limits as rate limits, angles converted to radians.
+	RateLimits hardRateLimits() const;
 
 	Parameter<double> maxVelMmPerSec{this, "Robotics/maxVelMmPerSec", 50.0};
 	Parameter<double> maxVelDegPerSec{this, "Robotics/maxVelDegPerSec", 30.0};

@@ -26,6 +26,12 @@ public:
 		m_matrices.push_back(matrix);
 		m_timestamps.push_back(timestamp);
 	}
+	/// Room for `count` poses, so that appending that many does not reallocate.
+	void reserve(int count)
+	{
+		m_matrices.reserve(static_cast<size_t>(count));
+		m_timestamps.reserve(static_cast<size_t>(count));
+	}
 	void clear()
 	{
 		m_matrices.clear();

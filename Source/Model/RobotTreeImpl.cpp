@@ -1,5 +1,6 @@
 #include "Source/Model/RobotTreeImpl.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include <urdf_parser/urdf_parser.h>
@@ -27,6 +28,13 @@ void cutLinkCycles(urdf::ModelInterface& model)
 
 std::shared_ptr<urdf::ModelInterface> parseUrdf(const std::string& urdfText)
 {
+	if (urdfElementsNestTooDeep(urdfText))
+	{
+		if (Log::isAccepted(Log::Warning, "RobotTreeImpl"))
+			Log::log(Log::Warning, "RobotTreeImpl",
+				"The URDF elements are nested more than " + std::to_string(maxUrdfElementDepth) + " levels deep");
+		return nullptr;
+	}
 	if (const auto problem = urdfJointStructureProblem(urdfText))
 	{
 		if (Log::isAccepted(Log::Warning, "RobotTreeImpl"))
@@ -50,6 +58,9 @@ RobotTreeImpl::RobotTreeImpl(const std::string& urdfText, const std::string& srd
 		throw std::runtime_error("Could not parse SRDF");
 	}
 	m_srdf = std::make_shared<srdf::Model>(std::move(srdfModel));
+	const auto& groups = m_srdf->getGroups();
+	for (size_t i = 0; i < groups.size(); ++i)
+		m_srdfGroupIndex.emplace(groups[i].name_, i);
 }
 
 RobotTreeImpl::~RobotTreeImpl()
@@ -69,10 +80,14 @@ const srdf::Model& RobotTreeImpl::srdf() const
 
 RobotItemComparer RobotTreeImpl::createComparer(std::unordered_map<std::string, int> positions)
 {
-	return [positions = std::move(positions)](const std::string& a, const std::string& b) {
-		const auto positionOfA = positions.find(a);
-		const auto positionOfB = positions.find(b);
-		if (positionOfA == positions.end() || positionOfB == positions.end())
+	// Every copy of a map copies its comparer; sharing the immutable table keeps
+	// those copies cheap, where a table per copy grows with the square of the
+	// number of groups of a deeply nested SRDF.
+	auto table = std::make_shared<const std::unordered_map<std::string, int>>(std::move(positions));
+	return [table = std::move(table)](const std::string& a, const std::string& b) {
+		const auto positionOfA = table->find(a);
+		const auto positionOfB = table->find(b);
+		if (positionOfA == table->end() || positionOfB == table->end())
 			return a < b;
 		return positionOfA->second < positionOfB->second;
 	};
@@ -88,11 +103,9 @@ RobotItemComparer RobotTreeImpl::createComparer(std::vector<std::string> names)
 
 std::optional<srdf::Model::Group> RobotTreeImpl::getSrdfGroup(const std::string& name) const
 {
-	for (const auto& group : m_srdf->getGroups())
-	{
-		if (group.name_ == name)
-			return group;
-	}
+	const auto found = m_srdfGroupIndex.find(name);
+	if (found != m_srdfGroupIndex.end())
+		return m_srdf->getGroups()[found->second];
 	if (Log::isAccepted(Log::Error, ""))
 		Log::log(Log::Error, "", "This should never happen: SRDF groups and subgroups should be in sync.");
 	return std::nullopt;

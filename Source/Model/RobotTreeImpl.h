@@ -54,6 +54,9 @@ public:
 private:
 	std::shared_ptr<urdf::ModelInterface> m_urdf;
 	std::shared_ptr<srdf::Model> m_srdf;
+	/// Name -> position in the SRDF group list (the first group of a name), so
+	/// that resolving every subgroup of a large SRDF does not rescan the list.
+	std::unordered_map<std::string, size_t> m_srdfGroupIndex;
 };
 
 }  // namespace Robotics

@@ -39,7 +39,15 @@ RobotTreeKDL::RobotTreeKDL(const std::string& urdfText, const std::string& srdfT
 	buildGroups();
 }
 
-RobotTreeKDL::~RobotTreeKDL() = default;
+RobotTreeKDL::~RobotTreeKDL()
+{
+	// A segment owns the segments below it. Released children first, as the map
+	// would do it, the last parent would free a whole branch in nested destructor
+	// calls, as deep as the tree; parents first, every segment is freed on its own.
+	m_groups.reset();
+	while (!m_segments->empty())
+		m_segments->erase(m_segments->begin());
+}
 
 bool RobotTreeKDL::treeHoldsEveryLink() const
 {
@@ -54,15 +62,28 @@ void RobotTreeKDL::buildSegments()
 {
 	std::unordered_map<std::string, int> positions;
 	// Positions are handed out on the way down (pre-order), segments are made on the
-	// way back up, so that every segment can hold its finished children.
+	// way back up, so that every segment can hold its finished children. The walk
+	// keeps its own stack (element, next child to visit), so a very deep tree cannot
+	// exhaust the thread's.
 	RobotSegmentMap madeSoFar(RobotTreeImpl::createComparer(std::vector<std::string>{}));
-	std::function<void(const KDL::SegmentMap::const_iterator&)> walk = [&](const KDL::SegmentMap::const_iterator& element) {
+	std::vector<std::pair<KDL::SegmentMap::const_iterator, size_t>> path;
+	const auto enter = [&](const KDL::SegmentMap::const_iterator& element) {
 		positions.emplace(element->first, static_cast<int>(positions.size()));
-		for (const auto& child : GetTreeElementChildren(element->second))
-			walk(child);
-		madeSoFar.insert({element->first, kdlToRobotSegment(madeSoFar, element->second)});
+		path.emplace_back(element, 0);
 	};
-	walk(m_tree->getRootSegment());
+	enter(m_tree->getRootSegment());
+	while (!path.empty())
+	{
+		auto& [element, nextChild] = path.back();
+		const auto& children = GetTreeElementChildren(element->second);
+		if (nextChild < children.size())
+		{
+			enter(children[nextChild++]);
+			continue;
+		}
+		madeSoFar.insert({element->first, kdlToRobotSegment(madeSoFar, element->second)});
+		path.pop_back();
+	}
 
 	m_segments = std::make_unique<RobotSegmentMap>(RobotTreeImpl::createComparer(std::move(positions)));
 	m_segments->insert(madeSoFar.begin(), madeSoFar.end());
@@ -74,11 +95,46 @@ void RobotTreeKDL::buildGroups()
 	for (const auto& group : srdf().getGroups())
 		groupNames.push_back(group.name_);
 	m_groups = std::make_unique<GroupMap>(RobotTreeImpl::createComparer(std::move(groupNames)));
-	for (const auto& group : srdf().getGroups())
+	std::set<std::string> failed;
+	for (const auto* group : subgroupsFirst())
 	{
 		std::set<std::string> inProgress;
-		constructGroupsRec(group, inProgress);
+		if (!constructGroupsRec(*group, inProgress, failed))
+			failed.insert(group->name_);
 	}
+}
+
+std::vector<const srdf::Model::Group*> RobotTreeKDL::subgroupsFirst() const
+{
+	const auto& groups = srdf().getGroups();
+	std::unordered_map<std::string, const srdf::Model::Group*> byName;
+	for (const auto& group : groups)
+		byName.emplace(group.name_, &group);
+
+	// Post-order walk with its own stack; a subgroup on the current path (a cycle,
+	// which the SRDF parser already refuses) is not followed again.
+	std::vector<const srdf::Model::Group*> order;
+	std::set<std::string> seen;
+	for (const auto& top : groups)
+	{
+		if (!seen.insert(top.name_).second)
+			continue;
+		std::vector<std::pair<const srdf::Model::Group*, size_t>> path{{&top, 0}};
+		while (!path.empty())
+		{
+			auto& [group, nextSubgroup] = path.back();
+			if (nextSubgroup < group->subgroups_.size())
+			{
+				const auto found = byName.find(group->subgroups_[nextSubgroup++]);
+				if (found != byName.end() && seen.insert(found->first).second)
+					path.emplace_back(found->second, 0);
+				continue;
+			}
+			order.push_back(group);
+			path.pop_back();
+		}
+	}
+	return order;
 }
 
 std::optional<std::shared_ptr<const RobotChain>> RobotTreeKDL::getChain(const std::pair<std::string, std::string>& baseAndTip) const
@@ -283,11 +339,11 @@ std::optional<std::map<std::string, Result>> RobotTreeKDL::getIfAllValidMap(cons
 }
 
 std::optional<std::shared_ptr<const RobotGroup>> RobotTreeKDL::constructGroupsRec(const srdf::Model::Group& group,
-	std::set<std::string>& inProgress)
+	std::set<std::string>& inProgress, const std::set<std::string>& failed)
 {
 	if (const auto built = m_groups->item(group.name_))
 		return built;
-	if (!inProgress.insert(group.name_).second)
+	if (failed.count(group.name_) > 0 || !inProgress.insert(group.name_).second)
 		return std::nullopt;
 	struct Leave
 	{
@@ -337,7 +393,7 @@ std::optional<std::shared_ptr<const RobotGroup>> RobotTreeKDL::constructGroupsRe
 		const auto srdfSubgroup = getSrdfGroup(subgroupName);
 		if (!srdfSubgroup)
 			return std::nullopt;
-		const auto subgroup = constructGroupsRec(*srdfSubgroup, inProgress);
+		const auto subgroup = constructGroupsRec(*srdfSubgroup, inProgress, failed);
 		if (!subgroup)
 			return std::nullopt;
 		subgroups.insert({subgroupName, *subgroup});

@@ -62,8 +62,13 @@ private:
 	std::shared_ptr<const RobotChain> kdlToRobotChain(const KDL::Chain& chain, const std::string& base) const;
 	RobotItemMap<std::shared_ptr<const RobotGroupState>> groupStates(const std::string& groupName) const;
 	/// inProgress holds the groups whose construction is under way, so that a
-	/// subgroup cycle leaves the groups on it out instead of recursing forever.
-	std::optional<std::shared_ptr<const RobotGroup>> constructGroupsRec(const srdf::Model::Group& group, std::set<std::string>& inProgress);
+	/// subgroup cycle leaves the groups on it out instead of recursing forever;
+	/// failed holds the groups already found unbuildable, which are not tried again.
+	std::optional<std::shared_ptr<const RobotGroup>> constructGroupsRec(const srdf::Model::Group& group, std::set<std::string>& inProgress,
+		const std::set<std::string>& failed);
+	/// The SRDF groups, each after all of its subgroups: built in this order, a
+	/// group finds its subgroups already decided and nesting depth costs no stack.
+	std::vector<const srdf::Model::Group*> subgroupsFirst() const;
 
 	/// Every URDF link is an element of the KDL tree.
 	bool treeHoldsEveryLink() const;

@@ -23,6 +23,12 @@ bool MPolynomial<Eigen::Isometry3d>::value(double t, Eigen::Isometry3d& pose) co
 	return parametrizationFunction(x, pose, std::nullopt);
 }
 
+const Polynomial& MPolynomial<Eigen::Isometry3d>::upToDateCoordinates() const
+{
+	updateCoordinates();
+	return coordinates;
+}
+
 std::size_t MPolynomial<Eigen::Isometry3d>::codomainDimension() const
 {
 	return coordinates.codomainDimension();

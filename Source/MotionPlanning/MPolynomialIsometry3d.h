@@ -41,6 +41,9 @@ public:
 	virtual std::size_t codomainDimension() const;
 
 	std::size_t numberOfPoints() const { return poses.size(); }
+	/// The chart coordinates, brought up to date with the poses first; for callers
+	/// that evaluate the coordinates themselves (e.g. many samples in a row).
+	const Polynomial& upToDateCoordinates() const;
 
 	mutable bool posesModified = false;
 	mutable Polynomial coordinates;

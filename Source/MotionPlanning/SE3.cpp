@@ -15,8 +15,8 @@ Eigen::Matrix3d skewOfAxis(int axis)
 	Eigen::Matrix3d s = Eigen::Matrix3d::Zero();
 	const int next = (axis + 1) % 3;
 	const int previous = (axis + 2) % 3;
-	s(previous, next) = -1.0;
-	s(next, previous) = 1.0;
+	s(next, previous) = -1.0;
+	s(previous, next) = 1.0;
 	return s;
 }
 

@@ -76,6 +76,19 @@ void StatusInterface::logLocationTypeChanged()
 	Log::log(Log::Debug, "", "The robot location type has changed");
 }
 
+CollisionDetectionPreset CollisionDetectionPresetInterface::activeCollisionSetting() const
+{
+	return m_activePreset;
+}
+
+bool CollisionDetectionPresetInterface::activateCollisionPreset(CollisionDetectionPreset preset)
+{
+	if (!activateCollisionPresetImpl(preset))
+		return false;
+	m_activePreset = preset;
+	return true;
+}
+
 DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeCoriolis(const RobotState& state, Source source)
 {
 	return computeWithFallback<TorquesResult>(

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include "Host/Config/Properties.h"
 #include "Host/Core/Expected.h"
 #include "Host/Signals/Signal.h"
 #include "Source/ErrorFrontEnd.h"
@@ -18,6 +21,8 @@ namespace Robotics {
 
 class MotionGeneratorBase;
 class RobotState;
+template <typename T>
+class MotionGenerator;
 
 /// The root of the control interfaces that a robot stream offers by name. A
 /// caller casts the interface it found to the type it wants; a failed cast means
@@ -52,6 +57,31 @@ struct RateLimits
 	/// rad/s²
 	double rotationalAcceleration = 0.0;
 };
+
+/// How sensitively the robot reacts to contact; the panels show "Off",
+/// "Careful" and "Compliant".
+enum class CollisionDetectionPreset : int
+{
+	Off = 0,
+	Careful = 1,
+	Compliant = 2
+};
+
+/// One controller a driver offers for its motions.
+struct ControllerConfiguration
+{
+	/// Display name and identity, such as "Native Cartesian Impedance".
+	std::string name;
+	/// The robot's own controller (true) or one computed by the plug-in (false).
+	bool native = false;
+	/// The controller's parameters by name.
+	Properties parameters;
+};
+
+/// The answer of every startMotion: empty when the motion was refused (nothing
+/// changed then); otherwise a future that becomes ready when the motion ends,
+/// true when it ran to its end. Discarding it does not affect the motion.
+using MotionResult = std::optional<std::shared_future<bool>>;
 
 /// Whether a robot moves or failed, and the means to stop motions and clear
 /// errors. Offered under "StatusInterface".
@@ -114,6 +144,79 @@ public:
 	/// The robot's own tool setting, when known.
 	virtual std::optional<Eigen::Isometry3d> flange_T_effector_nominal() const = 0;
 	virtual bool set_flange_T_effector_nominal(const Eigen::Isometry3d& flange_T_effector) = 0;
+};
+
+/// Streams joint-position set-points (model joint order) from a generator, one
+/// per control cycle. Offered under "JointStreamingControlInterface".
+class JointStreamingControlInterface : public ControlInterfaceBase
+{
+public:
+	/// Takes the generator when the motion is accepted; when it is refused the
+	/// caller keeps it.
+	virtual MotionResult startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>&& generator) = 0;
+};
+
+/// Streams effector poses (world frame, mm) from a generator, one per control
+/// cycle. Offered under "CartesianStreamingControlInterface".
+class CartesianStreamingControlInterface : public ControlInterfaceBase
+{
+public:
+	/// Takes the generator when the motion is accepted; when it is refused the
+	/// caller keeps it.
+	virtual MotionResult startMotion(std::unique_ptr<MotionGenerator<Eigen::Isometry3d>>&& generator) = 0;
+};
+
+/// A point-to-point joint motion run by the robot's own controller. Offered
+/// under "JointPTPControlInterface".
+class JointPTPControlInterface : public ControlInterfaceBase
+{
+public:
+	virtual MotionResult startMotion(const Eigen::VectorXd& target, RateLimits limits) = 0;
+};
+
+/// A linear Cartesian motion run by the robot's own controller. Offered under
+/// "CartesianPTPControlInterface".
+class CartesianPTPControlInterface : public ControlInterfaceBase
+{
+public:
+	virtual MotionResult startMotion(const Eigen::Isometry3d& target, RateLimits limits) = 0;
+};
+
+/// Hand guiding with gravity compensation. Not offered by name: reached only
+/// through the driver that implements it.
+class GravityCompensationControlInterface : public ControlInterfaceBase
+{
+public:
+	virtual void startGravityCompensation() = 0;
+	virtual void stopGravityCompensation() = 0;
+};
+
+/// The controllers a driver offers and the one its next motion uses. Offered
+/// under "ControllerInterface".
+///
+/// Threads: the caller writes activeConfiguration on the GUI thread before it
+/// starts a motion; the implementer reads it on that thread when the motion starts.
+class ControllerConfigurationInterface : public ControlInterfaceBase
+{
+public:
+	/// In display order; filled by the implementer's constructor, never changed afterwards.
+	std::vector<ControllerConfiguration> configurations;
+	ControllerConfiguration activeConfiguration;
+};
+
+/// The robot's collision sensitivity. Offered under
+/// "CollisionDetectionPresetInterface".
+class CollisionDetectionPresetInterface : public ControlInterfaceBase
+{
+public:
+	virtual CollisionDetectionPreset activeCollisionSetting() const;
+	/// Applies the preset on the robot without remembering it; true when applied.
+	virtual bool activateCollisionPresetImpl(CollisionDetectionPreset preset) = 0;
+	/// Applies the preset and, only when that succeeds, remembers it.
+	bool activateCollisionPreset(CollisionDetectionPreset preset);
+
+private:
+	CollisionDetectionPreset m_activePreset = CollisionDetectionPreset::Off;
 };
 
 /// Jacobian, gravity and Coriolis terms of a robot for torque controllers.

@@ -151,19 +151,24 @@ void RobotRunner::finishMotionRecord(bool outcome)
 
 void RobotRunner::closeRecordOnMotionThread(std::optional<bool> outcome, std::optional<unsigned long long> serial)
 {
-	// Destroyed after the lock is released: the thread retired before (never the
-	// calling one, which retires only itself), then the ended record.
+	// Destroyed on leaving, after the lock is released: the ended record, then the
+	// thread retired before (never the calling one, which retires only itself).
 	std::unique_ptr<Threading::StoppableThread> previouslyRetired;
 	std::optional<MotionData> ended;
-	std::lock_guard<std::mutex> lock(m_motionMutex);
-	if (!m_motion || (serial && *serial != m_motionSerial))
-		return;
+	{
+		std::lock_guard<std::mutex> lock(m_motionMutex);
+		if (!m_motion || (serial && *serial != m_motionSerial))
+			return;
+		previouslyRetired = std::move(m_retiredMotionThread);
+		m_retiredMotionThread = std::move(m_motion->thread);
+		ended.emplace(std::move(*m_motion));
+		m_motion.reset();
+	}
+	// A waiter woken by the outcome finds the motion fully over: no record, and
+	// the generator (which may refer to what the waiter tears down next) released.
+	ended->generator.reset();
 	if (outcome)
-		m_motion->promise.set_value(*outcome);
-	previouslyRetired = std::move(m_retiredMotionThread);
-	m_retiredMotionThread = std::move(m_motion->thread);
-	ended.emplace(std::move(*m_motion));
-	m_motion.reset();
+		ended->promise.set_value(*outcome);
 }
 
 void RobotRunner::endMotionRecord()

@@ -107,9 +107,9 @@ protected:
 	/// (empty, and the generator stays with the caller) while a motion is recorded.
 	std::optional<std::shared_future<bool>> startMotionRecord(std::unique_ptr<MotionGeneratorBase>& generator, bool cartesian,
 		std::function<void()> body);
-	/// Sets the outcome of the recorded motion and clears the record, releasing
-	/// the generator; meant for the motion thread itself. Nothing happens when no
-	/// motion is recorded.
+	/// Clears the record, releasing the generator, and then sets the motion's
+	/// outcome, so that a caller woken by the future finds the motion over; meant
+	/// for the motion thread itself. Nothing happens when no motion is recorded.
 	void finishMotionRecord(bool outcome);
 	/// Clears the record from any thread but the motion thread: stops and joins
 	/// the thread, then leaves broken_promise in the future unless it was set.

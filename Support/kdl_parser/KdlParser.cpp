@@ -1,5 +1,8 @@
 #include "Support/kdl_parser/KdlParser.h"
 
+#include <utility>
+#include <vector>
+
 #include <console_bridge/console.h>
 #include <kdl/frames.hpp>
 #include <kdl/rigidbodyinertia.hpp>
@@ -41,25 +44,42 @@ KDL::RigidBodyInertia toKdl(const urdf::InertialSharedPtr& inertial)
 	return link_T_inertial * inInertialFrame;
 }
 
-bool addChildren(const urdf::LinkConstSharedPtr& parent, KDL::Tree& tree)
+bool addSegment(const urdf::Link& parent, const urdf::Link& child, KDL::Tree& tree)
 {
-	for (const auto& child : parent->child_links)
+	const urdf::JointSharedPtr& joint = child.parent_joint;
+	if (!joint)
 	{
-		const urdf::JointSharedPtr& joint = child->parent_joint;
-		if (!joint)
-		{
-			CONSOLE_BRIDGE_logError("Link '%s' has no joint to its parent '%s'", child->name.c_str(), parent->name.c_str());
+		CONSOLE_BRIDGE_logError("Link '%s' has no joint to its parent '%s'", child.name.c_str(), parent.name.c_str());
+		return false;
+	}
+	KDL::Segment segment(child.name, toKdl(*joint), toKdl(joint->parent_to_joint_origin_transform), toKdl(child.inertial));
+	if (!tree.addSegment(segment, parent.name))
+	{
+		CONSOLE_BRIDGE_logError("Cannot add link '%s' below '%s' to the kinematic tree", child.name.c_str(), parent.name.c_str());
+		return false;
+	}
+	return true;
+}
+
+/// Adds the links below root depth first, each link before its descendants and
+/// siblings in the URDF's order: KDL numbers the joints in the order they are
+/// added, and that pre-order numbering is what the rest of the model relies on.
+/// The walk keeps its own stack, so a very deep URDF cannot exhaust the thread's.
+bool addChildren(const urdf::LinkConstSharedPtr& root, KDL::Tree& tree)
+{
+	std::vector<std::pair<const urdf::Link*, const urdf::Link*>> pending;
+	const auto pushChildren = [&pending](const urdf::Link& parent) {
+		for (auto child = parent.child_links.rbegin(); child != parent.child_links.rend(); ++child)
+			pending.emplace_back(&parent, child->get());
+	};
+	pushChildren(*root);
+	while (!pending.empty())
+	{
+		const auto [parent, child] = pending.back();
+		pending.pop_back();
+		if (!addSegment(*parent, *child, tree))
 			return false;
-		}
-		KDL::Segment segment(child->name, toKdl(*joint), toKdl(joint->parent_to_joint_origin_transform), toKdl(child->inertial));
-		if (!tree.addSegment(segment, parent->name))
-		{
-			CONSOLE_BRIDGE_logError("Cannot add link '%s' below '%s' to the kinematic tree", child->name.c_str(),
-									parent->name.c_str());
-			return false;
-		}
-		if (!addChildren(child, tree))
-			return false;
+		pushChildren(*child);
 	}
 	return true;
 }

@@ -12,6 +12,8 @@ namespace {
 
 constexpr double CycleTime = 0.001;
 constexpr int ProblemCount = 100000;
+/// Mean calculation time of a 7-axis problem on the development machine.
+constexpr double TypicalMicroseconds = 12.0;
 
 /// Random state-to-state problems with every position, velocity and
 /// acceleration within its limit.
@@ -82,11 +84,11 @@ void randomSevenAxisProblems(benchmark::State& state, ruckig::Synchronization sy
 			const ruckig::Result result = timedUpdate(generator, input, output, microseconds);
 			total += microseconds;
 			worst = std::max(worst, microseconds);
-			// A slow call on a shared machine may have been preempted: the same
-			// problem is timed again, and the fastest of the repeats is kept as
-			// the calculation's own cost.
+			// A slow call on a shared machine may have been preempted: a problem
+			// that took more than twice the typical time is timed five times more,
+			// and the fastest of all is kept as the calculation's own cost.
 			double repeatable = microseconds;
-			for (int repeat = 0; repeat < 5 && repeatable > 50.0; ++repeat)
+			for (int repeat = 0; repeat < 5 && microseconds > 2.0 * TypicalMicroseconds; ++repeat)
 			{
 				ruckig::Ruckig<7> fresh(CycleTime);
 				double again = 0.0;

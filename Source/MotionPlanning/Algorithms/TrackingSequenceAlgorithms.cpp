@@ -1,12 +1,39 @@
 #include "Source/MotionPlanning/Algorithms/TrackingSequenceAlgorithms.h"
 
+#include "Host/Core/Log.h"
 #include "Host/Data/TrackingSequence.h"
 #include "Source/AlgorithmCompatibility.h"
-#include "Source/UnavailableCompute.h"
+#include "Source/MotionPlanning/SE3.h"
+#include "Source/MotionPlanning/TrackingSequenceInterpolation.h"
+
+#include <string>
 
 namespace Kestrova {
 namespace Robotics {
 namespace MotionPlanning {
+
+namespace {
+
+const char* const category = "Robotics.MotionPlanning.Algorithms";
+constexpr double samplingStep = 0.01;
+
+/// The list holding the sequence, if there is one, and the empty sequence that replaces it.
+OwningDataList handOver(std::unique_ptr<TrackingSequence>& sequence)
+{
+	OwningDataList list;
+	list.add(std::move(sequence));
+	sequence = std::make_unique<TrackingSequence>("");
+	return list;
+}
+
+}  // namespace
+
+RandomTrackingSequence::RandomTrackingSequence()
+	: output(std::make_unique<TrackingSequence>(""))
+{
+}
+
+RandomTrackingSequence::~RandomTrackingSequence() = default;
 
 bool RandomTrackingSequence::createCompatible(const DataList& data, Algorithm** algorithm)
 {
@@ -15,14 +42,28 @@ bool RandomTrackingSequence::createCompatible(const DataList& data, Algorithm** 
 
 void RandomTrackingSequence::compute()
 {
-	reportUnavailable("RandomTrackingSequence");
-	setStatus(Error);
+	for (unsigned long i = 0; i < numberOfPoints.value(); ++i)
+	{
+		output->add(SE3::random().matrix());
+	}
+	setStatus(Success);
 }
 
-SE3Interpolator::SE3Interpolator(TrackingSequence& sequence)
-	: m_sequence(sequence)
+OwningDataList RandomTrackingSequence::takeOutput()
 {
+	return handOver(output);
 }
+
+SE3Interpolator::SE3Interpolator(const TrackingSequence& sequence)
+	: input(std::make_unique<TrackingSequence>(sequence))
+	, output(std::make_unique<TrackingSequence>(""))
+{
+	interpolationMethod.setLabel("Interpolation Method");
+	interpolationMethod.setAttribute("values", "BSpline,MinVelNorm,MinVelJerk");
+	interpolationMethod.setParamType(PropertiesDetail::EnumChoice);
+}
+
+SE3Interpolator::~SE3Interpolator() = default;
 
 bool SE3Interpolator::createCompatible(const DataList& data, Algorithm** algorithm)
 {
@@ -31,8 +72,43 @@ bool SE3Interpolator::createCompatible(const DataList& data, Algorithm** algorit
 
 void SE3Interpolator::compute()
 {
-	reportUnavailable("SE3Interpolator");
+	if (input->size() < 2)
+	{
+		Log::log(Log::Error, category, "Cannot interpolate one point");
+		setStatus(Error);
+		return;
+	}
+	output.reset();
+	switch (interpolationMethod.value())
+	{
+		case BSpline: output = trackingSequenceInterpolator(*input, samplingStep); break;
+		case MinVelNorm: output = trackingSequenceInterpolatorWithMinVelInChart(*input, samplingStep); break;
+		case MinVelJerk: output = trackingSequenceInterpolatorWithMinVelJerkInChart(*input, k.value(), samplingStep); break;
+	}
+	if (output)
+	{
+		setStatus(Success);
+		return;
+	}
+	// The interpolators report their own failures; an unavailable or unknown method is reported here.
+	const int method = static_cast<int>(interpolationMethod.value());
+	if (method == MinVelNorm || method == MinVelJerk)
+	{
+		Log::log(Log::Error, category,
+			std::string("The interpolation method ") + (method == MinVelNorm ? "MinVelNorm" : "MinVelJerk")
+				+ " is not available; set interpolationMethod to BSpline (0)");
+	}
+	else if (method != BSpline)
+	{
+		Log::log(Log::Error, category,
+			"Unknown interpolation method " + std::to_string(method) + "; use BSpline (0), MinVelNorm (1) or MinVelJerk (2)");
+	}
 	setStatus(Error);
+}
+
+OwningDataList SE3Interpolator::takeOutput()
+{
+	return handOver(output);
 }
 
 }  // namespace MotionPlanning

@@ -100,6 +100,12 @@ TEST(EmbeddedRobotTreeTest, PandaArm)
 	EXPECT_EQ((*arm->asChain())->boundsNames(), std::make_pair(std::string("panda_link0"), std::string("panda_link8")));
 	EXPECT_FALSE(arm->endEffectors().has_value());
 	expectPandaArmStates(*arm);
+
+	const auto& virtualJoints = tree.getSrdf().getVirtualJoints();
+	ASSERT_EQ(virtualJoints.size(), 1u);
+	EXPECT_EQ(virtualJoints[0].type_, "fixed");
+	EXPECT_EQ(virtualJoints[0].parent_frame_, "world");
+	EXPECT_EQ(virtualJoints[0].child_link_, "panda_link0");
 }
 
 TEST(EmbeddedRobotTreeTest, PandaArmWithHand)
@@ -109,8 +115,19 @@ TEST(EmbeddedRobotTreeTest, PandaArmWithHand)
 	expectedActive.push_back("panda_finger_joint1");
 	expectedActive.push_back("panda_finger_joint2");
 	EXPECT_EQ(activeJointNames(tree.segments()), expectedActive);
-	EXPECT_EQ(tree.numSegments(), 13u);
-	EXPECT_EQ(keysOf(tree.segments()).at(9), "panda_hand");
+	std::vector<std::string> links;
+	for (int i = 0; i <= 8; ++i)
+		links.push_back("panda_link" + std::to_string(i));
+	for (const char* link : {"panda_hand", "panda_leftfinger", "panda_rightfinger", "panda_hand_tcp"})
+		links.push_back(link);
+	EXPECT_EQ(keysOf(tree.segments()), links);
+
+	// the hand sits turned about Z on the flange, the TCP along the hand's Z axis
+	const auto poseOf = [&tree](const std::string& name) { return GetTreeElementSegment(tree.tree().getSegment(name)->second).pose(0.0); };
+	double roll = 0, pitch = 0, yaw = 0;
+	poseOf("panda_hand").M.GetRPY(roll, pitch, yaw);
+	EXPECT_NEAR(yaw, -pi / 4, 1e-9);
+	EXPECT_NEAR(poseOf("panda_hand_tcp").p.z(), 0.1034, 1e-12);
 
 	for (const char* finger : {"panda_leftfinger", "panda_rightfinger"})
 	{
@@ -145,9 +162,10 @@ TEST(EmbeddedRobotTreeTest, UR5e)
 {
 	const RobotTree tree = loadTree(urUrdf, "ur5e");
 	EXPECT_EQ(tree.root(false)->name(), "world");
-	const auto names = keysOf(tree.segments());
-	EXPECT_EQ(names.front(), "world");
-	EXPECT_EQ(names.size(), 13u);
+	// siblings follow the URDF parser's child order, which is by joint name
+	EXPECT_EQ(keysOf(tree.segments()),
+		(std::vector<std::string>{"world", "base_link", "base", "base_link_inertia", "shoulder_link", "upper_arm_link", "forearm_link",
+			"wrist_1_link", "wrist_2_link", "wrist_3_link", "flange", "tool0", "ft_frame"}));
 	EXPECT_EQ(activeJointNames(tree.segments()),
 		(std::vector<std::string>{"shoulder_pan_joint", "shoulder_lift_joint", "elbow_joint", "wrist_1_joint", "wrist_2_joint", "wrist_3_joint"}));
 	for (const auto& joint : tree.segments().joints(true))
@@ -161,6 +179,9 @@ TEST(EmbeddedRobotTreeTest, UR5e)
 	EXPECT_EQ(keysOf(manipulator->states().value()), (std::vector<std::string>{"home", "up", "test_configuration"}));
 	expectState(*manipulator, "home",
 		{{"shoulder_pan_joint", 0}, {"shoulder_lift_joint", -1.5707}, {"elbow_joint", 0}, {"wrist_1_joint", 0}, {"wrist_2_joint", 0},
+			{"wrist_3_joint", 0}});
+	expectState(*manipulator, "up",
+		{{"shoulder_pan_joint", 0}, {"shoulder_lift_joint", -1.5707}, {"elbow_joint", 0}, {"wrist_1_joint", -1.5707}, {"wrist_2_joint", 0},
 			{"wrist_3_joint", 0}});
 	expectState(*manipulator, "test_configuration",
 		{{"shoulder_pan_joint", 1.54}, {"shoulder_lift_joint", -1.62}, {"elbow_joint", 1.4}, {"wrist_1_joint", -1.2},

@@ -245,12 +245,26 @@ TEST(RobotTreeConstructionTest, UnparsableTextsThrow)
 	const char* const lenientLoopUrdf = R"(<robot name="lenient"><link name="a"/><link name="c"/>
 		<joint name="j2" type="fixed"><parent link=c/><child link="c"/></joint>
 		<joint name="j3" type="fixed"><parent link="a"/><child link="missing"/></joint></robot>)";
+	// The URDF's XML reader would take the thread's stack level by level; quoted
+	// values that look like the end of a tag must not hide the depth.
+	const auto nested = [](const std::string& startTag, const std::string& endTag) {
+		std::string text = R"(<robot name="deep"><link name="a"/>)";
+		for (int i = 0; i < 100000; ++i)
+			text += startTag;
+		for (int i = 0; i < 100000; ++i)
+			text += endTag;
+		return text + "</robot>";
+	};
+	const std::string deepUrdf = nested("<a>", "</a>");
+	const std::string deepQuotedUrdf = nested(R"(<a x="/>" y = '</a>'>)", "</a>");
 	const struct
 	{
-		const char* urdf;
+		std::string urdf;
 		const char* srdf;
 		const char* message;
 	} cases[] = {
+		{deepUrdf, R"(<robot name="deep"/>)", "Could not parse URDF"},
+		{deepQuotedUrdf, R"(<robot name="deep"/>)", "Could not parse URDF"},
 		{lenientLoopUrdf, R"(<robot name="lenient"/>)", "Could not parse URDF"},
 		{loopUrdf, R"(<robot name="loop"/>)", "Could not parse URDF"},
 		{twoParentsUrdf, R"(<robot name="two"/>)", "Could not parse URDF"},
@@ -275,4 +289,58 @@ TEST(RobotTreeConstructionTest, UnparsableTextsThrow)
 	EXPECT_TRUE(capture->contains(Log::Warning, "RobotTreeImpl", "The URDF joints do not form a tree: the joints above link 'c' form a loop"));
 	EXPECT_TRUE(
 		capture->contains(Log::Warning, "RobotTreeImpl", "The URDF joints do not form a tree: link 'b' is the child of more than one joint"));
+	EXPECT_TRUE(capture->contains(Log::Warning, "RobotTreeImpl", "The URDF elements are nested more than 100 levels deep"));
+}
+
+TEST(RobotTreeConstructionTest, MarkupOutsideElementsDoesNotCountAsNesting)
+{
+	std::string hidden;
+	for (int i = 0; i < 200; ++i)
+		hidden += "<a>";
+	const std::string urdf = "<?xml version=\"1.0\"?><!-- " + hidden + " --><!DOCTYPE robot><robot name=\"m\"><link name=\"a\"/>" +
+							 "<link name=\"b\"><b x=\"" + hidden + "\" y='/>'><![CDATA[" + hidden + "]]></b></link>" +
+							 R"(<joint name="j" type="fixed"><parent link="a"/><child link="b"/></joint></robot>)";
+	const RobotTree tree(urdf, R"(<robot name="m"/>)");
+	EXPECT_EQ(tree.numSegments(), 2u);
+}
+
+// Far deeper than any robot, as a crafted description may be: building and
+// releasing the tree must not take stack in proportion to the depth.
+TEST(RobotTreeConstructionTest, DeepDescriptionsAreBuiltAndReleased)
+{
+	const int depth = 50000;
+	const auto links = [](int count) {
+		std::string text;
+		for (int i = 0; i < count; ++i)
+			text += "<link name=\"l" + std::to_string(i) + "\"/>";
+		return text;
+	};
+	std::string chainUrdf = "<robot name=\"deep\">" + links(depth + 1);
+	for (int i = 0; i < depth; ++i)
+	{
+		chainUrdf += "<joint name=\"j" + std::to_string(i) + "\" type=\"revolute\"><parent link=\"l" + std::to_string(i) +
+					 "\"/><child link=\"l" + std::to_string(i + 1) + "\"/><limit lower=\"-1\" upper=\"1\" effort=\"1\" velocity=\"1\"/></joint>";
+	}
+	chainUrdf += "</robot>";
+	std::string nestedSrdf = "<robot name=\"deep\">";
+	for (int i = 0; i < depth; ++i)
+		nestedSrdf += "<group name=\"g" + std::to_string(i) + "\"><group name=\"g" + std::to_string(i + 1) + "\"/></group>";
+	nestedSrdf += "<group name=\"g" + std::to_string(depth) + "\"><link name=\"l0\"/></group></robot>";
+
+	{
+		const RobotTree tree(chainUrdf, "<robot name=\"deep\"><group name=\"all\"><chain base_link=\"l0\" tip_link=\"l" +
+											std::to_string(depth) + "\"/></group></robot>");
+		EXPECT_EQ(tree.numSegments(), static_cast<uint32_t>(depth + 1));
+		EXPECT_EQ(tree.numJoints(true), static_cast<uint32_t>(depth));
+		EXPECT_EQ(tree.segments().rbegin()->first, "l" + std::to_string(depth));
+		const auto* kdlTree = dynamic_cast<const RobotTreeKDL*>(tree.impl());
+		EXPECT_EQ(kdlTree->robotSegmentQNr("l" + std::to_string(depth)), std::optional<unsigned int>(depth - 1));
+		EXPECT_EQ(tree.group("all").value()->segments().size(), static_cast<size_t>(depth + 1));
+	}
+	{
+		const RobotTree tree(R"(<robot name="deep"><link name="l0"/></robot>)", nestedSrdf);
+		EXPECT_EQ(tree.groups().size(), static_cast<size_t>(depth + 1));
+		EXPECT_EQ(tree.groups().begin()->first, "g0");
+		EXPECT_EQ(tree.group("g0").value()->segments().item("l0"), tree.segment("l0"));
+	}
 }

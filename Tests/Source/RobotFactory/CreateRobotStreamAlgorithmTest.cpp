@@ -130,6 +130,8 @@ TEST_F(Fixture, ConfigurationCarriesTheStreamProperties)
 	Properties written;
 	algorithm.configuration(&written);
 	ASSERT_NE(written.subProperties("Stream Properties"), nullptr);
+	// Independent of the robots other tests of this program registered first.
+	algorithm.setStreamProperties(*RobotFactory::instance().streamCreationProperties(RobotStreamType::Simulated, "Algorithm Robot"));
 
 	Properties without;
 	without.setParam("streamType", 1);

@@ -90,3 +90,87 @@ TEST(DynamicsInterfaceWithFallback, NativeValuesWinAndMissingVelocitiesAreReport
 	const RobotState orphan(nullptr, still->jointState, std::nullopt, 0, 0);
 	EXPECT_FALSE(dynamics.computeJacobian(orphan, Source::Model));
 }
+
+namespace {
+
+/// A robot with native values for all three terms, recognisable by their constant.
+class NativeDynamics : public DynamicsInterfaceWithFallback
+{
+public:
+	TorquesResult computeCoriolisNative(const RobotState&) override { return Eigen::VectorXd::Constant(2, 1.0); }
+	JacobianResult computeJacobianNative(const RobotState&) override { return Eigen::Matrix<double, 6, Eigen::Dynamic>::Constant(6, 2, 2.0); }
+	TorquesResult computeGravityNative(const RobotState&) override { return Eigen::VectorXd::Constant(2, 3.0); }
+};
+
+/// "model" when the result is the model's (value or error), else "native" or the error text.
+template <typename Result>
+std::string origin(const Result& result, const Result& model)
+{
+	if (!result)
+		return !model && model.error().message() == result.error().message() ? "model" : result.error().message();
+	if (model && result.value().size() == model.value().size() && result.value() == model.value())
+		return "model";
+	return "native";
+}
+
+}  // namespace
+
+TEST(DynamicsInterfaceWithFallback, EverySourceForEveryTermWithAndWithoutNativeDynamics)
+{
+	auto instance = twoJointInstance();
+	const auto moving = stateWithVelocities(instance);
+	const auto still = stateAt(instance, 0.1, 0);
+	const auto& model = *instance->model();
+	NativeDynamics native;
+	TestRunner plain(nullptr, instance, RateLimits{});
+
+	const std::string noVelocity = "Joint velocity is not available, cannot compute Coriolis";
+	const std::string unhandled = "Unhandled case in ModelInterfaceBase::computeWithFallback";
+	struct Case
+	{
+		std::string term;
+		bool hasNative;
+		int source;
+		bool withVelocity;
+		std::string expected;
+	};
+	const std::vector<Case> cases{
+		{"Jacobian", false, 0, true, "model"},
+		{"Jacobian", false, 1, true, "Native Jacobian computation not implemented for this robot model"},
+		{"Jacobian", false, 2, true, "model"},
+		{"Jacobian", false, 3, true, unhandled},
+		{"Jacobian", true, 0, true, "native"},
+		{"Jacobian", true, 1, true, "native"},
+		{"Jacobian", true, 2, true, "model"},
+		{"Gravity", false, 0, true, "model"},
+		{"Gravity", false, 1, true, "Native gravity computation not implemented for this robot model"},
+		{"Gravity", false, 2, true, "model"},
+		{"Gravity", false, 3, true, unhandled},
+		{"Gravity", true, 0, true, "native"},
+		{"Gravity", true, 2, true, "model"},
+		{"Coriolis", false, 0, true, "model"},
+		{"Coriolis", false, 1, true, "Native Coriolis computation not implemented for this robot model"},
+		{"Coriolis", false, 2, true, "model"},
+		{"Coriolis", false, 0, false, noVelocity},
+		{"Coriolis", false, 2, false, noVelocity},
+		{"Coriolis", false, 3, true, unhandled},
+		{"Coriolis", true, 0, false, "native"},
+		{"Coriolis", true, 2, false, noVelocity},
+	};
+	for (const auto& c : cases)
+	{
+		DynamicsInterface& dynamics = c.hasNative ? static_cast<DynamicsInterface&>(native) : static_cast<DynamicsInterface&>(plain);
+		const RobotState& state = c.withVelocity ? *moving : *still;
+		const Eigen::VectorXd q = state.jointState.position.measured;
+		const auto source = static_cast<Source>(c.source);
+		std::string actual;
+		if (c.term == "Jacobian")
+			actual = origin(dynamics.computeJacobian(state, source), model.computeJacobian(q));
+		else if (c.term == "Gravity")
+			actual = origin(dynamics.computeGravity(state, source), model.computeGravity(q));
+		else
+			actual = origin(dynamics.computeCoriolis(state, source),
+				c.withVelocity ? model.computeCoriolis(q, state.jointState.velocity->measured) : DynamicsInterface::TorquesResult(Eigen::VectorXd()));
+		EXPECT_EQ(actual, c.expected) << c.term << " native=" << c.hasNative << " source=" << c.source << " velocity=" << c.withVelocity;
+	}
+}

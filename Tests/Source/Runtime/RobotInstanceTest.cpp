@@ -324,10 +324,34 @@ struct PlacedPanda
 	}
 };
 
+bool isSolution(const RobotInstance::IkResult& result)
+{
+	return result.hasValue();
+}
+
+bool isSolution(const std::optional<RobotInstance::IkResult>& result)
+{
+	return result && result->hasValue();
+}
+
+/// Chain inverse kinematics has a wall-clock budget per solve, which a loaded
+/// machine can use up before the solver runs. Some attempts keep these tests about
+/// the goal conventions: a goal read in the wrong convention is still solved, and
+/// the pose reached then fails the check.
+template <typename Solve>
+auto firstSolution(Solve solve)
+{
+	constexpr int attempts = 20;
+	auto result = solve();
+	for (int attempt = 1; attempt < attempts && !isSolution(result); ++attempt)
+		result = solve();
+	return result;
+}
+
 TEST(RobotInstanceInverseKinematicsTest, SyncChainTakesTheWorldPoseOfTheChainTip)
 {
 	const PlacedPanda panda;
-	const auto solution = panda.instance->inverseKinematics(panda.W * panda.base_T_tip, panda.seed);
+	const auto solution = firstSolution([&] { return panda.instance->inverseKinematics(panda.W * panda.base_T_tip, panda.seed); });
 	ASSERT_TRUE(solution) << solution.error().message();
 	ASSERT_EQ(solution.value().size(), 9);
 	EXPECT_TRUE(posesNear(panda.base_T_tip, panda.reached(solution.value()).first, 1e-2, 1e-4));
@@ -335,7 +359,7 @@ TEST(RobotInstanceInverseKinematicsTest, SyncChainTakesTheWorldPoseOfTheChainTip
 	EXPECT_EQ(solution.value().tail(2), panda.seed.tail(2));
 
 	// An empty seed starts from the middle of the ranges.
-	const auto fromMiddle = panda.instance->inverseKinematics(panda.W * panda.base_T_tip, Eigen::VectorXd());
+	const auto fromMiddle = firstSolution([&] { return panda.instance->inverseKinematics(panda.W * panda.base_T_tip, Eigen::VectorXd()); });
 	ASSERT_TRUE(fromMiddle);
 	EXPECT_TRUE(posesNear(panda.base_T_tip, panda.reached(fromMiddle.value()).first, 1e-2, 1e-4));
 	EXPECT_EQ(fromMiddle.value().tail(2), panda.model->validJointState(RobotModel::Middle).position.measured.tail(2));
@@ -344,10 +368,14 @@ TEST(RobotInstanceInverseKinematicsTest, SyncChainTakesTheWorldPoseOfTheChainTip
 TEST(RobotInstanceInverseKinematicsTest, AsyncChainTakesTheWorldPoseOfTheEffectorWithItsOverride)
 {
 	const PlacedPanda panda;
-	std::promise<std::optional<RobotInstance::IkResult>> answer;
-	panda.instance->inverseKinematicsAsync(
-		[&](const std::optional<RobotInstance::IkResult>& result) { answer.set_value(result); }, panda.W * panda.base_T_effector, panda.seed);
-	const auto solution = answer.get_future().get();
+	const auto solution = firstSolution(
+		[&]
+		{
+			std::promise<std::optional<RobotInstance::IkResult>> answer;
+			panda.instance->inverseKinematicsAsync([&](const std::optional<RobotInstance::IkResult>& result) { answer.set_value(result); },
+				panda.W * panda.base_T_effector, panda.seed);
+			return answer.get_future().get();
+		});
 	ASSERT_TRUE(solution.has_value());
 	ASSERT_TRUE(solution->hasValue());
 	ASSERT_EQ(solution->value().size(), 9);

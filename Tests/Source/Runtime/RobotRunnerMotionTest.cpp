@@ -3,6 +3,7 @@
 #include <chrono>
 #include <future>
 
+#include "Host/Core/Log.h"
 #include "Host/Threading/StoppableThread.h"
 #include "Tests/Source/Runtime/RunnerTestRobot.h"
 
@@ -31,6 +32,7 @@ bool isBrokenPromise(const std::shared_future<bool>& future)
 
 TEST(RobotRunnerMotion, AMotionThreadEndsItsOwnRecordWithItsOutcome)
 {
+	Log::ScopedCapture capture(Log::Debug);
 	TestRunner runner(nullptr, nullptr, RateLimits{});
 	for (bool outcome : {true, false})
 	{
@@ -63,6 +65,9 @@ TEST(RobotRunnerMotion, AMotionThreadEndsItsOwnRecordWithItsOutcome)
 		EXPECT_EQ(runner.activeMotionGenerator(), nullptr);
 		EXPECT_FALSE(runner.currentMotionFuture().has_value());
 	}
+	// Joins the last motion thread: none of them destroyed its own thread object.
+	runner.endMotionRecord();
+	EXPECT_TRUE(capture->texts(Log::Error, "Core.Threading.StoppableThread").empty());
 }
 
 TEST(RobotRunnerMotion, AMotionEndedWithoutOutcomeLeavesABrokenPromise)
@@ -124,10 +129,8 @@ TEST(RobotRunnerMotion, ReadersOnOtherThreadsWhileMotionsComeAndGo)
 		const auto future = runner.startMotionRecord(generator, false, [&runner] { runner.finishMotionRecord(true); });
 		ASSERT_TRUE(future.has_value());
 		ASSERT_EQ(future->wait_for(patience), std::future_status::ready);
+		// The record is gone once the outcome is known: the next start is accepted at once.
 		EXPECT_TRUE(future->get());
-		// The record is cleared right after the outcome is set; wait for it before the next start.
-		while (runner.currentMotionFuture())
-			std::this_thread::yield();
 	}
 	stop = true;
 	reader.join();

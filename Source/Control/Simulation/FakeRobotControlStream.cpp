@@ -1,0 +1,416 @@
+#include "Source/Control/Simulation/FakeRobotControlStream.h"
+
+#include <sys/prctl.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "Host/Config/Properties.h"
+#include "Host/Config/PropertiesIO.h"
+#include "Host/Core/Log.h"
+#include "Source/Model/RobotGroup.h"
+#include "Source/Model/RobotGroupState.h"
+#include "Source/Model/RobotJoint.h"
+#include "Source/Model/RobotModel.h"
+#include "Source/Model/RobotSegmentMap.h"
+#include "Source/Runtime/RobotInstance.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+namespace FakeControllers {
+const std::string NATIVE_CARTESIAN_IMPEDANCE = "Native Cartesian Impedance";
+const std::string NATIVE_JOINT_IMPEDANCE = "Native Joint Impedance";
+const std::string CONSTANT_FORCE = "Constant Force";
+const std::string TRANSLATIONAL_STIFFNESS = "Translational Stiffness";
+const std::string ROTATIONAL_STIFFNESS = "Rotational Stiffness";
+const std::string JOINT_STIFFNESS = "Stiffness";
+const std::string PLANAR_STIFFNESS = "Planar Stiffness";
+const std::string AXIS = "Axis";
+const std::string FORCE = "Force";
+}  // namespace FakeControllers
+
+namespace {
+
+const char* const category = "FakeRobotControlStream";
+const char* const jointPositionKey = "JointPosition";
+
+unsigned long long millisecondsSinceEpochNow()
+{
+	const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+	return static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
+}
+
+std::vector<ControllerConfiguration> offeredConfigurations()
+{
+	using namespace FakeControllers;
+	ControllerConfiguration cartesianImpedance{NATIVE_CARTESIAN_IMPEDANCE, true, Properties()};
+	// Vectors travel as text, each number followed by one blank.
+	cartesianImpedance.parameters.setParam(TRANSLATIONAL_STIFFNESS, std::string("1000 1000 1000 "));
+	cartesianImpedance.parameters.setParam(ROTATIONAL_STIFFNESS, std::string("100 100 100 "));
+
+	ControllerConfiguration jointImpedance{NATIVE_JOINT_IMPEDANCE, true, Properties()};
+	jointImpedance.parameters.setParam(JOINT_STIFFNESS, 100);
+
+	ControllerConfiguration constantForce{CONSTANT_FORCE, false, Properties()};
+	constantForce.parameters.setParam(AXIS, std::string("Z"));
+	constantForce.parameters.setParam(FORCE, 10);
+	constantForce.parameters.setParam(PLANAR_STIFFNESS, 500);
+	constantForce.parameters.setParam(ROTATIONAL_STIFFNESS, 50);
+	return {cartesianImpedance, jointImpedance, constantForce};
+}
+
+std::chrono::microseconds cyclePeriod(double rateHz)
+{
+	return std::chrono::microseconds(static_cast<int64_t>(1e6 / rateHz));
+}
+
+}  // namespace
+
+FakeRobotControlStream::FakeRobotControlStream(std::string robotType, const std::string& streamName)
+	: RobotStateStream(std::move(robotType), RobotStreamType::Simulated, streamName)
+{
+	configurations = offeredConfigurations();
+	controlInterfaces["StatusInterface"] = static_cast<StatusInterface*>(this);
+	controlInterfaces["JointStreamingControlInterface"] = static_cast<JointStreamingControlInterface*>(this);
+	controlInterfaces["CartesianStreamingControlInterface"] = static_cast<CartesianStreamingControlInterface*>(this);
+	controlInterfaces["ControllerInterface"] = static_cast<ControllerConfigurationInterface*>(this);
+}
+
+FakeRobotControlStream::~FakeRobotControlStream()
+{
+	shutDown();
+}
+
+void FakeRobotControlStream::shutDown()
+{
+	close();
+	std::unique_ptr<Threading::StoppableThread> thread;
+	{
+		std::lock_guard<std::mutex> lock(m_motionMutex);
+		thread = std::move(m_motionThread);
+	}
+	// Stops a running motion and waits for it; the motion thread takes the mutex
+	// when it ends, so the join happens outside of it.
+	thread.reset();
+	std::lock_guard<std::mutex> lock(m_motionMutex);
+	m_motionGenerator.reset();
+}
+
+std::unique_ptr<RobotState> FakeRobotControlStream::generateRobotState()
+{
+	JointState jointState;
+	jointState.position.measured = jointPositions();
+	const auto now = millisecondsSinceEpochNow();
+	return std::make_unique<RobotState>(instance, jointState, std::nullopt, now, now);
+}
+
+bool FakeRobotControlStream::init()
+{
+	if (!instance)
+		initRobotInstance();
+	{
+		std::lock_guard<std::mutex> lock(m_jointMutex);
+		if (m_jointPositions.size() != numberOfJoints())
+			m_jointPositions = defaultJointPositions();
+	}
+	publishRobotState();
+	return true;
+}
+
+Eigen::VectorXd FakeRobotControlStream::defaultJointPositions() const
+{
+	const RobotModel& model = *instance->model();
+	Eigen::VectorXd positions = model.validJointState(RobotModel::Middle).position.measured;
+	const auto mainGroup = model.mainGroup();
+	const auto states = mainGroup ? mainGroup->states() : std::nullopt;
+	if (!states || states->empty())
+		return positions;
+	const auto jointValues = states->begin()->second->jointPos();
+	const auto joints = mainGroup->segments().joints(true);
+	for (size_t i = 0; i < joints.size() && i < static_cast<size_t>(positions.size()); ++i)
+	{
+		const auto values = jointValues.find(joints[i]->name());
+		if (values != jointValues.end() && !values->second.empty())
+			positions[static_cast<Eigen::Index>(i)] = values->second.front();
+	}
+	return positions;
+}
+
+void FakeRobotControlStream::publishRobotState()
+{
+	publishNewData(std::shared_ptr<const RobotState>(generateRobotState()));
+}
+
+Eigen::VectorXd FakeRobotControlStream::jointPositions() const
+{
+	std::lock_guard<std::mutex> lock(m_jointMutex);
+	return m_jointPositions;
+}
+
+void FakeRobotControlStream::setJointPositions(const Eigen::VectorXd& jointPositions)
+{
+	if (!instance || jointPositions.size() != numberOfJoints())
+	{
+		Log::log(Log::Error, "", "Wrong number of joints in the position");
+		return;
+	}
+	{
+		std::lock_guard<std::mutex> lock(m_jointMutex);
+		m_jointPositions = jointPositions;
+	}
+	if (!isRunning())
+		publishRobotState();
+}
+
+void FakeRobotControlStream::setCartesianPose(const Eigen::Isometry3d& world_T_effector)
+{
+	const auto last = lastRobotState();
+	if (!last || !instance)
+		return;
+	const auto solution = instance->inverseKinematics(world_T_effector, last->jointState.position.desiredOrMeasured());
+	if (solution)
+		setJointPositions(*solution);
+}
+
+int FakeRobotControlStream::numberOfJoints() const
+{
+	return static_cast<int>(instance->model()->numberOfJoints());
+}
+
+std::string FakeRobotControlStream::uuid() const
+{
+	return std::to_string(static_cast<int64_t>(reinterpret_cast<intptr_t>(this)));
+}
+
+void FakeRobotControlStream::configure(const Properties* properties)
+{
+	if (!properties)
+		return;
+	Configurable::configure(properties);
+	if (!instance)
+		initRobotInstance();
+	RobotStateStream::configure(properties);
+	std::vector<double> configured;
+	if (properties->param(jointPositionKey, configured))
+		setJointPositions(Eigen::Map<const Eigen::VectorXd>(configured.data(), static_cast<Eigen::Index>(configured.size())));
+	init();
+}
+
+void FakeRobotControlStream::configuration(Properties* properties) const
+{
+	if (!properties)
+		return;
+	RobotStateStream::configuration(properties);
+	const Eigen::VectorXd joints = jointPositions();
+	properties->setParam(jointPositionKey, std::vector<double>(joints.data(), joints.data() + joints.size()));
+}
+
+Stream::WorkResult FakeRobotControlStream::doWork()
+{
+	const auto callStart = Clock::now();
+	publishRobotState();
+	return WorkResult::callAt(callStart + m_publishPeriod);
+}
+
+MotionGeneratorBase* FakeRobotControlStream::activeMotionGenerator()
+{
+	std::lock_guard<std::mutex> lock(m_motionMutex);
+	return m_motionGenerator.get();
+}
+
+bool FakeRobotControlStream::isMoving() const
+{
+	std::lock_guard<std::mutex> lock(m_motionMutex);
+	return m_motionThread && m_motionThread->isRunning();
+}
+
+bool FakeRobotControlStream::canStartNewMotion() const
+{
+	return !isMoving();
+}
+
+void FakeRobotControlStream::stopMotion()
+{
+	std::lock_guard<std::mutex> lock(m_motionMutex);
+	if (m_motionGenerator)
+		m_motionGenerator->requestStop();
+}
+
+bool FakeRobotControlStream::acceptsMotion(MotionGeneratorBase* generator)
+{
+	const auto last = lastRobotState();
+	if (!canStartNewMotion() || !last || !generator)
+	{
+		Log::log(Log::Error, category, "Can't start new motion");
+		return false;
+	}
+	if (!generator->init(*last))
+	{
+		Log::log(Log::Error, category, "initing the motion failed");
+		return false;
+	}
+	return true;
+}
+
+MotionResult FakeRobotControlStream::startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>&& generator)
+{
+	std::lock_guard<std::mutex> startLock(m_startMutex);
+	if (!acceptsMotion(generator.get()))
+		return std::nullopt;
+	MotionGenerator<Eigen::VectorXd>* stepped = generator.get();
+	return launchMotion(std::move(generator),
+		[this, stepped](const ControlIterationInfo& info) { return applyJointStep((*stepped)(info)); });
+}
+
+MotionResult FakeRobotControlStream::startMotion(std::unique_ptr<MotionGenerator<Eigen::Isometry3d>>&& generator)
+{
+	std::lock_guard<std::mutex> startLock(m_startMutex);
+	if (!acceptsMotion(generator.get()))
+		return std::nullopt;
+	logActiveController();
+	MotionGenerator<Eigen::Isometry3d>* stepped = generator.get();
+	return launchMotion(std::move(generator),
+		[this, stepped](const ControlIterationInfo& info) { return applyCartesianStep((*stepped)(info)); });
+}
+
+void FakeRobotControlStream::logActiveController() const
+{
+	const ControllerConfiguration active = activeConfiguration;
+	Log::log(Log::Info, "", std::string("Using ") + (active.native ? "native" : "custom") + " controller: " + active.name);
+	Log::log(Log::Info, "", "Parameters: ");
+	Log::log(Log::Info, "", PropertiesIO::saveToString(&active.parameters, 3, ""));
+}
+
+MotionResult FakeRobotControlStream::launchMotion(std::unique_ptr<MotionGeneratorBase> generator, MotionStep step)
+{
+	auto promise = std::make_shared<std::promise<bool>>();
+	std::shared_future<bool> future = promise->get_future().share();
+
+	std::unique_ptr<Threading::StoppableThread> finishedThread;
+	{
+		std::lock_guard<std::mutex> lock(m_motionMutex);
+		m_motionGenerator = std::move(generator);
+		finishedThread = std::move(m_motionThread);
+		m_motionThread = std::make_unique<Threading::StoppableThread>(
+			[this, step = std::move(step), promise]() { runMotion(step, *promise); });
+	}
+	// The previous motion's body has returned already (no motion was running), so
+	// this join is immediate.
+	finishedThread.reset();
+	return future;
+}
+
+void FakeRobotControlStream::runMotion(const MotionStep& step, std::promise<bool>& promise)
+{
+	// Linux lets a sleep overrun by the thread's timer slack (50 µs by default),
+	// which alone would stretch every 1 ms cycle by 5 %.
+	prctl(PR_SET_TIMERSLACK, 1UL);
+	std::optional<RobotState> startState = lastRobotState();
+	Log::log(Log::Info, category, "Starting motion");
+	motionStarted.emitSignal();
+
+	m_iterationInfo = ControlIterationInfo();
+	m_iterationInfo.robotState = std::move(startState);
+
+	bool succeeded = true;
+	while (!Threading::StoppableThread::isStopRequested())
+	{
+		const auto cycleStart = std::chrono::steady_clock::now();
+		const auto period = cyclePeriod(m_motionLoopRate);
+		std::optional<RobotState> current = lastRobotState();
+		if (m_iterationInfo.iteration == -1)
+			m_iterationInfo.startTime = std::chrono::steady_clock::now();
+		else
+		{
+			const double t = std::chrono::duration_cast<std::chrono::nanoseconds>(cycleStart - m_iterationInfo.startTime).count() / 1e9;
+			m_iterationInfo.dt = t - m_iterationInfo.timeSinceStart;
+			m_iterationInfo.timeSinceStart = t;
+		}
+		m_iterationInfo.robotState = std::move(current);
+		++m_iterationInfo.iteration;
+
+		const StepOutcome outcome = step(m_iterationInfo);
+		if (outcome == StepOutcome::Failed)
+		{
+			succeeded = false;
+			break;
+		}
+		publishRobotState();
+		if (outcome == StepOutcome::Finished)
+			break;
+		std::this_thread::sleep_until(cycleStart + period);
+	}
+
+	Log::log(Log::Info, category, "Motion finished");
+	std::unique_ptr<MotionGeneratorBase> released;
+	{
+		std::lock_guard<std::mutex> lock(m_motionMutex);
+		released = std::move(m_motionGenerator);
+	}
+	released.reset();
+	motionFinished.emitSignal();
+	promise.set_value(succeeded);
+}
+
+FakeRobotControlStream::StepOutcome FakeRobotControlStream::applyJointStep(const MotionGeneratorOutput<Eigen::VectorXd>& output)
+{
+	// A set-point that does not fit the robot would corrupt every later state.
+	if (output.value.size() != numberOfJoints())
+	{
+		Log::log(Log::Error, category,
+			"The motion produced " + std::to_string(output.value.size()) + " joint positions for a robot with "
+				+ std::to_string(numberOfJoints()) + " joints; the motion is ended");
+		return StepOutcome::Failed;
+	}
+	{
+		std::lock_guard<std::mutex> lock(m_jointMutex);
+		m_jointPositions = output.value;
+	}
+	return output.finished ? StepOutcome::Finished : StepOutcome::Continue;
+}
+
+FakeRobotControlStream::StepOutcome FakeRobotControlStream::applyCartesianStep(const MotionGeneratorOutput<Eigen::Isometry3d>& output)
+{
+	Eigen::Isometry3d target = output.value;
+	if (const auto override_ = instance->flange_T_effector_override())
+		target = output.value * (override_->inverse() * instance->model()->flange_T_effector());
+	const auto solution = instance->inverseKinematics(target, jointPositions());
+	if (solution)
+	{
+		std::lock_guard<std::mutex> lock(m_jointMutex);
+		m_jointPositions = *solution;
+	}
+	else
+		Log::log(Log::Error, category, "Inverse kinematics failed during Cartesian streaming control");
+	return output.finished ? StepOutcome::Finished : StepOutcome::Continue;
+}
+
+bool FakeRobotControlStream::activateCollisionPresetImpl(CollisionDetectionPreset preset)
+{
+	switch (preset)
+	{
+		case CollisionDetectionPreset::Off:
+			Log::log(Log::Info, "", "Collision detection is disabled");
+			return true;
+		case CollisionDetectionPreset::Careful:
+			Log::log(Log::Info, "", "Collision detection is set to Careful");
+			return true;
+		case CollisionDetectionPreset::Compliant:
+			Log::log(Log::Info, "", "Collision detection is set to Compliant");
+			return true;
+	}
+	Log::log(Log::Error, "", "Unknown collision detection preset");
+	return false;
+}
+
+Eigen::Isometry3d applyInOtherFrame(const Eigen::Isometry3d& T, const Eigen::Isometry3d& F)
+{
+	Eigen::Matrix4d R = Eigen::Matrix4d::Identity();
+	R.topLeftCorner<3, 3>() = F.linear();
+	return Eigen::Isometry3d(R * T.matrix() * R.inverse());
+}
+
+}  // namespace Robotics
+}  // namespace Kestrova

@@ -1,0 +1,211 @@
+#include "Source/Control/TorqueControllers/CartesianImpedanceController.h"
+
+#include <cmath>
+
+#include "Host/Config/ParamType.h"
+#include "Host/Core/Log.h"
+#include "Source/Control/TorqueControllers/TorqueControlMath.h"
+#include "Source/Runtime/RobotInstance.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+namespace {
+
+const std::string category = "CartesianImpedanceController";
+/// Poses are in millimetres, stiffnesses in N/m.
+constexpr double metresPerMillimetre = 1e-3;
+
+using Vector6d = Eigen::Matrix<double, 6, 1>;
+using Matrix6d = Eigen::Matrix<double, 6, 6>;
+
+bool finiteAndNotNegative(const Eigen::VectorXd& values)
+{
+	return values.allFinite() && (values.array() >= 0.0).all();
+}
+
+std::string text(const Eigen::Vector3d& v)
+{
+	return "(" + std::to_string(v.x()) + ", " + std::to_string(v.y()) + ", " + std::to_string(v.z()) + ")";
+}
+
+}  // namespace
+
+CartesianImpedanceController::Parameters::Parameters()
+{
+	translationalStiffness.setLabel("Translational Stiffness (N/m)");
+	rotationalStiffness.setLabel("Rotational Stiffness (N/rad)");
+	referenceFrame.setLabel("Reference Frame");
+	referenceFrame.setAttribute("values", "World, Base, Flange, Effector");
+	referenceFrame.setParamType(PropertiesDetail::EnumChoice);
+	nullspaceStiffness.setLabel("Nullspace Stiffness (Nm/rad)");
+}
+
+struct CartesianImpedanceController::Impl
+{
+	double nullspaceStiffness = 0.0;
+	Matrix6d stiffness = Matrix6d::Zero();
+	Matrix6d damping = Matrix6d::Zero();
+	Eigen::VectorXd nullspaceTarget;
+	Eigen::VectorXd coriolis;
+	Eigen::Matrix<double, 6, Eigen::Dynamic> jacobian;
+	Eigen::VectorXd jointPositions;
+	Eigen::VectorXd jointVelocities;
+	Eigen::VectorXd lastTorque;
+	Eigen::VectorXd taskTorque;
+	Eigen::VectorXd nullspaceTorque;
+	Eigen::VectorXd torque;
+	Eigen::MatrixXd jacobianTransposePseudoInverse;
+	Parameters* parameters = nullptr;
+};
+
+CartesianImpedanceController::CartesianImpedanceController(std::unique_ptr<Parameters> parameters, DynamicsInterface& dynamics)
+	: CartesianSetpointTorqueController(std::move(parameters), dynamics)
+	, m_impl(std::make_unique<Impl>())
+{
+}
+
+CartesianImpedanceController::~CartesianImpedanceController() = default;
+
+bool CartesianImpedanceController::initImpl()
+{
+	const JointState& joints = startState->jointState;
+	if (!joints.desiredTorqueWithoutGravity)
+	{
+		Log::log(Log::Error, "", "This controller requires knowledge of the desired torque without gravity term");
+		return false;
+	}
+	auto* typed = dynamic_cast<Parameters*>(parameters.get());
+	if (!typed)
+	{
+		Log::log(Log::Error, category, "The parameters are not those of a Cartesian impedance controller");
+		return false;
+	}
+	if (!joints.velocity)
+	{
+		Log::log(Log::Error, category, "This controller damps with the measured joint velocities, which this robot does not report");
+		return false;
+	}
+	const Eigen::Vector3d translational = typed->translationalStiffness.value();
+	const Eigen::Vector3d rotational = typed->rotationalStiffness.value();
+	const double nullspace = typed->nullspaceStiffness.value();
+	if (!finiteAndNotNegative(translational) || !finiteAndNotNegative(rotational) || !std::isfinite(nullspace) || nullspace < 0.0)
+	{
+		Log::log(Log::Error, category,
+			"Stiffnesses must be finite and not negative; got translational " + text(translational) + ", rotational " + text(rotational) +
+				", nullspace " + std::to_string(nullspace));
+		return false;
+	}
+	const Eigen::VectorXd& nullspaceTarget = joints.position.commandedOrDesiredOrMeasured();
+	if (!hasOneEntryPerJoint(nullspaceTarget.size(), "The start joint position", category))
+		return false;
+
+	Impl& impl = *m_impl;
+	impl.parameters = typed;
+	impl.nullspaceStiffness = nullspace;
+	impl.stiffness.setZero();
+	impl.stiffness.topLeftCorner<3, 3>() = translational.asDiagonal();
+	impl.stiffness.bottomRightCorner<3, 3>() = rotational.asDiagonal();
+	impl.damping.setZero();
+	impl.damping.topLeftCorner<3, 3>() = (2.0 * translational.array().sqrt()).matrix().asDiagonal();
+	impl.damping.bottomRightCorner<3, 3>() = (2.0 * rotational.array().sqrt()).matrix().asDiagonal();
+	impl.nullspaceTarget = nullspaceTarget;
+	for (Eigen::VectorXd* vector : {&impl.coriolis, &impl.jointPositions, &impl.jointVelocities, &impl.lastTorque, &impl.taskTorque,
+			 &impl.nullspaceTorque, &impl.torque})
+		vector->setZero(jointCount);
+	impl.jacobian.setZero(6, jointCount);
+	return true;
+}
+
+TorqueControllerOutput CartesianImpedanceController::operator()(const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint)
+{
+	Impl& impl = *m_impl;
+	if (!initialized || !impl.parameters)
+	{
+		Log::log(Log::Error, category, "The controller runs only after a successful init");
+		return failureWithZeros();
+	}
+	if (!info.robotState)
+	{
+		Log::log(Log::Error, category, "The cycle carries no robot state");
+		return failureWithZeros();
+	}
+	const RobotState& state = *info.robotState;
+
+	auto coriolis = dynamics->computeCoriolis(state, DynamicsInterface::NativeWithModelFallback);
+	if (!coriolis)
+		return failureWithoutTorques();
+	if (!hasOneEntryPerJoint(coriolis.value().size(), "The Coriolis torque", category))
+		return failureWithoutTorques();
+	auto jacobian = dynamics->computeJacobian(state, DynamicsInterface::NativeWithModelFallback);
+	if (!jacobian)
+		return failureWithoutTorques();
+	if (!hasOneEntryPerJoint(jacobian.value().cols(), "The Jacobian", category, "columns"))
+		return failureWithoutTorques();
+	impl.coriolis = coriolis.value();
+	impl.jacobian = jacobian.value();
+
+	const JointState& joints = state.jointState;
+	if (!joints.velocity || !joints.desiredTorqueWithoutGravity)
+	{
+		Log::log(Log::Error, category, "The cycle's state lacks the measured joint velocities or the desired torque without gravity");
+		return failureWithZeros();
+	}
+	if (!hasOneEntryPerJoint(joints.position.measured.size(), "The measured joint position", category) ||
+		!hasOneEntryPerJoint(joints.velocity->measured.size(), "The measured joint velocity", category) ||
+		!hasOneEntryPerJoint(joints.desiredTorqueWithoutGravity->size(), "The desired torque without gravity", category))
+		return failureWithZeros();
+	impl.jointPositions = joints.position.measured;
+	impl.jointVelocities = joints.velocity->measured;
+	impl.lastTorque = *joints.desiredTorqueWithoutGravity;
+
+	const auto base_T_current = state.base_T_effector();
+	if (!base_T_current || !state.instance)
+		return failureWithZeros();
+	const Eigen::Isometry3d base_T_desired = state.instance->world_T_base().inverse(Eigen::Isometry) * world_T_setpoint;
+
+	Vector6d error;
+	error.head<3>() = (base_T_current->translation() - base_T_desired.translation()) * metresPerMillimetre;
+	Eigen::Quaterniond currentOrientation(base_T_current->rotation());
+	const Eigen::Quaterniond desiredOrientation(base_T_desired.rotation());
+	if (desiredOrientation.coeffs().dot(currentOrientation.coeffs()) < 0.0)
+		currentOrientation.coeffs() = -currentOrientation.coeffs();
+	const Eigen::Quaterniond orientationError = currentOrientation.inverse() * desiredOrientation;
+	const Eigen::Matrix3d base_R_current = currentOrientation.toRotationMatrix();
+	error.tail<3>() = -base_R_current * orientationError.vec();
+
+	pseudoInverse(impl.jacobian.transpose(), impl.jacobianTransposePseudoInverse, true);
+
+	Vector6d wrench;
+	switch (impl.parameters->referenceFrame.value())
+	{
+	case ReferenceFrame::Base:
+		wrench = -impl.stiffness * error;
+		break;
+	case ReferenceFrame::Effector:
+	{
+		Vector6d effectorError;
+		effectorError << base_R_current.transpose() * error.head<3>(), base_R_current.transpose() * error.tail<3>();
+		const Vector6d effectorWrench = -impl.stiffness * effectorError;
+		wrench << base_R_current * effectorWrench.head<3>(), base_R_current * effectorWrench.tail<3>();
+		break;
+	}
+	default:
+		Log::log(Log::Error, "", "Not implemented");
+		return failureWithZeros();
+	}
+	wrench -= impl.damping * (impl.jacobian * impl.jointVelocities);
+
+	impl.taskTorque = impl.jacobian.transpose() * wrench;
+	const Eigen::MatrixXd nullspaceProjector =
+		Eigen::MatrixXd::Identity(jointCount, jointCount) - impl.jacobian.transpose() * impl.jacobianTransposePseudoInverse;
+	impl.nullspaceTorque = nullspaceProjector * (impl.nullspaceStiffness * (impl.nullspaceTarget - impl.jointPositions) -
+												 2.0 * std::sqrt(impl.nullspaceStiffness) * impl.jointVelocities);
+	impl.torque = impl.taskTorque + impl.nullspaceTorque + impl.coriolis;
+	if (impl.parameters->saturateTau.value())
+		impl.torque = saturateTorqueRate(impl.torque, impl.lastTorque);
+	return {false, false, impl.torque};
+}
+
+}  // namespace Robotics
+}  // namespace Kestrova

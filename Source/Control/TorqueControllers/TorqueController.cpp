@@ -1,0 +1,80 @@
+#include "Source/Control/TorqueControllers/TorqueController.h"
+
+#include "Host/Core/Log.h"
+#include "Source/Runtime/RobotInstance.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+TorqueControllerBase::TorqueControllerBase(
+	std::unique_ptr<TorqueControllerParametersInterface> parameters, std::unique_ptr<DynamicsInterface> dynamics)
+	: parameters(std::move(parameters))
+	, ownedDynamics(std::move(dynamics))
+	, dynamics(ownedDynamics.get())
+{
+}
+
+TorqueControllerBase::TorqueControllerBase(std::unique_ptr<TorqueControllerParametersInterface> parameters, DynamicsInterface& dynamics)
+	: parameters(std::move(parameters))
+	, dynamics(&dynamics)
+{
+}
+
+TorqueControllerBase::~TorqueControllerBase()
+{
+	ownedDynamics.reset();
+	parameters.reset();
+	startState.reset();
+}
+
+bool TorqueControllerBase::init(const RobotState& state)
+{
+	if (!parameters)
+	{
+		Log::log(Log::Error, "MotionGenerator", "No parameters provided");
+		return false;
+	}
+	if (!state.instance || !state.instance->model())
+	{
+		Log::log(Log::Error, "TorqueController", "The start state carries no robot instance; the controller cannot know the robot's joints");
+		initialized = false;
+		return false;
+	}
+	startState = std::make_unique<RobotState>(state);
+	jointCount = static_cast<std::int64_t>(startState->instance->model()->numberOfJoints());
+	initialized = initImpl();
+	return initialized;
+}
+
+TorqueControllerOutput TorqueControllerBase::failureWithZeros() const
+{
+	return {true, true, Eigen::VectorXd::Zero(jointCount)};
+}
+
+TorqueControllerOutput TorqueControllerBase::failureWithoutTorques()
+{
+	return {true, true, Eigen::VectorXd()};
+}
+
+bool TorqueControllerBase::hasOneEntryPerJoint(
+	Eigen::Index size, const std::string& what, const std::string& category, const std::string& unit) const
+{
+	if (size == jointCount)
+		return true;
+	Log::log(Log::Error, category,
+		what + " has " + std::to_string(size) + " " + unit + ", but the robot has " + std::to_string(jointCount) + " joints");
+	return false;
+}
+
+bool NullTorqueController::initImpl()
+{
+	return true;
+}
+
+TorqueControllerOutput NullTorqueController::operator()(const ControlIterationInfo&)
+{
+	return {false, false, Eigen::VectorXd::Zero(jointCount)};
+}
+
+}  // namespace Robotics
+}  // namespace Kestrova

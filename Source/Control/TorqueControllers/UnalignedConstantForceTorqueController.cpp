@@ -1,0 +1,174 @@
+#include "Source/Control/TorqueControllers/UnalignedConstantForceTorqueController.h"
+
+#include <stdexcept>
+
+#include "Host/Config/ParamType.h"
+#include "Host/Core/Log.h"
+#include "Source/Runtime/RobotInstance.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+namespace {
+
+const std::string category = "UnalignedConstantForceTorqueController";
+const std::string noTorqueMeasurements = "This robot doesn't provide joint torque measurements";
+
+}  // namespace
+
+UnalignedConstantForceTorqueController::Parameters::Parameters()
+{
+	referenceFrame.setLabel("Reference Frame");
+	referenceFrame.setAttribute("values", "World, Base, Flange, Effector");
+	referenceFrame.setParamType(PropertiesDetail::EnumChoice);
+}
+
+struct UnalignedConstantForceTorqueController::Impl
+{
+	/// Force target / 9.8, low-pass filtered; 0 at construction, so the force fades in.
+	double filteredForceTarget = 0.0;
+	double forceTarget = 0.0;
+	HysteresisState hysteresis = Near;
+	Eigen::VectorXd torqueErrorIntegral;
+	Eigen::VectorXd initialExternalTorque;
+	Parameters* parameters = nullptr;
+};
+
+UnalignedConstantForceTorqueController::UnalignedConstantForceTorqueController(
+	std::unique_ptr<Parameters> parameters, DynamicsInterface& dynamics)
+	: PureTorqueController(std::move(parameters), dynamics)
+	, m_impl(std::make_unique<Impl>())
+{
+}
+
+UnalignedConstantForceTorqueController::~UnalignedConstantForceTorqueController() = default;
+
+UnalignedConstantForceTorqueController::HysteresisState UnalignedConstantForceTorqueController::hysteresisState() const
+{
+	return m_impl->hysteresis;
+}
+
+double UnalignedConstantForceTorqueController::forceTarget() const
+{
+	return m_impl->forceTarget;
+}
+
+double UnalignedConstantForceTorqueController::filteredForceTarget() const
+{
+	return m_impl->filteredForceTarget;
+}
+
+bool UnalignedConstantForceTorqueController::initImpl()
+{
+	auto* typed = dynamic_cast<Parameters*>(parameters.get());
+	if (!typed)
+	{
+		Log::log(Log::Error, category, "The parameters are not those of a constant-force controller");
+		return false;
+	}
+	const JointState& joints = startState->jointState;
+	if (!joints.torque)
+	{
+		Log::log(Log::Error, "", noTorqueMeasurements);
+		return false;
+	}
+	const auto gravity = dynamics->computeGravity(*startState, DynamicsInterface::NativeWithModelFallback);
+	if (!gravity)
+	{
+		Log::log(Log::Error, "", noTorqueMeasurements);
+		return false;
+	}
+	if (!hasOneEntryPerJoint(joints.torque->measured.size(), "The measured joint torque", category) ||
+		!hasOneEntryPerJoint(gravity.value().size(), "The gravity torque", category))
+		return false;
+	m_impl->parameters = typed;
+	m_impl->initialExternalTorque = joints.torque->measured - gravity.value();
+	m_impl->torqueErrorIntegral.setZero(jointCount);
+	return true;
+}
+
+TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(const ControlIterationInfo& info)
+{
+	return (*this)(info, Eigen::VectorXd::Zero(jointCount));
+}
+
+TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(const ControlIterationInfo& info, const Eigen::VectorXd& torqueIn)
+{
+	Impl& impl = *m_impl;
+	if (!initialized || !impl.parameters)
+	{
+		Log::log(Log::Error, category, "The controller runs only after a successful init");
+		return failureWithZeros();
+	}
+	if (!info.tau_desired)
+	{
+		Log::log(Log::Error, "", "This controller needs tau_desired");
+		return failureWithZeros();
+	}
+	if (!info.robotState || !info.robotState->cartesianFrames || !info.robotState->cartesianFrames->effector)
+	{
+		Log::log(Log::Error, category, "The cycle's state does not report the effector's commanded and desired poses");
+		return failureWithZeros();
+	}
+	if (!hasOneEntryPerJoint(info.tau_desired->size(), "tau_desired", category) ||
+		!hasOneEntryPerJoint(torqueIn.size(), "The torque of the other controllers", category))
+		return failureWithZeros();
+	const RobotState& state = *info.robotState;
+	const double time = info.timeSinceStart;
+
+	const CartesianQuantities& effector = *state.cartesianFrames->effector;
+	const double distance = (effector.commandedOrDesiredOrMeasured().translation() - effector.desiredOrMeasured().translation()).norm();
+	if (time > 0.0 && distance > abortDistance)
+		throw std::runtime_error("Aborting; too far away from commanded pose!");
+
+	const auto jacobian = dynamics->computeJacobian(state, DynamicsInterface::NativeWithModelFallback);
+	if (!jacobian || !hasOneEntryPerJoint(jacobian.value().cols(), "The Jacobian", category, "columns"))
+		return failureWithZeros();
+
+	const Parameters& parameters = *impl.parameters;
+	const int axis = static_cast<int>(parameters.axis.value());
+	if (axis < 0 || axis > 2)
+	{
+		Log::log(Log::Error, category, "The axis " + std::to_string(axis) + " is none of x (0), y (1), z (2)");
+		return failureWithZeros();
+	}
+	Eigen::Vector3d force = Eigen::Vector3d::Zero();
+	force[axis] = forceScale * impl.filteredForceTarget;
+
+	// The Jacobian is in the base frame, so the force is turned into base axes.
+	const auto base_T_effector = state.base_T_effector();
+	if (!base_T_effector)
+		return failureWithZeros();
+	switch (parameters.referenceFrame.value())
+	{
+	case ReferenceFrame::Base:
+		break;
+	case ReferenceFrame::Effector:
+		force = base_T_effector->rotation() * force;
+		break;
+	default:
+		Log::log(Log::Error, "", "Frame not handled in UnalignedConstantForceTorqueController");
+		return failureWithZeros();
+	}
+
+	const Eigen::VectorXd forceTorque = jacobian.value().topRows<3>().transpose() * force;
+	const Eigen::VectorXd measuredTorque = *info.tau_desired - torqueIn - impl.initialExternalTorque;
+	const Eigen::VectorXd torqueError = forceTorque - measuredTorque;
+	impl.torqueErrorIntegral += info.dt * torqueError;
+	const Eigen::VectorXd torque = forceTorque + proportionalGain * torqueError + integralGain * impl.torqueErrorIntegral;
+
+	if (time <= 0.0 || distance <= lowerDistanceThreshold)
+		impl.hysteresis = Near;
+	else if (distance <= upperDistanceThreshold)
+		impl.hysteresis = (impl.hysteresis == Near || impl.hysteresis == Drifting) ? Drifting : Returning;
+	else
+		impl.hysteresis = Far;
+	const bool forceOn = impl.hysteresis == Near || impl.hysteresis == Drifting;
+	impl.forceTarget = forceOn ? parameters.force.value() / 9.8 : 0.0;
+	impl.filteredForceTarget = (1.0 - filterGain) * impl.filteredForceTarget + filterGain * impl.forceTarget;
+
+	return {false, false, torque};
+}
+
+}  // namespace Robotics
+}  // namespace Kestrova

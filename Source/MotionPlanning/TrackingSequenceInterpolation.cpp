@@ -1,0 +1,103 @@
+#include "Source/MotionPlanning/TrackingSequenceInterpolation.h"
+
+#include "Host/Core/Log.h"
+#include "Host/Data/TrackingSequence.h"
+#include "Source/MotionPlanning/PolynomialSampler.h"
+#include "Source/MotionPlanning/SE3Interpolation.h"
+
+#include <functional>
+#include <sstream>
+
+namespace Kestrova {
+
+namespace {
+
+using Robotics::MotionPlanning::Polynomial;
+using Robotics::MotionPlanning::PolynomialSampler;
+using Robotics::MotionPlanning::SE3::Poses;
+using Robotics::MotionPlanning::SE3::PolynomialSE3;
+using PoseInterpolation = std::function<std::optional<PolynomialSE3>(Poses)>;
+
+const char* const category = "Robotics.MotionPlanning.Polynomial.TrackingSequenceInterpolator";
+
+/// The poses of the sequence without repetitions of the previous pose; when every
+/// pose is the same, the first and the last (an interpolation that stands still).
+Poses distinctConsecutivePoses(const TrackingSequence& sequence)
+{
+	Poses poses;
+	poses.reserve(static_cast<std::size_t>(sequence.size()));
+	for (int i = 0; i < sequence.size(); ++i)
+	{
+		const Eigen::Matrix4d matrix = sequence.matrix(i);
+		if (poses.empty() || poses.back().matrix() != matrix)
+		{
+			poses.emplace_back(matrix);
+		}
+	}
+	if (poses.size() < 2)
+	{
+		poses.assign({Eigen::Isometry3d(sequence.matrix(0)), Eigen::Isometry3d(sequence.matrix(sequence.size() - 1))});
+	}
+	return poses;
+}
+
+/// Samples in increasing order, so the sampler finds each sub-interval in constant time.
+std::unique_ptr<TrackingSequence> sample(const PolynomialSE3& polynomial, double step)
+{
+	auto output = std::make_unique<TrackingSequence>("");
+	const Polynomial& coordinates = polynomial.upToDateCoordinates();
+	const PolynomialSampler sampler(coordinates);
+	Eigen::Matrix<double, 6, 1> x;
+	Eigen::Isometry3d pose = Eigen::Isometry3d::Identity();
+	const std::vector<double> times = coordinates.interval().linSpaceStep(step);
+	output->reserve(static_cast<int>(times.size()));
+	for (const double t : times)
+	{
+		if (!sampler.value(t, x) || !polynomial.parametrizationFunction(x, pose, std::nullopt))
+		{
+			std::ostringstream text;
+			text << "Cannot evaluate the interpolated pose at parameter " << t << " of [" << coordinates.interval().leftLimit()
+				 << ", " << coordinates.interval().rightLimit() << "]; no sequence is produced";
+			Log::log(Log::Error, category, text.str());
+			return nullptr;
+		}
+		output->add(pose.matrix());
+	}
+	return output;
+}
+
+std::unique_ptr<TrackingSequence> interpolateSequence(const TrackingSequence& sequence, double step, const PoseInterpolation& interpolation)
+{
+	if (sequence.size() < 2)
+	{
+		Log::log(Log::Error, category, "Cannot interpolate just one waypoints. We need at least two waypoints.");
+		return nullptr;
+	}
+	const std::optional<PolynomialSE3> polynomial = interpolation(distinctConsecutivePoses(sequence));
+	if (!polynomial)
+	{
+		return nullptr;
+	}
+	return sample(*polynomial, step);
+}
+
+}  // namespace
+
+std::unique_ptr<TrackingSequence> trackingSequenceInterpolator(const TrackingSequence& sequence, double step)
+{
+	return interpolateSequence(sequence, step, Robotics::MotionPlanning::SE3::subOptimalC2BSpline);
+}
+
+std::unique_ptr<TrackingSequence> trackingSequenceInterpolatorWithMinVelInChart(const TrackingSequence& sequence, double step)
+{
+	return interpolateSequence(sequence, step, Robotics::MotionPlanning::SE3::optimalC2MinVelOnChart);
+}
+
+std::unique_ptr<TrackingSequence> trackingSequenceInterpolatorWithMinVelJerkInChart(
+	const TrackingSequence& sequence, double k, double step)
+{
+	return interpolateSequence(
+		sequence, step, [k](Poses poses) { return Robotics::MotionPlanning::SE3::optimalC4MinVelJerkOnChart(std::move(poses), k); });
+}
+
+}  // namespace Kestrova

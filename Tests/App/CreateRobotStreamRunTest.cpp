@@ -1,0 +1,51 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "App/HeadlessApplication.h"
+#include "Host/Core/Log.h"
+#include "Host/Data/Stream.h"
+#include "Host/Plugin/PluginLoader.h"
+
+using namespace Kestrova;
+using ::testing::HasSubstr;
+
+namespace {
+
+const std::string pluginPath = std::string(KESTROVA_TEST_PLUGIN_DIR) + "/libKestrovaRobotics.so";
+
+}  // namespace
+
+// What `kestrova --run Robotics.CreateRobotStream --set robotType=... --set streamType=...` does.
+TEST(HeadlessRun, CreateRobotStreamRunsASimulatedPandaAndReportsFailures)
+{
+	Log::ScopedCapture log(Log::Warning);
+	auto application = std::make_unique<HeadlessApplication>();
+	PluginLoader loader(application.get());
+	ASSERT_TRUE(loader.load(pluginPath));
+
+	std::string report;
+	DataList outputs;
+	EXPECT_EQ(runAlgorithm(*application, "Robotics.CreateRobotStream", DataList(),
+				  {{"robotType", "Franka Emika Panda"}, {"streamType", "0"}}, report, &outputs),
+		0)
+		<< report;
+	EXPECT_THAT(report, HasSubstr("finished with status 0 (success)"));
+	EXPECT_THAT(report, HasSubstr("Output: Fake Franka Panda Stream (stream running); published an item at "));
+	ASSERT_EQ(outputs.size(), 1u);
+	EXPECT_TRUE(application->dataModel().contains(outputs[0]));
+	auto* stream = dynamic_cast<Stream*>(outputs[0]);
+	ASSERT_NE(stream, nullptr);
+	EXPECT_EQ(stream->currentState(), Stream::Running);
+	EXPECT_TRUE(log->texts(Log::Error, "").empty());
+
+	// The hardware streams are not available in this build: nothing is made.
+	EXPECT_EQ(runAlgorithm(*application, "Robotics.CreateRobotStream", DataList(),
+				  {{"robotType", "Franka Emika Panda"}, {"streamType", "2"}}, report),
+		1);
+	EXPECT_THAT(report, HasSubstr("finished with status 1 (failure)"));
+	EXPECT_TRUE(log->contains(Log::Error, "CreateRobotStreamWidget", "Could not create robot stream"));
+
+	application->clear();
+}

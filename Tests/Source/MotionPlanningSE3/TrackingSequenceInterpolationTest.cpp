@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "Host/Core/Log.h"
+#include "Host/Data/TrackingSequence.h"
+#include "Source/MotionPlanning/TrackingSequenceInterpolation.h"
+
+#include <Eigen/Geometry>
+
+#include <cmath>
+
+using namespace Kestrova;
+
+namespace {
+
+const char* const category = "Robotics.MotionPlanning.Polynomial.TrackingSequenceInterpolator";
+
+Eigen::Matrix4d pose(const Eigen::Vector3d& t, double angle = 0.0, const Eigen::Vector3d& axis = Eigen::Vector3d::UnitZ())
+{
+	Eigen::Isometry3d T = Eigen::Isometry3d::Identity();
+	T.linear() = Eigen::AngleAxisd(angle, axis.normalized()).toRotationMatrix();
+	T.translation() = t;
+	return T.matrix();
+}
+
+TrackingSequence sequenceOf(const std::vector<Eigen::Matrix4d>& poses, const std::string& name = "recorded")
+{
+	TrackingSequence sequence(name);
+	double time = 100.0;
+	for (const Eigen::Matrix4d& p : poses)
+	{
+		sequence.add(p, time += 33.0);
+	}
+	return sequence;
+}
+
+bool allFinite(const TrackingSequence& sequence)
+{
+	for (int i = 0; i < sequence.size(); ++i)
+	{
+		if (!sequence.matrix(i).allFinite())
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+}  // namespace
+
+// A 10 mm translation: 201 poses at the parameter values 0, 0.01, ..., 2, from the
+// first pose to the second, moving along x only and at rest at both ends.
+TEST(TrackingSequenceInterpolationTest, TwoPosesGive201Samples)
+{
+	const TrackingSequence input = sequenceOf({pose({0, 0, 0}), pose({10, 0, 0})});
+	const auto output = trackingSequenceInterpolator(input, 0.01);
+	ASSERT_TRUE(output);
+	ASSERT_EQ(output->size(), 201);
+	EXPECT_EQ(output->name(), "");
+	EXPECT_LT((output->matrix(0) - input.matrix(0)).norm(), 1e-12);
+	EXPECT_LT((output->matrix(200) - input.matrix(1)).norm(), 1e-12);
+	EXPECT_NEAR(output->matrix(100)(0, 3), 5.0, 1e-12);
+	for (int i = 1; i < output->size(); ++i)
+	{
+		const Eigen::Matrix4d step = output->matrix(i) - output->matrix(i - 1);
+		EXPECT_GE(step(0, 3), 0.0) << i;
+		EXPECT_TRUE(step.leftCols<3>().isZero(0.0)) << i;
+	}
+	EXPECT_LT(output->matrix(1)(0, 3), 0.01);
+	// The recorded time stamps are not carried over.
+	EXPECT_NE(output->timestamp(0), input.timestamp(0));
+}
+
+TEST(TrackingSequenceInterpolationTest, SamplingStep)
+{
+	const TrackingSequence input = sequenceOf({pose({0, 0, 0}), pose({3, 4, 0}, 0.4)});
+	const auto none = trackingSequenceInterpolator(input, 0.0);
+	ASSERT_TRUE(none);
+	EXPECT_EQ(none->size(), 0);
+	const auto ends = trackingSequenceInterpolator(input, 5.0);
+	ASSERT_TRUE(ends);
+	ASSERT_EQ(ends->size(), 2);
+	EXPECT_LT((ends->matrix(1) - input.matrix(1)).norm(), 1e-12);
+}
+
+TEST(TrackingSequenceInterpolationTest, TooShortOrUnavailable)
+{
+	for (const TrackingSequence& input : {sequenceOf({}), sequenceOf({pose({1, 2, 3})})})
+	{
+		Log::ScopedCapture capture;
+		EXPECT_FALSE(trackingSequenceInterpolator(input, 0.01));
+		EXPECT_FALSE(trackingSequenceInterpolatorWithMinVelInChart(input, 0.01));
+		EXPECT_FALSE(trackingSequenceInterpolatorWithMinVelJerkInChart(input, 1.0, 0.01));
+		EXPECT_EQ(capture->texts(Log::Error, category),
+			std::vector<std::string>(3, "Cannot interpolate just one waypoints. We need at least two waypoints."));
+	}
+	Log::ScopedCapture capture;
+	const TrackingSequence two = sequenceOf({pose({0, 0, 0}), pose({1, 0, 0})});
+	EXPECT_FALSE(trackingSequenceInterpolatorWithMinVelInChart(two, 0.01));
+	EXPECT_FALSE(trackingSequenceInterpolatorWithMinVelJerkInChart(two, 1.0, 0.01));
+	EXPECT_TRUE(capture->records().empty());
+}
+
+// The world poses are interpolated: the input sequence's own matrix applies.
+TEST(TrackingSequenceInterpolationTest, InterpolatesWorldPoses)
+{
+	TrackingSequence input = sequenceOf({pose({0, 0, 0}), pose({10, 0, 0}, 0.3)});
+	input.setMatrixToWorld(pose({0, 0, 100}));
+	const auto output = trackingSequenceInterpolator(input, 0.5);
+	ASSERT_TRUE(output);
+	EXPECT_LT((output->matrix(0) - input.matrix(0)).norm(), 1e-12);
+	EXPECT_LT((output->matrix(output->size() - 1) - input.matrix(1)).norm(), 1e-12);
+}
+
+// A stationary probe repeats poses: they are passed through once, not turned into NaN.
+TEST(TrackingSequenceInterpolationTest, RepeatedPosesAreInterpolatedOnce)
+{
+	const TrackingSequence input = sequenceOf({pose({0, 0, 0}), pose({0, 0, 0}), pose({4, 0, 0}), pose({4, 0, 0}), pose({4, 3, 0})});
+	const auto output = trackingSequenceInterpolator(input, 0.01);
+	ASSERT_TRUE(output);
+	EXPECT_EQ(output->size(), 401);
+	EXPECT_TRUE(allFinite(*output));
+	EXPECT_LT((output->matrix(output->size() - 1) - input.matrix(4)).norm(), 1e-12);
+
+	const auto still = trackingSequenceInterpolator(sequenceOf({pose({1, 1, 1}, 0.2), pose({1, 1, 1}, 0.2)}), 0.5);
+	ASSERT_TRUE(still);
+	EXPECT_EQ(still->size(), 5);
+	EXPECT_LT((still->matrix(2) - pose({1, 1, 1}, 0.2)).norm(), 1e-12);
+}
+
+// A probe flipped by (nearly) half a turn: the rotation on the way cannot be
+// represented in the chart; the result is an error, never NaN poses.
+TEST(TrackingSequenceInterpolationTest, HalfTurnIsAnErrorNotNaN)
+{
+	for (double angle : {M_PI, M_PI - 1e-7, 3.12})
+	{
+		Log::ScopedCapture capture;
+		const TrackingSequence input = sequenceOf({pose({0, 0, 0}), pose({10, 0, 0}, angle, {1, 1, 0})});
+		const auto output = trackingSequenceInterpolator(input, 0.01);
+		EXPECT_FALSE(output) << angle;
+		EXPECT_GE(capture->countContaining("Cannot compute Rotation, the rotation is large."), 1u) << angle;
+		EXPECT_EQ(capture->countContaining("Cannot evaluate the interpolated pose at parameter "), 1u) << angle;
+	}
+	// Just inside the chart's range the interpolation works.
+	const auto output = trackingSequenceInterpolator(sequenceOf({pose({0, 0, 0}), pose({10, 0, 0}, 3.0, {1, 1, 0})}), 0.01);
+	ASSERT_TRUE(output);
+	EXPECT_TRUE(allFinite(*output));
+}

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Host/Config/GlobalSettings.h"
+#include "Host/Config/Properties.h"
+#include "Source/RoboticsPluginSettings.h"
+
+using namespace Kestrova;
+using namespace Kestrova::Robotics;
+
+namespace {
+
+const std::string blockName = "Kestrova::Robotics::RoboticsPluginSettings";
+
+struct SettingsFixture : ::testing::Test
+{
+	void SetUp() override { std::filesystem::remove(GlobalSettings::settingsFile().toString()); }
+
+	/// Stores the values as if the settings dialog had saved them.
+	static void storeFromDialog(double maxVelDegPerSec, double maxAccMmPerSecSq)
+	{
+		RoboticsPluginSettings settings;
+		settings.maxVelDegPerSec.setValue(maxVelDegPerSec);
+		settings.maxAccMmPerSecSq.setValue(maxAccMmPerSecSq);
+	}
+};
+
+}  // namespace
+
+TEST_F(SettingsFixture, DefaultsLabelsAndRateLimits)
+{
+	EXPECT_EQ(GlobalSettings::settingsName<RoboticsPluginSettings>(), blockName);
+	RoboticsPluginSettings settings;
+	const RateLimits limits = settings.hardRateLimits();
+	EXPECT_EQ(limits.translationalVelocity, 50.0);
+	EXPECT_EQ(limits.rotationalVelocity, 0.5235987755982988);
+	EXPECT_EQ(limits.translationalAcceleration, 50.0);
+	EXPECT_EQ(limits.rotationalAcceleration, 0.5235987755982988);
+
+	Properties block;
+	settings.configuration(&block);
+	EXPECT_EQ(block.paramNames(), (std::vector<std::string>{"Robotics/maxVelMmPerSec", "Robotics/maxVelDegPerSec",
+									  "Robotics/maxAccMmPerSecSq", "Robotics/maxAccDegPerSecSq"}));
+	std::string label;
+	ASSERT_TRUE(block.attribute("label", label));
+	EXPECT_EQ(label, "Robotics");
+	ASSERT_TRUE(block.paramAttribute("Robotics/maxVelMmPerSec", "label", label));
+	EXPECT_EQ(label, "Max translational velocity (mm/s)");
+	ASSERT_TRUE(block.paramAttribute("Robotics/maxVelDegPerSec", "label", label));
+	EXPECT_EQ(label, "Max rotational velocity (deg/s)");
+	settings.configuration(nullptr);
+}
+
+TEST_F(SettingsFixture, StoredValuesAreLoadedAndPassedThroughUnchecked)
+{
+	storeFromDialog(90.0, -5.0);
+	RoboticsPluginSettings settings;
+	const RateLimits limits = settings.hardRateLimits();
+	EXPECT_EQ(limits.rotationalVelocity, 3.141592653589793 * 90.0 / 180.0);
+	EXPECT_EQ(limits.translationalAcceleration, -5.0);
+	EXPECT_EQ(limits.translationalVelocity, 50.0);
+}
+
+// A short-lived reader (the motion panel makes one per use) must not write back
+// the values it loaded over values saved meanwhile.
+TEST_F(SettingsFixture, OnlyValuesChangedThroughAnInstanceAreStored)
+{
+	auto reader = std::make_unique<RoboticsPluginSettings>();
+	storeFromDialog(45.0, 70.0);
+	reader.reset();
+	RoboticsPluginSettings afterReader;
+	EXPECT_EQ(afterReader.maxVelDegPerSec.value(), 45.0);
+	EXPECT_EQ(afterReader.maxAccMmPerSecSq.value(), 70.0);
+
+	auto writer = std::make_unique<RoboticsPluginSettings>();
+	writer->maxVelMmPerSec.setValue(120.0);
+	storeFromDialog(10.0, 20.0);
+	writer.reset();
+	RoboticsPluginSettings merged;
+	EXPECT_EQ(merged.maxVelMmPerSec.value(), 120.0);
+	EXPECT_EQ(merged.maxVelDegPerSec.value(), 10.0);
+	EXPECT_EQ(merged.maxAccMmPerSecSq.value(), 20.0);
+}

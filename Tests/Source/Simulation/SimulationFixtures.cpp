@@ -1,0 +1,58 @@
+#include "Tests/Source/Simulation/SimulationFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "Source/CreateRobotStreamAlgorithm.h"
+#include "Source/Franka/FrankaBlueprints.h"
+#include "Source/RobotFactory.h"
+#include "Source/SupportedRobotTypes.h"
+#include "Tests/Source/RobotModel/ModelFixtures.h"
+
+namespace Kestrova {
+namespace Robotics {
+namespace Testing {
+
+void registerPandaOnce()
+{
+	registerPathHandlersOnce();
+	static std::once_flag once;
+	std::call_once(once, [] {
+		for (auto& blueprint : frankaBlueprints())
+			RobotFactory::instance().registerBlueprint(std::move(blueprint));
+	});
+}
+
+std::unique_ptr<FakeRobotControlStream> createSimulatedPanda(bool start)
+{
+	registerPandaOnce();
+	CreateRobotStreamAlgorithm algorithm;
+	algorithm.robotType.setValue(SupportedRobotTypes::FrankaPanda);
+	algorithm.streamType.setValue(RobotStreamType::Simulated);
+	algorithm.start.setValue(start);
+	algorithm.compute();
+	EXPECT_EQ(algorithm.status(), Algorithm::Success);
+	auto output = algorithm.takeOutput();
+	auto stream = output.extractFirst<FakeRobotControlStream>();
+	EXPECT_TRUE(stream);
+	if (stream && start)
+		EXPECT_TRUE(eventually([&] { return stream->currentState() == Stream::Running; }));
+	return stream;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+	const auto deadline = std::chrono::steady_clock::now() + timeout;
+	while (!condition())
+	{
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	return true;
+}
+
+}  // namespace Testing
+}  // namespace Robotics
+}  // namespace Kestrova

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "Source/Control/Simulation/FakeRobotControlStream.h"
+
+namespace Kestrova {
+namespace Robotics {
+namespace Testing {
+
+/// Makes "robres://" reachable and registers the Franka blueprint once per test program.
+void registerPandaOnce();
+
+/// A simulated Panda made by the "Create Robot Stream" algorithm for the robot
+/// type "Franka Emika Panda" and the stream type Simulated; started when asked
+/// and then running (null, with a test failure, otherwise).
+std::unique_ptr<FakeRobotControlStream> createSimulatedPanda(bool start);
+
+/// Polls the condition until it holds or the time is up; its last answer.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+}  // namespace Testing
+}  // namespace Robotics
+}  // namespace Kestrova
