@@ -194,6 +194,36 @@ std::optional<std::size_t> degenerateSegment(const IntervalPartitionXd& partitio
 	return std::nullopt;
 }
 
+/// The waypoints' common dimension when an interpolation of them can be set up:
+/// at least two waypoints of one dimension, boundary values of that dimension,
+/// and at least two points per sub-interval (fewer cannot hold the waypoints,
+/// and have no continuity order nglp - 2); empty, with the reason logged, otherwise.
+std::optional<std::uint64_t> interpolationDimension(const std::vector<Eigen::VectorXd>& waypoints, std::uint64_t nglp,
+	std::initializer_list<const BoundaryValue*> boundaryValues)
+{
+	if (waypoints.size() < 2)
+	{
+		logError("Interpolation needs at least two waypoints, got " + std::to_string(waypoints.size()));
+		return std::nullopt;
+	}
+	if (!haveCommonDimension(waypoints))
+	{
+		return std::nullopt;
+	}
+	const auto dim = static_cast<std::uint64_t>(waypoints.front().size());
+	if (!boundaryValuesMatch(static_cast<Index>(dim), boundaryValues))
+	{
+		return std::nullopt;
+	}
+	const std::uint64_t n = waypoints.size() - 1;
+	if (n + 1 > n * nglp)
+	{
+		logError(tooManyConstraints);
+		return std::nullopt;
+	}
+	return dim;
+}
+
 }  // namespace
 
 IntervalPartitionXd optimalIntervalPartitionForL1VelocityNorm(std::vector<Eigen::VectorXd> waypoints)
@@ -226,28 +256,14 @@ std::optional<Polynomial> interpolate(std::vector<Eigen::VectorXd> waypoints, st
 	std::uint64_t continuityOrder, BoundaryValue initialVelocity, BoundaryValue initialAcceleration,
 	BoundaryValue finalVelocity, BoundaryValue finalAcceleration)
 {
-	if (waypoints.size() < 2)
-	{
-		logError("Interpolation needs at least two waypoints, got " + std::to_string(waypoints.size()));
-		return std::nullopt;
-	}
-	if (!haveCommonDimension(waypoints))
+	const std::optional<std::uint64_t> checkedDim =
+		interpolationDimension(waypoints, nglp, {&initialVelocity, &initialAcceleration, &finalVelocity, &finalAcceleration});
+	if (!checkedDim)
 	{
 		return std::nullopt;
 	}
-	const auto dim = static_cast<std::uint64_t>(waypoints.front().size());
-	if (!boundaryValuesMatch(static_cast<Index>(dim), {&initialVelocity, &initialAcceleration, &finalVelocity, &finalAcceleration}))
-	{
-		return std::nullopt;
-	}
+	const std::uint64_t dim = *checkedDim;
 	const std::uint64_t n = waypoints.size() - 1;
-	// One point per sub-interval (or none) cannot even hold the waypoints; such a
-	// polynomial is not built at all.
-	if (n + 1 > n * nglp)
-	{
-		logError(tooManyConstraints);
-		return std::nullopt;
-	}
 
 	Polynomial polynomial(n, nglp, dim);
 	polynomial.intervalPartition() = optimalIntervalPartitionForL1VelocityNorm(waypoints);
@@ -296,27 +312,14 @@ std::optional<Optimization::ConstraintsStack> interpolationConstraints(std::vect
 	BoundaryValue finalAcceleration)
 {
 	namespace Builders = Optimization::PolynomialWithIntervalPartitionConstraints;
-	if (waypoints.size() < 2)
-	{
-		logError("Interpolation needs at least two waypoints, got " + std::to_string(waypoints.size()));
-		return std::nullopt;
-	}
-	if (!haveCommonDimension(waypoints))
+	const std::optional<std::uint64_t> checkedDim =
+		interpolationDimension(waypoints, nglp, {&initialVelocity, &initialAcceleration, &finalVelocity, &finalAcceleration});
+	if (!checkedDim)
 	{
 		return std::nullopt;
 	}
-	const auto dim = static_cast<std::uint64_t>(waypoints.front().size());
-	if (!boundaryValuesMatch(static_cast<Index>(dim), {&initialVelocity, &initialAcceleration, &finalVelocity, &finalAcceleration}))
-	{
-		return std::nullopt;
-	}
+	const std::uint64_t dim = *checkedDim;
 	const std::uint64_t n = waypoints.size() - 1;
-	// Fewer than two points per sub-interval cannot hold the waypoints, and have no continuity order nglp - 2.
-	if (n + 1 > n * nglp)
-	{
-		logError(tooManyConstraints);
-		return std::nullopt;
-	}
 
 	long long budget = static_cast<long long>(nglp * dim * n);
 	Optimization::ConstraintsStack stack = Optimization::ConstraintsStack::createEmpty();

@@ -5,11 +5,8 @@
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/ContinuityError.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/Derivative.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/ExecutionTime.h"
-#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/FinalPoint.h"
-#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/FinalPointDerivative.h"
-#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/InitialPoint.h"
-#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/InitialPointDerivative.h"
-#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/LeftJunctionPoint.h"
+#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/PointValue.h"
+#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/PointDerivative.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/PolynomialWithPartitionToVectorOfCoefficients.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/VectorToPolynomial.h"
 

@@ -8,11 +8,6 @@ namespace {
 
 namespace Matrices = ::Kestrova::Robotics::MotionPlanning::PolynomialOperators;
 
-IntervalPartitionXd unitPartition(std::uint64_t nIntervals)
-{
-	return IntervalPartitionXd(0.0, static_cast<double>(nIntervals), static_cast<int>(nIntervals));
-}
-
 }  // namespace
 
 ContinuityError::ContinuityError(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order)

@@ -70,6 +70,11 @@ double lengthDerivative(const SparseMatrix& matrix, Eigen::Index matrixRow, cons
 	return -static_cast<double>(scaleOrder) * sum / p.intervalPartition().constSubIntervalLengths[static_cast<Eigen::Index>(k)];
 }
 
+IntervalPartitionXd unitPartition(std::uint64_t nIntervals)
+{
+	return IntervalPartitionXd(0.0, static_cast<double>(nIntervals), static_cast<int>(nIntervals));
+}
+
 void logError(const std::string& message)
 {
 	if (Log::isAccepted(Log::Error, ""))

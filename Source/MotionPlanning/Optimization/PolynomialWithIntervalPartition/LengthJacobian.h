@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Source/MotionPlanning/Optimization/FunctionTypes.h"
+#include "Source/MotionPlanning/IntervalPartitionXd.h"
 #include "Source/MotionPlanning/Polynomial.h"
 
 #include <Eigen/Core>
@@ -37,6 +38,10 @@ bool writeRow(SparseJacobianRef& J, Eigen::Index row, const std::vector<double>&
 /// scale with len_k^(-scaleOrder) (a derivative of that order).
 double lengthDerivative(const SparseMatrix& matrix, Eigen::Index matrixRow, const Polynomial& p, std::uint64_t scaleOrder,
 	std::uint64_t k);
+
+/// nIntervals sub-intervals of length 1 from 0: the partition the operator
+/// matrices are built on before the real lengths fill them in.
+IntervalPartitionXd unitPartition(std::uint64_t nIntervals);
 
 /// Logs an error with an empty category when the host log accepts it.
 void logError(const std::string& message);
