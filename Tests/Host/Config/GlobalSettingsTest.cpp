@@ -10,7 +10,7 @@
 #include "Host/Core/Directory.h"
 #include "Host/Core/File.h"
 #include "Host/Core/Log.h"
-#include "Tests/TestSupport/TemporaryDirectory.h"
+#include "Tests/TestSupport/ScopedSettingsDirectory.h"
 
 using namespace Kestrova;
 
@@ -35,24 +35,8 @@ using Robotics::RoboticsPluginSettings;
 class GlobalSettingsTest : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		if (const char* previous = std::getenv("KESTROVA_SETTINGS_DIR"))
-			m_previous = previous;
-		m_folder = m_temporary.path() / "config" / "kestrova";
-		::setenv("KESTROVA_SETTINGS_DIR", m_folder.toString().c_str(), 1);
-	}
-	void TearDown() override
-	{
-		if (m_previous)
-			::setenv("KESTROVA_SETTINGS_DIR", m_previous->c_str(), 1);
-		else
-			::unsetenv("KESTROVA_SETTINGS_DIR");
-	}
-
-	Testing::TemporaryDirectory m_temporary;
-	Filesystem::Path m_folder;
-	std::optional<std::string> m_previous;
+	Testing::ScopedSettingsDirectory m_settings;
+	const Filesystem::Path& m_folder = m_settings.folder();
 };
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "Host/Config/GlobalSettings.h"
 #include "Host/Config/Properties.h"
 #include "Source/RoboticsPluginSettings.h"
+#include "Tests/TestSupport/ScopedSettingsDirectory.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
@@ -15,7 +14,7 @@ const std::string blockName = "Kestrova::Robotics::RoboticsPluginSettings";
 
 struct SettingsFixture : ::testing::Test
 {
-	void SetUp() override { std::filesystem::remove(GlobalSettings::settingsFile().toString()); }
+	Testing::ScopedSettingsDirectory settingsDirectory;
 
 	/// Stores the values as if the settings dialog had saved them.
 	static void storeFromDialog(double maxVelDegPerSec, double maxAccMmPerSecSq)
