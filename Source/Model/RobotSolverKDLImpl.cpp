@@ -169,18 +169,28 @@ PosesResult RobotSolverKDL::Impl::treeFk(const Eigen::VectorXd& q)
 	return poses;
 }
 
-PoseResult RobotSolverKDL::Impl::chainFkPos(const ChainBounds& chain, const Eigen::VectorXd& q, int segmentNumber)
+Utils::Expected<RobotSolverKDL::Impl::ChainCall, ErrorFrontEnd> RobotSolverKDL::Impl::prepareChainCall(
+	const ChainBounds& chain, const Eigen::VectorXd& q, const std::string& text, const std::string& category)
 {
-	static const std::string text = "FK failed with error: ";
-	static const std::string category = "RobotSolverKDL::chainFkPos";
 	ChainSolverSet* set = getChainSolvers(chain);
 	if (!set)
 		return invalidChain(chain);
 	if (q.size() != static_cast<Eigen::Index>(set->chain.getNrOfJoints()))
 		return Utils::makeUnexpected(kdlFailure(KDL::SolverI::E_SIZE_MISMATCH, text, category));
+	ChainCall call{set, KDL::JntArray()};
+	vectorToJointArray(q, call.joints);
+	return call;
+}
 
-	KDL::JntArray joints;
-	vectorToJointArray(q, joints);
+PoseResult RobotSolverKDL::Impl::chainFkPos(const ChainBounds& chain, const Eigen::VectorXd& q, int segmentNumber)
+{
+	static const std::string text = "FK failed with error: ";
+	static const std::string category = "RobotSolverKDL::chainFkPos";
+	auto prepared = prepareChainCall(chain, q, text, category);
+	if (!prepared)
+		return Utils::makeUnexpected(std::move(prepared).error());
+	ChainSolverSet* set = prepared.value().set;
+	const KDL::JntArray& joints = prepared.value().joints;
 	KDL::Frame frame;
 	int code;
 	{
@@ -240,14 +250,11 @@ JointsResult RobotSolverKDL::Impl::chainIkVel(const ChainBounds& chain, const Tw
 {
 	static const std::string text = "IK Vel failed with error: ";
 	static const std::string category = "RobotSolverKDL::chainIkVel";
-	ChainSolverSet* set = getChainSolvers(chain);
-	if (!set)
-		return invalidChain(chain);
-	if (q.size() != static_cast<Eigen::Index>(set->chain.getNrOfJoints()))
-		return Utils::makeUnexpected(kdlFailure(KDL::SolverI::E_SIZE_MISMATCH, text, category));
-
-	KDL::JntArray joints;
-	vectorToJointArray(q, joints);
+	auto prepared = prepareChainCall(chain, q, text, category);
+	if (!prepared)
+		return Utils::makeUnexpected(std::move(prepared).error());
+	ChainSolverSet* set = prepared.value().set;
+	const KDL::JntArray& joints = prepared.value().joints;
 	KDL::Twist kdlTwist;
 	eigen_kdl_conversions::twistEigenToKDL(twist, kdlTwist);
 	KDL::JntArray velocities(joints.rows());
@@ -268,14 +275,11 @@ JacobianResult RobotSolverKDL::Impl::chainJac(const ChainBounds& chain, const Ei
 {
 	static const std::string text = "Jacobian computation failed with error: ";
 	static const std::string category = "RobotSolverKDL::chainJac";
-	ChainSolverSet* set = getChainSolvers(chain);
-	if (!set)
-		return invalidChain(chain);
-	if (q.size() != static_cast<Eigen::Index>(set->chain.getNrOfJoints()))
-		return Utils::makeUnexpected(kdlFailure(KDL::SolverI::E_SIZE_MISMATCH, text, category));
-
-	KDL::JntArray joints;
-	vectorToJointArray(q, joints);
+	auto prepared = prepareChainCall(chain, q, text, category);
+	if (!prepared)
+		return Utils::makeUnexpected(std::move(prepared).error());
+	ChainSolverSet* set = prepared.value().set;
+	const KDL::JntArray& joints = prepared.value().joints;
 	KDL::Jacobian jacobian(joints.rows());
 	int code;
 	{

@@ -102,6 +102,17 @@ public:
 	static ErrorFrontEnd kdlFailure(int code, const std::string& text, const std::string& category);
 
 private:
+	/// A chain's solvers with the joint values in KDL form.
+	struct ChainCall
+	{
+		ChainSolverSet* set;
+		KDL::JntArray joints;
+	};
+	/// The chain's solvers and q in KDL form; an error for an unknown chain or a q
+	/// without one value per chain joint (logged as "<text>…" under category).
+	Utils::Expected<ChainCall, ErrorFrontEnd> prepareChainCall(
+		const ChainBounds& chain, const Eigen::VectorXd& q, const std::string& text, const std::string& category);
+
 	/// A tree vector in KDL units: prismatic entries (mm) divided by 1000.
 	KDL::JntArray treeJointArray(const Eigen::VectorXd& q) const;
 	/// Forward kinematics of a segment on a tree vector already in KDL units; mm out.
