@@ -117,13 +117,15 @@ TEST(SimulatedPanda, RunsAJointMotionToItsEndAndRefusesASecondOneMeanwhile)
 	EXPECT_TRUE(eventually([&] { return !stream->isMoving(); }));
 	EXPECT_TRUE(stream->jointPositions().isApprox((start.array() + 20 * script->increment).matrix()));
 
-	// At 1000 Hz the steps are a period apart (the first interval is measured from
-	// a clock reading taken just after the first cycle began); the first step sees time 0.
+	// At 1000 Hz the steps are a period apart; the first step sees time 0. A single
+	// interval can come out short when the thread is preempted between a cycle's
+	// start and its clock reading, so the period is checked over all the steps.
 	std::lock_guard<std::mutex> lock(script->mutex);
 	ASSERT_EQ(script->stepTimes.size(), 20u);
 	EXPECT_EQ(script->stepTimes.front(), 0.0);
 	for (size_t i = 1; i < script->stepTimes.size(); ++i)
-		EXPECT_GE(script->stepTimes[i] - script->stepTimes[i - 1], 0.0009) << "step " << i;
+		EXPECT_GT(script->stepTimes[i], script->stepTimes[i - 1]) << "step " << i;
+	EXPECT_GE(script->stepTimes.back() - script->stepTimes.front(), 0.0009 * 19);
 }
 
 TEST(SimulatedPanda, StopRequestEndsTheMotion)
