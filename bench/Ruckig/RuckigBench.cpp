@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "Support/ruckig/Ruckig.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 constexpr double CycleTime = 0.001;
 constexpr int ProblemCount = 100000;
-/// Mean calculation time of a 7-axis problem on the development machine.
-constexpr double TypicalMicroseconds = 12.0;
 
 /// Random state-to-state problems with every position, velocity and
 /// acceleration within its limit.
@@ -61,48 +60,33 @@ ruckig::Result timedUpdate(ruckig::Ruckig<7>& generator, const ruckig::InputPara
 	return result;
 }
 
-/// Time of every trajectory calculation over 100,000 random 7-axis problems:
-/// mean, worst (raw, and without preemption), and the share of calls that miss
-/// a 1 ms control cycle.
+/// Time of every trajectory calculation over 100,000 random 7-axis problems
+/// (each a new input, so every update calculates): mean, median, 99th
+/// percentile and maximum per call.
 void randomSevenAxisProblems(benchmark::State& state, ruckig::Synchronization synchronization)
 {
+	std::vector<double> times(ProblemCount);
 	for (auto _ : state)
 	{
 		RandomProblems<7> problems(12345u);
 		ruckig::Ruckig<7> generator(CycleTime);
 		ruckig::OutputParameter<7> output;
-		double total = 0.0;
-		double worst = 0.0;
-		double worstRepeatable = 0.0;
-		double microseconds = 0.0;
-		int overBudget = 0;
 		int errors = 0;
 		for (int n = 0; n < ProblemCount; ++n)
 		{
 			ruckig::InputParameter<7> input = problems.next();
 			input.synchronization = synchronization;
-			const ruckig::Result result = timedUpdate(generator, input, output, microseconds);
-			total += microseconds;
-			worst = std::max(worst, microseconds);
-			// A slow call on a shared machine may have been preempted: a problem
-			// that took more than twice the typical time is timed five times more,
-			// and the fastest of all is kept as the calculation's own cost.
-			double repeatable = microseconds;
-			for (int repeat = 0; repeat < 5 && microseconds > 2.0 * TypicalMicroseconds; ++repeat)
-			{
-				ruckig::Ruckig<7> fresh(CycleTime);
-				double again = 0.0;
-				timedUpdate(fresh, input, output, again);
-				repeatable = std::min(repeatable, again);
-			}
-			worstRepeatable = std::max(worstRepeatable, repeatable);
-			overBudget += microseconds >= 1000.0 ? 1 : 0;
+			const ruckig::Result result = timedUpdate(generator, input, output, times[std::size_t(n)]);
 			errors += result < 0 ? 1 : 0;
 		}
+		double total = 0.0;
+		for (double t : times)
+			total += t;
+		std::sort(times.begin(), times.end());
 		state.counters["mean_us"] = total / ProblemCount;
-		state.counters["worst_us"] = worst;
-		state.counters["worst_repeatable_us"] = worstRepeatable;
-		state.counters["over_1ms_share"] = double(overBudget) / ProblemCount;
+		state.counters["median_us"] = times[times.size() / 2];
+		state.counters["p99_us"] = times[std::size_t(0.99 * double(times.size()))];
+		state.counters["max_us"] = times.back();
 		state.counters["errors"] = errors;
 	}
 }
