@@ -1,0 +1,115 @@
+#pragma once
+
+#include <chrono>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace cpr {
+
+/// The whole URL of a request ("https://host/path?query").
+struct Url
+{
+	Url() = default;
+	Url(std::string url) : str(std::move(url)) {}
+	Url(const char* url) : str(url) {}
+
+	std::string str;
+};
+
+/// Request headers by name. Setting a header map replaces the previous one.
+using Header = std::map<std::string, std::string>;
+
+/// The request body as sent (already serialised).
+struct Body
+{
+	Body() = default;
+	Body(std::string body) : str(std::move(body)) {}
+	Body(const char* body) : str(body) {}
+
+	std::string str;
+};
+
+/// Cookies sent with every request of a session, by name. With encode on (the
+/// default) each value goes on the wire URL-encoded.
+struct Cookies
+{
+	Cookies(bool encode = true) : encode(encode) {}
+	Cookies(std::initializer_list<std::pair<const std::string, std::string>> values, bool encode = true)
+		: values(values), encode(encode)
+	{
+	}
+
+	bool empty() const { return values.empty(); }
+	/// The value of the Cookie header: "name=value; name2=value2".
+	std::string headerValue() const;
+
+	std::map<std::string, std::string> values;
+	bool encode = true;
+};
+
+/// The longest time a whole request may take; zero means no limit.
+struct Timeout
+{
+	Timeout(long milliseconds = 0) : ms(milliseconds) {}
+	Timeout(std::chrono::milliseconds duration) : ms(duration) {}
+
+	std::chrono::milliseconds ms;
+};
+
+/// Whether the server's certificate chain and host name are verified against
+/// the trusted certificate authorities (on by default).
+struct VerifySsl
+{
+	VerifySsl(bool verify = true) : verify(verify) {}
+	explicit operator bool() const { return verify; }
+
+	bool verify;
+};
+
+/// Further TLS settings of a session.
+struct SslOptions
+{
+	/// A PEM file of the certificate authorities to trust instead of the
+	/// system's; only used while VerifySsl is on.
+	std::string caInfo;
+	/// Public keys the server must present, as "sha256//<base64>" (several
+	/// separated by ';'). Checked whether VerifySsl is on or off; empty: no pin.
+	std::string pinnedPublicKey;
+};
+
+/// Why a request got no HTTP answer.
+enum class ErrorCode
+{
+	Ok,
+	InvalidUrl,
+	ConnectionFailure,
+	Timeout,
+	/// The server's public key is not the pinned one.
+	PinnedKeyMismatch,
+	/// The server's certificate failed verification (chain or host name).
+	CertificateRejected,
+	/// Any other TLS failure, e.g. an unreadable CA file or a failed handshake.
+	TlsFailure,
+	Other
+};
+
+struct Error
+{
+	ErrorCode code = ErrorCode::Ok;
+	/// The transport's own description, empty when there was no error.
+	std::string message;
+
+	explicit operator bool() const { return code != ErrorCode::Ok; }
+};
+
+/// A server's public key in pinning form ("sha256//<base64 of the SHA-256 of
+/// its DER SubjectPublicKeyInfo>"), or the error that kept it from being read.
+struct PublicKeyPin
+{
+	std::string pin;
+	Error error;
+};
+
+}  // namespace cpr

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Support/cpr/Response.h"
+#include "Support/cpr/Session.h"
+#include "Support/cpr/Types.h"

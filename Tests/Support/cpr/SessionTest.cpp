@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "Support/cpr/cpr.h"
+#include "Tests/Support/cpr/LoopbackHttpsServer.h"
+#include "Tests/TestSupport/TemporaryDirectory.h"
+
+namespace {
+
+using Kestrova::Testing::HttpReply;
+using Kestrova::Testing::HttpRequest;
+using Kestrova::Testing::LoopbackHttpsServer;
+
+/// A session that talks to the test server by its pinned key (its certificate
+/// is self-signed).
+void pinTo(cpr::Session& session, const LoopbackHttpsServer& server)
+{
+	session.SetVerifySsl(cpr::VerifySsl{false});
+	session.SetSslOptions({"", server.publicKeyPin()});
+	session.SetTimeout(cpr::Timeout{5000});
+}
+
+TEST(CprSession, SendsMethodPathHeadersBodyAndEncodedCookieAsSet)
+{
+	LoopbackHttpsServer server([](const HttpRequest& request) {
+		return HttpReply{request.method == "GET" ? 404 : 200, "{\"seen\":\"" + request.method + "\"}"};
+	});
+	cpr::Session session;
+	pinTo(session, server);
+
+	session.SetUrl(cpr::Url{server.url("/admin/api/login")});
+	session.SetHeader(cpr::Header{{"Content-Type", "application/json"}});
+	session.SetBody(cpr::Body{"{\"a\":1}"});
+	session.SetCookies(cpr::Cookies{{"authorization", "a b=c;d/é"}});
+	cpr::Response post = session.Post();
+	EXPECT_EQ(post.status_code, 200);
+	EXPECT_EQ(post.text, "{\"seen\":\"POST\"}");
+	EXPECT_EQ(post.status_line, "HTTP/1.1 200 OK");
+	EXPECT_FALSE(post.error);
+
+	// A new header map replaces the old one; body and cookies stay in force.
+	session.SetUrl(cpr::Url{server.url("/admin/api/control-token")});
+	session.SetHeader(cpr::Header{{"X-Control-Token", "tok"}});
+	cpr::Response remove = session.Delete();
+	EXPECT_EQ(remove.status_code, 200);
+
+	session.SetHeader(cpr::Header{});
+	cpr::Response get = session.Get();
+	EXPECT_EQ(get.status_code, 404);
+	EXPECT_EQ(get.status_line, "HTTP/1.1 404 Not Found");
+	EXPECT_EQ(get.text, "{\"seen\":\"GET\"}");
+
+	auto requests = server.requests();
+	ASSERT_EQ(requests.size(), 3u);
+	EXPECT_EQ(requests[0].method, "POST");
+	EXPECT_EQ(requests[0].target, "/admin/api/login");
+	EXPECT_EQ(requests[0].header("content-type"), "application/json");
+	EXPECT_EQ(requests[0].body, "{\"a\":1}");
+	EXPECT_EQ(requests[0].header("cookie"), "authorization=a%20b%3Dc%3Bd%2F%C3%A9");
+	EXPECT_FALSE(requests[0].hasHeader("expect"));
+
+	EXPECT_EQ(requests[1].method, "DELETE");
+	EXPECT_EQ(requests[1].body, "{\"a\":1}");
+	EXPECT_EQ(requests[1].header("x-control-token"), "tok");
+	EXPECT_FALSE(requests[1].hasHeader("content-type"));
+	EXPECT_EQ(requests[1].header("cookie"), requests[0].header("cookie"));
+
+	EXPECT_EQ(requests[2].method, "GET");
+	EXPECT_TRUE(requests[2].body.empty());
+	EXPECT_FALSE(requests[2].hasHeader("content-type"));
+	EXPECT_FALSE(requests[2].hasHeader("x-control-token"));
+	// One kept-alive connection for all three.
+	EXPECT_EQ(server.handshakes(), 1);
+}
+
+TEST(CprSession, NoAnswerGivesStatusZeroWithTheReason)
+{
+	LoopbackHttpsServer server([](const HttpRequest& request) {
+		return HttpReply{200, "late", std::chrono::milliseconds(request.target == "/slow" ? 3000 : 0)};
+	});
+	cpr::Session session;
+	pinTo(session, server);
+
+	session.SetTimeout(cpr::Timeout{200});
+	session.SetUrl(cpr::Url{server.url("/slow")});
+	const auto started = std::chrono::steady_clock::now();
+	cpr::Response slow = session.Get();
+	EXPECT_EQ(slow.status_code, 0);
+	EXPECT_EQ(slow.error.code, cpr::ErrorCode::Timeout);
+	EXPECT_FALSE(slow.error.message.empty());
+	EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+
+	// The session works on after a time-out.
+	session.SetTimeout(cpr::Timeout{5000});
+	session.SetUrl(cpr::Url{server.url("/fast")});
+	EXPECT_EQ(session.Get().status_code, 200);
+
+	cpr::Session nobody;
+	nobody.SetTimeout(cpr::Timeout{2000});
+	nobody.SetUrl(cpr::Url{"https://127.0.0.1:" + std::to_string(LoopbackHttpsServer::unusedPort()) + "/"});
+	cpr::Response refused = nobody.Get();
+	EXPECT_EQ(refused.status_code, 0);
+	EXPECT_EQ(refused.error.code, cpr::ErrorCode::ConnectionFailure);
+	EXPECT_TRUE(refused.text.empty());
+}
+
+TEST(CprSession, CertificateChecks)
+{
+	LoopbackHttpsServer server;
+	LoopbackHttpsServer impostor;
+	ASSERT_NE(server.publicKeyPin(), impostor.publicKeyPin());
+
+	cpr::Session session;
+	session.SetTimeout(cpr::Timeout{5000});
+	session.SetUrl(cpr::Url{server.url("/")});
+	EXPECT_EQ(session.FetchPublicKeyPin().pin, server.publicKeyPin());
+	EXPECT_EQ(server.requests().size(), 0u) << "reading the key sends no request";
+
+	// Verification on: the self-signed certificate is refused by the system's authorities ...
+	cpr::Response unverified = session.Get();
+	EXPECT_EQ(unverified.status_code, 0);
+	EXPECT_EQ(unverified.error.code, cpr::ErrorCode::CertificateRejected);
+
+	// ... and accepted from a CA file that holds it.
+	Kestrova::Testing::TemporaryDirectory folder;
+	const std::string caFile = (folder.path() / "robot.pem").toString();
+	std::ofstream(caFile) << server.certificatePem();
+	session.SetSslOptions({caFile, ""});
+	EXPECT_EQ(session.Get().status_code, 200);
+
+	// Verification off, key pinned: the right key passes, another one is refused
+	// before anything is sent.
+	cpr::Session pinned;
+	pinned.SetTimeout(cpr::Timeout{5000});
+	pinned.SetVerifySsl(cpr::VerifySsl{false});
+	pinned.SetSslOptions({"", server.publicKeyPin()});
+	pinned.SetUrl(cpr::Url{server.url("/")});
+	EXPECT_EQ(pinned.Get().status_code, 200);
+	pinned.SetUrl(cpr::Url{impostor.url("/")});
+	cpr::Response mismatch = pinned.Get();
+	EXPECT_EQ(mismatch.status_code, 0);
+	EXPECT_EQ(mismatch.error.code, cpr::ErrorCode::PinnedKeyMismatch);
+	EXPECT_TRUE(impostor.requests().empty());
+
+	// Reading the key of a port where nothing listens fails with the reason.
+	session.SetUrl(cpr::Url{"https://127.0.0.1:" + std::to_string(LoopbackHttpsServer::unusedPort()) + "/"});
+	cpr::PublicKeyPin none = session.FetchPublicKeyPin();
+	EXPECT_TRUE(none.pin.empty());
+	EXPECT_EQ(none.error.code, cpr::ErrorCode::ConnectionFailure);
+}
+
+}  // namespace
