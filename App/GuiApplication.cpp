@@ -3,35 +3,94 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
-#include <QTimer>
 
+#include "App/HeadlessApplication.h"
+#include "Host/Gui/DisplayWidgetMulti.h"
 #include "Host/Gui/MainWindow.h"
 #include "Host/Gui/QtMainThreadDispatcher.h"
 #include "Host/Plugin/PluginLoader.h"
+#include "Host/Render/ImageView3D.h"
 #include "Host/Threading/RunOnMainThread.h"
 
 namespace Kestrova {
 
-int runGuiApplication(int argc, char** argv, const std::string& pluginDirectory, const std::string& screenshotPath)
+namespace {
+
+/// Processes events for at least `settle` milliseconds and until the 3D view
+/// has drawn a frame after the last posted work (at most ten seconds), so that
+/// work posted by the algorithm (meshes shown, progress) is on screen.
+void waitUntilDrawn(ImageView3D* view, int settle)
 {
+	QElapsedTimer timer;
+	timer.start();
+	const int frames = view ? view->frameCount() : 0;
+	if (view)
+		view->requestUpdate();
+	while (timer.elapsed() < 10000)
+	{
+		QApplication::processEvents(QEventLoop::AllEvents, 20);
+		if (timer.elapsed() >= settle && (!view || view->frameCount() > frames))
+			break;
+	}
+}
+
+/// The window as it is on screen. QWidget::grab does not reliably include the
+/// contents of GL widgets, so every visible 3D view paints its own frame over
+/// its place in the picture.
+QImage captureWindow(MainWindow& window)
+{
+	QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+	QPainter painter(&image);
+	DisplayWidgetMulti* display = window.display();
+	for (int i = 0; display && i < display->view3DCount(); ++i)
+	{
+		ImageView3D* view = display->view3D(i);
+		if (!view || !view->isVisible())
+			continue;
+		const QImage frame = view->grabFramebuffer();
+		const QRect target(view->mapTo(&window, QPoint(0, 0)), view->size());
+		painter.drawImage(target, frame);
+	}
+	return image;
+}
+
+}  // namespace
+
+int runGuiApplication(int argc, char** argv, const GuiOptions& options)
+{
+	// All 3D views share their GL objects (buffers are kept per share group).
+	QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 	QApplication application(argc, argv);
 	QtHelpers::installQtMainThreadDispatcher();
 	int exitCode = 0;
 	{
 		MainWindow window;
 		PluginLoader loader(&window);
-		loader.loadDirectory(pluginDirectory);
+		loader.loadDirectory(options.pluginDirectory);
 		for (const auto& error : loader.errors())
 			std::printf("%s\n", error.c_str());
 		window.updateAlgorithmMenu();
 		window.show();
-		if (!screenshotPath.empty())
+		ImageView3D* view = window.display() ? window.display()->view3D(0) : nullptr;
+		waitUntilDrawn(view, 0);
+		if (!options.run.empty())
 		{
-			QApplication::processEvents();
-			bool saved = window.grab().save(QString::fromStdString(screenshotPath), "PNG");
-			std::printf(saved ? "Screenshot written to %s\n" : "Cannot write screenshot %s\n", screenshotPath.c_str());
-			exitCode = saved ? 0 : 1;
+			std::string report;
+			exitCode = runAlgorithm(window, options.run, options.settings, report);
+			std::printf("%s", report.c_str());
+		}
+		if (!options.screenshotPath.empty())
+		{
+			waitUntilDrawn(view, 500);
+			const bool saved = captureWindow(window).save(QString::fromStdString(options.screenshotPath), "PNG");
+			std::printf(saved ? "Screenshot written to %s\n" : "Cannot write screenshot %s\n",
+						options.screenshotPath.c_str());
+			if (!saved)
+				exitCode = 1;
 		}
 		else
 			exitCode = application.exec();

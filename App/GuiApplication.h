@@ -1,11 +1,25 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Kestrova {
 
+/// What the window does once it is shown: optionally run one algorithm (as
+/// --run does headless, with its panel opened), then either stay until closed
+/// or capture the window into a PNG file and return.
+struct GuiOptions
+{
+	std::string pluginDirectory;
+	std::string run;
+	std::vector<std::pair<std::string, std::string>> settings;
+	std::string screenshotPath;
+};
+
 /// Runs the host with its main window until the window closes; with a
-/// screenshot path, renders the window once into that PNG file and returns.
-int runGuiApplication(int argc, char** argv, const std::string& pluginDirectory, const std::string& screenshotPath);
+/// screenshot path, waits until the 3D view has drawn the scene, writes the
+/// window's pixels (the 3D view's included) into that PNG file and returns.
+int runGuiApplication(int argc, char** argv, const GuiOptions& options);
 
 }  // namespace Kestrova

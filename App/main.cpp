@@ -35,12 +35,14 @@ void printUsage()
 {
 	std::fprintf(stderr,
 				 "Usage: kestrova [--plugins DIR] [--log-level 1..4] [--list | --run FULL_ID [--set KEY=VALUE]...]\n"
-				 "       kestrova [--plugins DIR] --gui [--screenshot FILE.png]\n"
+				 "       kestrova [--plugins DIR] --gui [--run FULL_ID [--set KEY=VALUE]...] [--screenshot FILE.png]\n"
 				 "  --list          list the algorithms of every loaded plug-in\n"
 				 "  --run FULL_ID   configure and compute one algorithm headless, e.g. Robotics.CreateRobotStream\n"
 				 "  --set KEY=VALUE set a parameter before computing (Block/key for a sub-block)\n"
 				 "  --input FILE    a tracking sequence (per line: [time stamp] and a 4x4 pose row by row) as input\n"
-				 "  --output FILE   write the tracking sequence the algorithm produces to FILE (same format)\n");
+				 "  --output FILE   write the tracking sequence the algorithm produces to FILE (same format)\n"
+				 "  --gui           open the main window (with --run: run the algorithm there, with its panel)\n"
+				 "  --screenshot F  with --gui: write the window, 3D view included, to the PNG file F and quit\n");
 }
 
 bool parse(int argc, char** argv, Options& options)
@@ -139,7 +141,12 @@ int main(int argc, char** argv)
 	if (options.gui)
 	{
 #ifdef KESTROVA_HAS_GUI
-		return runGuiApplication(argc, argv, options.pluginDirectory, options.screenshot);
+		GuiOptions gui;
+		gui.pluginDirectory = options.pluginDirectory;
+		gui.run = options.run;
+		gui.settings = options.settings;
+		gui.screenshotPath = options.screenshot;
+		return runGuiApplication(argc, argv, gui);
 #else
 		std::fprintf(stderr, "This build has no user interface (built without Qt)\n");
 		return 2;

@@ -11,9 +11,9 @@ packages=(
   libconsole-bridge-dev libtinyxml2-dev libtinyxml-dev libnlopt-dev libnlopt-cxx-dev
   libzstd-dev zstd libreaderwriterqueue-dev libfmt-dev
   libboost-dev libboost-system-dev libcrypto++-dev nlohmann-json3-dev libssl-dev
-  libassimp-dev
+  libassimp-dev libopencv-dev libcurl4-openssl-dev libsdl2-dev
   qtbase5-dev libqt5charts5-dev libqt5opengl5-dev libgl-dev
-  xvfb xauth
+  xvfb xauth libgl1-mesa-dri
 )
 
 missing=()

@@ -13,12 +13,14 @@
 #include "Host/Algorithms/FactoryRegistry.h"
 #include "Host/Core/StringUtils.h"
 #include "Host/Gui/DefaultAlgorithmController.h"
+#include "Host/Gui/DisplayWidgetMulti.h"
 #include "Host/Threading/RunOnMainThread.h"
 
 namespace Kestrova {
 
 MainWindow::MainWindow()
-	: m_dataList(new QListWidget(this))
+	: m_display(new DisplayWidgetMulti(this))
+	, m_dataList(new QListWidget(this))
 	, m_panels(new QTabWidget(this))
 {
 	setWindowTitle("Kestrova");
@@ -28,7 +30,11 @@ MainWindow::MainWindow()
 	dock->setWidget(m_dataList);
 	addDockWidget(Qt::LeftDockWidgetArea, dock);
 	m_panels->setTabsClosable(true);
-	setCentralWidget(m_panels);
+	auto* panelDock = new QDockWidget(tr("Panels"), this);
+	panelDock->setObjectName("PanelDock");
+	panelDock->setWidget(m_panels);
+	addDockWidget(Qt::RightDockWidgetArea, panelDock);
+	setCentralWidget(m_display);
 	connect(m_panels, &QTabWidget::tabCloseRequested, this, [this](int index) {
 		QWidget* panel = m_panels->widget(index);
 		m_panels->removeTab(index);
@@ -46,7 +52,8 @@ MainWindow::MainWindow()
 	m_dataModel.signalDataAdded.connect(this, refresh);
 	m_dataModel.signalDataRemoved.connect(this, refresh);
 	updateAlgorithmMenu();
-	resize(1100, 700);
+	resize(1280, 800);
+	resizeDocks({dock, panelDock}, {180, 340}, Qt::Horizontal);
 }
 
 MainWindow::~MainWindow()

@@ -15,10 +15,12 @@ namespace Kestrova {
 
 class Algorithm;
 class AlgorithmController;
+class DisplayWidgetMulti;
 
-/// The host's window: the data model on the left, the open algorithms' panels
-/// in tabs, and a menu of every algorithm the loaded plug-ins offer (grouped by
-/// the category before the ';' of their titles). Lives on the GUI thread; data
+/// The host's window: the display with its 3D view in the centre, the data
+/// model on the left, the open algorithms' panels in tabs on the right, and a
+/// menu of every algorithm the loaded plug-ins offer (grouped by the category
+/// before the ';' of their titles). Lives on the GUI thread; data
 /// model signals from other threads are posted to it.
 class MainWindow : public QMainWindow, public ApplicationController, public SignalReceiver
 {
@@ -32,6 +34,7 @@ public:
 	/// Takes the algorithm and shows its panel (the plug-ins' controller, or the
 	/// generic one when no factory makes a panel for it).
 	bool openAlgorithm(Algorithm* algorithm, int flags = 0) override;
+	DisplayWidgetMulti* display() override { return m_display; }
 
 	/// Rebuilds the algorithm menu from the factory registry.
 	void updateAlgorithmMenu();
@@ -50,6 +53,7 @@ private:
 	};
 
 	DataModel m_dataModel;
+	DisplayWidgetMulti* m_display;
 	QListWidget* m_dataList;
 	QTabWidget* m_panels;
 	std::vector<OpenAlgorithm> m_open;

@@ -5,6 +5,7 @@
 namespace Kestrova {
 
 class Algorithm;
+class DisplayWidgetMulti;
 
 /// What plug-ins may ask of the running application: its data model, and
 /// opening an algorithm with its panel. The GUI replaces openAlgorithm with one
@@ -17,6 +18,8 @@ public:
 	virtual DataModel& dataModel() = 0;
 	/// Takes ownership of the algorithm when it returns true.
 	virtual bool openAlgorithm(Algorithm* algorithm, int flags = 0) = 0;
+	/// The display with the views that panels draw into; null without a window.
+	virtual DisplayWidgetMulti* display() { return nullptr; }
 };
 
 }  // namespace Kestrova

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include "Host/Geometry/Mesh.h"
+#include "Host/Gui/DisplayWidgetMulti.h"
+#include "Host/Render/GlMesh.h"
+#include "Host/Render/GlScalarBarOverlay.h"
+#include "Host/Render/GlVolumeView.h"
+#include "Host/Render/ImageView3D.h"
+#include "Host/Render/InteractiveOverlay.h"
+#include "Tests/Host/Render/GlTestSupport.h"
+
+using namespace Kestrova;
+
+namespace {
+
+/// A cube of that edge length centred at the origin, in one colour per vertex.
+std::unique_ptr<Mesh> cube(double edge, const Eigen::Vector3f& color)
+{
+	const double h = edge / 2.0;
+	std::vector<Eigen::Vector3d> v;
+	for (int i = 0; i < 8; ++i)
+		v.emplace_back(i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h);
+	const std::vector<Eigen::Vector3i> f = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+											{2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+	return Mesh::createFromArrays(v, {}, std::vector<Eigen::Vector3f>(8, color), {}, f);
+}
+
+class ImageView3DTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		std::string reason;
+		if (!Testing::glApplication(&reason))
+			GTEST_SKIP() << "No display for GL tests: " << reason;
+	}
+
+	/// Waits (processing events) until the view has drawn more than `frames` frames.
+	static bool waitForFrame(ImageView3D& view, int frames)
+	{
+		QElapsedTimer timer;
+		timer.start();
+		while (view.frameCount() <= frames && timer.elapsed() < 10000)
+			QApplication::processEvents(QEventLoop::AllEvents, 20);
+		return view.frameCount() > frames;
+	}
+
+	static QColor centre(const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
+
+	static bool isRed(const QColor& c) { return c.red() > 80 && c.red() > 2 * c.green() && c.red() > 2 * c.blue(); }
+};
+
+}  // namespace
+
+TEST_F(ImageView3DTest, DrawsMeshesOverTheBackgroundAndFollowsVisibilityAndMatrix)
+{
+	ImageView3D view;
+	auto mesh = cube(100.0, {1.0f, 0.0f, 0.0f});
+	GlMesh glMesh(mesh.get());
+	glMesh.setFaceNormalsEnabled(true);
+	ASSERT_TRUE(view.volumeView()->addObject(&glMesh));
+	EXPECT_FALSE(view.volumeView()->addObject(&glMesh));
+
+	QImage image = Testing::renderView(view);
+	ASSERT_FALSE(image.isNull()) << "renderer: " << view.rendererName().toStdString();
+	EXPECT_TRUE(isRed(centre(image))) << centre(image).name().toStdString();
+	// The corners show the background gradient.
+	EXPECT_TRUE(Testing::near(image.pixelColor(0, 0), view.backgroundTop(), 3));
+	EXPECT_TRUE(Testing::near(image.pixelColor(0, image.height() - 1), view.backgroundBottom(), 3));
+
+	// Material colours win over the vertex colours of the file.
+	glMesh.setMaterialColors({0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, 0.0f);
+	image = Testing::renderView(view);
+	EXPECT_GT(centre(image).blue(), 2 * centre(image).red());
+
+	// Moving the mesh's matrix moves what is drawn (the camera stays where it was framed).
+	Eigen::Matrix4d away = Eigen::Matrix4d::Identity();
+	away(2, 3) = 5000.0;
+	mesh->setMatrixToWorld(away);
+	image = Testing::renderView(view);
+	EXPECT_TRUE(Testing::near(centre(image), image.pixelColor(image.width() / 2 + 2, image.height() / 2), 3));
+	EXPECT_FALSE(centre(image).blue() > 2 * centre(image).red());
+	mesh->setMatrixToWorld(Eigen::Matrix4d::Identity());
+
+	glMesh.setVisible(false);
+	image = Testing::renderView(view);
+	EXPECT_FALSE(centre(image).blue() > 2 * centre(image).red());
+	glMesh.setVisible(true);
+	image = Testing::renderView(view);
+	EXPECT_GT(centre(image).blue(), 2 * centre(image).red());
+
+	EXPECT_TRUE(view.volumeView()->removeObject(&glMesh));
+	EXPECT_FALSE(view.volumeView()->removeObject(&glMesh));
+	image = Testing::renderView(view);
+	EXPECT_FALSE(centre(image).blue() > 2 * centre(image).red());
+}
+
+TEST_F(ImageView3DTest, TransparentMeshBlendsWithWhatIsBehindIt)
+{
+	ImageView3D view;
+	auto back = cube(200.0, {1.0f, 0.0f, 0.0f});
+	auto front = cube(100.0, {0.0f, 0.0f, 1.0f});
+	Eigen::Matrix4d towardsCamera = Eigen::Matrix4d::Identity();
+	GlMesh backMesh(back.get());
+	GlMesh frontMesh(front.get());
+	// Frame on the big cube first, then place the small one between it and the camera.
+	view.volumeView()->addObject(&backMesh);
+	Testing::renderView(view);
+	towardsCamera.topRightCorner<3, 1>() = (view.camera().position() - view.camera().target()).normalized() * 300.0;
+	front->setMatrixToWorld(towardsCamera);
+	view.volumeView()->addObject(&frontMesh);
+
+	QImage image = Testing::renderView(view);
+	EXPECT_GT(centre(image).blue(), 2 * centre(image).red()) << "opaque front cube hides the back one";
+
+	frontMesh.setAlpha(0.5f);
+	EXPECT_TRUE(frontMesh.isTransparent());
+	image = Testing::renderView(view);
+	const QColor blended = centre(image);
+	EXPECT_GT(blended.red(), 40) << blended.name().toStdString();
+	EXPECT_GT(blended.blue(), 40) << blended.name().toStdString();
+
+	frontMesh.setAlpha(0.0f);
+	image = Testing::renderView(view);
+	EXPECT_TRUE(isRed(centre(image))) << "a fully transparent mesh draws nothing";
+	view.volumeView()->removeObject(&frontMesh);
+	view.volumeView()->removeObject(&backMesh);
+}
+
+TEST_F(ImageView3DTest, UpdatesRequestedFromOtherThreadsAreDrawnOnTheGuiThread)
+{
+	DisplayWidgetMulti display;
+	display.resize(320, 240);
+	display.show();
+	ImageView3D* view = display.view3D(0);
+	ASSERT_NE(view, nullptr);
+	EXPECT_EQ(display.view3D(1), nullptr);
+	EXPECT_TRUE(display.is3DViewShown());
+	ASSERT_TRUE(waitForFrame(*view, 0));
+
+	int frames = view->frameCount();
+	std::thread([&] { view->requestUpdate(); }).join();
+	EXPECT_TRUE(waitForFrame(*view, frames));
+
+	// Many requests before the frame is drawn merge into few frames.
+	frames = view->frameCount();
+	std::thread([&] {
+		for (int i = 0; i < 100; ++i)
+			display.update();
+	}).join();
+	EXPECT_TRUE(waitForFrame(*view, frames));
+	for (int i = 0; i < 10; ++i)
+		QApplication::processEvents(QEventLoop::AllEvents, 10);
+	EXPECT_LE(view->frameCount() - frames, 3);
+
+	display.show3DView(false);
+	EXPECT_FALSE(display.is3DViewShown());
+	display.show3DView(true);
+	EXPECT_TRUE(display.is3DViewShown());
+}
+
+TEST_F(ImageView3DTest, MouseOrbitsPansAndZoomsTheCamera)
+{
+	ImageView3D view;
+	auto mesh = cube(100.0, {0.8f, 0.8f, 0.8f});
+	GlMesh glMesh(mesh.get());
+	view.volumeView()->addObject(&glMesh);
+	Testing::renderView(view);
+
+	auto press = [&](Qt::MouseButton button, QPoint at) {
+		QMouseEvent event(QEvent::MouseButtonPress, at, button, button, Qt::NoModifier);
+		QApplication::sendEvent(&view, &event);
+	};
+	auto move = [&](Qt::MouseButton button, QPoint at) {
+		QMouseEvent event(QEvent::MouseMove, at, Qt::NoButton, button, Qt::NoModifier);
+		QApplication::sendEvent(&view, &event);
+	};
+	auto release = [&](Qt::MouseButton button, QPoint at) {
+		QMouseEvent event(QEvent::MouseButtonRelease, at, button, Qt::NoButton, Qt::NoModifier);
+		QApplication::sendEvent(&view, &event);
+	};
+
+	const GL::Camera start = view.camera();
+	press(Qt::LeftButton, {10, 10});
+	move(Qt::LeftButton, {60, 30});
+	release(Qt::LeftButton, {60, 30});
+	EXPECT_NE(view.camera().azimuth(), start.azimuth());
+	EXPECT_NE(view.camera().elevation(), start.elevation());
+	EXPECT_EQ(view.camera().target(), start.target());
+
+	const GL::Camera orbited = view.camera();
+	press(Qt::RightButton, {10, 10});
+	move(Qt::RightButton, {50, 10});
+	release(Qt::RightButton, {50, 10});
+	EXPECT_NE(view.camera().target(), orbited.target());
+	EXPECT_EQ(view.camera().azimuth(), orbited.azimuth());
+
+	const double distance = view.camera().distance();
+	QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+					  Qt::NoScrollPhase, false);
+	QApplication::sendEvent(&view, &wheel);
+	EXPECT_LT(view.camera().distance(), distance);
+
+	// A double click frames the scene again.
+	QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+	QApplication::sendEvent(&view, &doubleClick);
+	EXPECT_TRUE(view.camera().target().isApprox(Eigen::Vector3d::Zero(), 1e-9) ||
+				view.camera().target().norm() < 1e-6);
+	view.volumeView()->removeObject(&glMesh);
+}
+
+TEST_F(ImageView3DTest, OverlaysAreHandedOutAndBack)
+{
+	ImageView3D view;
+	auto bars = std::make_unique<GlScalarBarOverlay>();
+	bars->setNumBars(2);
+	bars->setBarValue(0, "Input", 12.0, {4.0, 20.0}, true);
+	GlScalarBarOverlay* barsPointer = bars.get();
+	InteractiveOverlay* overlay = view.addOverlay(std::make_unique<InteractiveOverlay>(std::move(bars), 0));
+	ASSERT_NE(overlay, nullptr);
+	EXPECT_EQ(overlay->overlay(), barsPointer);
+	EXPECT_EQ(view.addOverlay(nullptr), nullptr);
+
+	// The overlay is drawn over the scene in its corner.
+	QImage image = Testing::renderView(view);
+	const QRect area = overlay->area(view.size());
+	EXPECT_FALSE(Testing::near(image.pixelColor(area.center()), view.backgroundTop(), 3));
+
+	std::unique_ptr<InteractiveOverlay> back = view.takeOverlay(overlay);
+	EXPECT_EQ(back.get(), overlay);
+	EXPECT_EQ(view.takeOverlay(overlay), nullptr);
+	EXPECT_TRUE(view.overlays().empty());
+}
