@@ -45,10 +45,14 @@ RobotState movingState(const std::shared_ptr<RobotInstance>& instance, int64_t s
 	return RobotState(instance, joints);
 }
 
+/// Asks for a frame and processes events until the view has drawn it and the
+/// renderer has finished it.
 void drawFrame(ImageView3D& view)
 {
-	view.repaint();
-	// Count the frame only when the renderer has finished it.
+	const int frames = view.frameCount();
+	view.update();
+	while (view.frameCount() == frames)
+		QApplication::processEvents(QEventLoop::AllEvents);
 	view.makeCurrent();
 	view.context()->functions()->glFinish();
 	view.doneCurrent();
@@ -78,6 +82,8 @@ void BM_ViewFramesPandaWithHand(benchmark::State& benchmarkState)
 		drawFrame(view);
 	}
 	visualization.hide();
+	if (view.frameCount() < benchmarkState.iterations())
+		benchmarkState.SkipWithError("the view drew fewer frames than asked for");
 	benchmarkState.counters["fps"] = benchmark::Counter(static_cast<double>(benchmarkState.iterations()),
 														 benchmark::Counter::kIsRate);
 }
