@@ -40,7 +40,7 @@ std::vector<Scene> scenes()
 {
 	return {
 		{"panda-neutral", Robotics::Testing::pandaHandModel(), {}},
-		{"panda-ready", Robotics::Testing::pandaHandModel(), {0.0, -0.785, 0.0, -2.356, 0.0, 1.571, 0.785}},
+		{"panda-reaching", Robotics::Testing::pandaHandModel(), {0.9, 0.5, 0.0, -1.3, 0.0, 1.9, 0.785}},
 		{"ur5e-upright", ur5eModel(), {0.0, -1.571, 0.0, -1.571, 0.0, 0.0}},
 		{"ur5e-working", ur5eModel(), {0.6, -1.2, 1.5, -1.9, -1.571, 0.3}},
 	};
@@ -85,7 +85,7 @@ TEST_P(RobotPixelTest, RobotColourWhereTheLinksAreAndBackgroundElsewhere)
 	const QImage image = Kestrova::Testing::renderView(view, width, height);
 	ASSERT_FALSE(image.isNull());
 	if (const char* directory = std::getenv("KESTROVA_SCREENSHOT_DIR"))
-		image.save(QDir(directory).filePath(QString::fromStdString(scene.name + ".png")));
+		image.save(QDir(directory).filePath(QString::fromStdString("robot-" + scene.name + ".png")));
 
 	auto isBackground = [&](int x, int y) {
 		return Kestrova::Testing::near(image.pixelColor(x, y), backgroundAt(view, y, height), 4);
