@@ -7,6 +7,8 @@
 
 namespace Kestrova {
 
+class SharedImageSet;
+
 /// An ordered selection of data objects; it owns none of them.
 class DataList
 {
@@ -44,6 +46,10 @@ public:
 				return typed;
 		return nullptr;
 	}
+
+	/// The image sets among the items, in order; a kind or modality other than
+	/// 0 keeps only the sets of that kind or modality.
+	std::vector<SharedImageSet*> getImages(int kind = 0, int modality = 0) const;
 
 	bool operator==(const DataList& other) const { return m_items == other.m_items; }
 

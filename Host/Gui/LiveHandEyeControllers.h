@@ -1,14 +1,52 @@
 #pragma once
 
+#include <memory>
+
 #include "Host/Gui/DefaultAlgorithmController.h"
+
+class QLabel;
 
 namespace Kestrova {
 
+class LiveHandEyeAlgorithmBase;
 class LiveHandEyeCalibrationAlgorithm;
 class LiveHandEyeEvaluationAlgorithm;
+class SignalConnection;
+
+/// The panel of a live hand-eye algorithm: its parameters, buttons that record
+/// a pose pair from the two running streams or clear the recorded pairs, the
+/// number of pairs, and the compute button.
+///
+/// Threads: lives on the GUI thread; the algorithm's sample signal may come
+/// from another thread and is posted to the GUI thread.
+class LiveHandEyeController : public DefaultAlgorithmController
+{
+	Q_OBJECT
+
+public:
+	LiveHandEyeController(LiveHandEyeAlgorithmBase* algorithm, const std::string& title, QWidget* parent = nullptr);
+	~LiveHandEyeController() override;
+
+	void init() override;
+	QPushButton* recordButton() const { return m_record; }
+	QPushButton* clearButton() const { return m_clear; }
+	QLabel* samplesLabel() const { return m_samples; }
+
+protected:
+	void onCompute() override;
+
+private:
+	void showSampleCount();
+
+	LiveHandEyeAlgorithmBase* m_liveAlgorithm;
+	QPushButton* m_record = nullptr;
+	QPushButton* m_clear = nullptr;
+	QLabel* m_samples = nullptr;
+	std::shared_ptr<SignalConnection> m_samplesChanged;
+};
 
 /// Panel that records pose pairs while the streams run and calibrates from them.
-class LiveHandEyeCalibrationController : public DefaultAlgorithmController
+class LiveHandEyeCalibrationController : public LiveHandEyeController
 {
 	Q_OBJECT
 
@@ -17,7 +55,7 @@ public:
 };
 
 /// Panel that records pose pairs and evaluates a calibration against them.
-class LiveHandEyeEvaluationController : public DefaultAlgorithmController
+class LiveHandEyeEvaluationController : public LiveHandEyeController
 {
 	Q_OBJECT
 

@@ -8,7 +8,7 @@ class QComboBox;
 
 namespace Kestrova {
 
-struct MarkerConfiguration;
+class MarkerConfiguration;
 
 /// Edits a marker configuration in place: every change is written to the object
 /// given to init(), which must outlive the widget.

@@ -1,0 +1,38 @@
+#include "Host/Vision/SharedImageSet.h"
+
+namespace Kestrova {
+
+SharedImageSet::SharedImageSet(std::string name)
+	: Data(std::move(name))
+{
+}
+
+SharedImageSet::SharedImageSet(const SharedImageSet& other, bool deepImages)
+	: Data(other)
+{
+	m_images.reserve(other.m_images.size());
+	for (const auto& image : other.m_images)
+		m_images.push_back(deepImages ? std::shared_ptr<SharedImage>(image->clone()) : image);
+}
+
+SharedImageSet::~SharedImageSet() = default;
+
+void SharedImageSet::add(std::shared_ptr<SharedImage> image)
+{
+	if (image)
+		m_images.push_back(std::move(image));
+}
+
+std::shared_ptr<SharedImage> SharedImageSet::get(int index) const
+{
+	if (index < 0 || index >= static_cast<int>(m_images.size()))
+		return nullptr;
+	return m_images[static_cast<size_t>(index)];
+}
+
+std::unique_ptr<SharedImageSet> SharedImageSet::clone() const
+{
+	return std::unique_ptr<SharedImageSet>(new SharedImageSet(*this, true));
+}
+
+}  // namespace Kestrova
