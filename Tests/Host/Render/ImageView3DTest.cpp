@@ -15,7 +15,10 @@
 #include "Host/Render/GlScalarBarOverlay.h"
 #include "Host/Render/GlVolumeView.h"
 #include "Host/Render/ImageView3D.h"
+#include "Host/Render/Interactive.h"
 #include "Host/Render/InteractiveOverlay.h"
+#include "Host/Render/Manipulator.h"
+#include "Host/Render/PointerEvent.h"
 #include "Tests/Host/Render/GlTestSupport.h"
 
 using namespace Kestrova;
@@ -239,4 +242,72 @@ TEST_F(ImageView3DTest, OverlaysAreHandedOutAndBack)
 	EXPECT_EQ(back.get(), overlay);
 	EXPECT_EQ(view.takeOverlay(overlay), nullptr);
 	EXPECT_TRUE(view.overlays().empty());
+}
+
+namespace {
+
+/// Takes every press on its object and counts what it receives.
+class RecordingManipulator : public Manipulator
+{
+public:
+	bool onPress(InteractiveObject&, const GL::PointerEvent& event) override
+	{
+		++presses;
+		lastRay = event.ray;
+		return true;
+	}
+	void onMove(InteractiveObject&, const GL::PointerEvent&) override { ++moves; }
+	void onRelease(InteractiveObject&, const GL::PointerEvent&) override { ++releases; }
+
+	int presses = 0, moves = 0, releases = 0;
+	GL::Ray lastRay;
+};
+
+}  // namespace
+
+TEST_F(ImageView3DTest, PressesOnAnInteractiveObjectGoToItsManipulatorOthersMoveTheCamera)
+{
+	ImageView3D view;
+	auto mesh = cube(100.0, {0.2f, 0.8f, 0.2f});
+	Interactive<GlMesh, RecordingManipulator> handle(std::make_unique<GlMesh>(mesh.get()),
+													 std::make_unique<RecordingManipulator>());
+	ASSERT_TRUE(view.addInteractiveObject(&handle));
+	EXPECT_FALSE(view.addInteractiveObject(&handle));
+	EXPECT_TRUE(view.volumeView()->contains(handle.glObject()));
+	Testing::renderView(view);
+
+	auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+		QMouseEvent event(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+		QApplication::sendEvent(&view, &event);
+	};
+	const QPoint centre(view.width() / 2, view.height() / 2);
+	const GL::Camera before = view.camera();
+	send(QEvent::MouseButtonPress, centre, Qt::LeftButton);
+	send(QEvent::MouseMove, centre + QPoint(30, 10), Qt::LeftButton);
+	send(QEvent::MouseButtonRelease, centre + QPoint(30, 10), Qt::NoButton);
+	RecordingManipulator& manipulator = *handle.manipulator();
+	EXPECT_EQ(manipulator.presses, 1);
+	EXPECT_EQ(manipulator.moves, 1);
+	EXPECT_EQ(manipulator.releases, 1);
+	EXPECT_EQ(view.camera().azimuth(), before.azimuth()) << "the drag went to the object, not the camera";
+	// The press's ray runs from the camera through the object.
+	EXPECT_LT(manipulator.lastRay.origin.cross(manipulator.lastRay.direction).norm() /
+				  manipulator.lastRay.origin.norm(),
+			  0.1);
+
+	// A press beside the object turns the camera.
+	send(QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+	send(QEvent::MouseMove, QPoint(40, 5), Qt::LeftButton);
+	send(QEvent::MouseButtonRelease, QPoint(40, 5), Qt::NoButton);
+	EXPECT_EQ(manipulator.presses, 1);
+	EXPECT_NE(view.camera().azimuth(), before.azimuth());
+
+	// A hidden object takes no press.
+	handle.setVisible(false);
+	send(QEvent::MouseButtonPress, centre, Qt::LeftButton);
+	send(QEvent::MouseButtonRelease, centre, Qt::NoButton);
+	EXPECT_EQ(manipulator.presses, 1);
+
+	EXPECT_TRUE(view.removeInteractiveObject(&handle));
+	EXPECT_FALSE(view.volumeView()->contains(handle.glObject()));
 }
