@@ -12,6 +12,7 @@
 #include "Host/Vision/SharedImage.h"
 #include "Host/Vision/TrackedSharedImageSet.h"
 #include "Source/Calibration/RelativeCalibrationAlgorithm.h"
+#include "Tests/Host/Vision/BoardRenderer.h"
 #include "Tests/TestSupport/TemporaryDirectory.h"
 
 using namespace Kestrova;
@@ -30,6 +31,11 @@ Eigen::Matrix4d pose(const Eigen::Matrix3d& rotation, const Eigen::Vector3d& tra
 Eigen::Matrix3d rotation(double angle, const Eigen::Vector3d& axis)
 {
 	return Eigen::AngleAxisd(angle, axis.normalized()).toRotationMatrix();
+}
+
+Eigen::Matrix3d rotationDeg(double degrees, const Eigen::Vector3d& axis)
+{
+	return rotation(degrees * M_PI / 180.0, axis);
 }
 
 /// Robot poses whose motions point in all three directions and that turn a
@@ -517,4 +523,49 @@ TEST(RelativeCalibrationAlgorithm, ImageModeCalibratesTheRobotAgainstTheMarkerPo
 	OwningDataList outputs = algorithm.takeOutput();
 	ASSERT_EQ(outputs.size(), 2u);
 	EXPECT_EQ(dynamic_cast<TrackingSequence*>(outputs[0])->size(), frames - 1);
+}
+
+TEST(RelativeCalibrationAlgorithm, ImageModeFindsTheMarkerInRenderedCameraImages)
+{
+	// A fixed camera sees a chessboard carried by the robot, the board's frame
+	// turned against the flange by a pure rotation.
+	const MarkerConfiguration board(MarkerConfiguration::Type::Chessboard, 9, 6, 20.0);
+	const Eigen::Matrix3d k = Testing::cameraMatrix();
+	const Eigen::Matrix3d q = rotationDeg(20, Eigen::Vector3d(0, 0, 1)) * rotationDeg(10, Eigen::Vector3d(1, 0, 0));
+	const Eigen::Matrix4d flange_T_marker = pose(q, Eigen::Vector3d::Zero());
+	// The camera sees the board's face from 700 mm, the board's centre near the optical axis.
+	const Eigen::Matrix4d camera_T_world = pose(Eigen::Matrix3d::Identity(), {-80, -50, 700});
+	auto images = std::make_unique<TrackedSharedImageSet>("camera");
+	images->components().add(std::make_unique<CameraCalibrationDataComponent>(k, CameraCalibrationDataComponent::Distortion::Zero()));
+	auto robot = std::make_unique<TrackingSequence>("flange");
+	const int frames = 10;
+	for (int i = 0; i < frames; ++i)
+	{
+		const Eigen::Vector3d t(12 * std::sin(1.7 * i), 10 * std::cos(1.1 * i), 25 * std::sin(0.9 * i + 0.5));
+		const Eigen::Matrix4d world_T_flange = pose(rotationDeg(4.0 * std::sin(i), Eigen::Vector3d(1, 2, 0)), t);
+		robot->add(world_T_flange);
+		images->add(std::make_shared<SharedImage>(
+			Testing::renderBoard(board, k, camera_T_world * world_T_flange * flange_T_marker)));
+	}
+	images->addTracking(std::move(robot));
+
+	RelativeCalibrationAlgorithm algorithm(images.get());
+	algorithm.markerConfiguration() = board;
+	Testing::TemporaryDirectory folder;
+	algorithm.outputFilePath = folder.path().toString();
+	Log::ScopedCapture log;
+	const auto [markers, accepted] = algorithm.extractMarkerPosesFromImages();
+	ASSERT_TRUE(markers);
+	ASSERT_EQ(markers->size(), frames);
+	for (int i = 0; i < frames; ++i)
+	{
+		const Eigen::Matrix4d truth = camera_T_world * images->tracking(0)->rawMatrix(i) * flange_T_marker;
+		EXPECT_LT((markers->rawMatrix(i).topRightCorner<3, 1>() - truth.topRightCorner<3, 1>()).norm(), 1.0) << i;
+	}
+	algorithm.compute();
+	ASSERT_EQ(algorithm.status(), Algorithm::Success);
+	// Motions of a few centimetres seen from 70 cm: the rotation within a degree, the scale within 2 %.
+	const Eigen::Matrix3d r = algorithm.procrustesTransform().topLeftCorner<3, 3>();
+	EXPECT_LT(Eigen::AngleAxisd(Eigen::Matrix3d(r.transpose() * q)).angle() * 180.0 / M_PI, 1.0);
+	EXPECT_NEAR(algorithm.procrustesScale(), 1.0, 0.02);
 }
