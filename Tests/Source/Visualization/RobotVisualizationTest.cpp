@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -99,6 +100,26 @@ TEST_F(RobotVisualizationTest, LoadsEveryMeshVisualAndReportsTheOnesItCannotDraw
 	});
 	EXPECT_EQ(colours["base"], Eigen::Vector3f(0, 1, 0));
 	EXPECT_EQ(colours["arm"], Eigen::Vector3f(-1, -1, -1)) << "a visual without colour keeps the mesh's own";
+}
+
+TEST(RobotVisualizationScale, AVisualScaleThatIsNotPositivePerAxisLeavesThatVisualOut)
+{
+	for (const std::string scale : {"1 0 1", "-1 1 1", "0.001 0.001 -0.001"})
+	{
+		Robotics::Testing::MeshRobot robot(scale);
+		Log::ScopedCapture capture(Log::Warning);
+		RobotVisualization visualization(std::make_shared<RobotInstance>(robot.model), nullptr);
+		EXPECT_EQ(visualization.meshes().size(), 2u) << scale;
+		EXPECT_EQ(capture.sink().countContaining("of link 'tip' is not a positive factor per axis"), 1u) << scale;
+	}
+	// A positive scale stretches the mesh before it is posed.
+	Robotics::Testing::MeshRobot robot("2 1 3");
+	RobotVisualization visualization(std::make_shared<RobotInstance>(robot.model), nullptr);
+	ASSERT_EQ(visualization.meshes().size(), 3u);
+	std::vector<double> heights;
+	for (const auto& mesh : visualization.meshes())
+		heights.push_back(mesh->bounds().max().z());
+	EXPECT_EQ(*std::max_element(heights.begin(), heights.end()), 30.0);
 }
 
 TEST_F(RobotVisualizationTest, PosesOnlyWhenTheJointsMoveOrWhenForced)

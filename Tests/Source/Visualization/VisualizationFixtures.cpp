@@ -10,7 +10,7 @@ namespace {
 
 const std::string tetrahedron = "v 0 0 0\nv 0.01 0 0\nv 0 0.01 0\nv 0 0 0.01\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
 
-std::string urdf(const std::string& mesh, const std::string& missing)
+std::string urdf(const std::string& mesh, const std::string& missing, const std::string& tipScale)
 {
 	return R"(<?xml version="1.0"?>
 <robot name="meshes">
@@ -23,7 +23,7 @@ std::string urdf(const std::string& mesh, const std::string& missing)
     <visual><origin xyz="0 0 0.1"/><geometry><mesh filename=")" + mesh + R"("/></geometry></visual>
   </link>
   <link name="tip">
-    <visual><geometry><mesh filename=")" + mesh + R"(" scale="1 0 1"/></geometry></visual>
+    <visual><geometry><mesh filename=")" + mesh + R"(" scale=")" + tipScale + R"("/></geometry></visual>
   </link>
   <joint name="joint_1" type="revolute">
     <parent link="base"/><child link="arm"/>
@@ -53,13 +53,13 @@ const std::string noGroupsSrdf = R"(<?xml version="1.0"?><robot name="r"/>)";
 
 }  // namespace
 
-MeshRobot::MeshRobot()
+MeshRobot::MeshRobot(const std::string& tipScale)
 {
 	registerPathHandlersOnce();
 	meshPath = std::string(m_directory.write("tetrahedron.obj", tetrahedron));
 	missingPath = std::string(m_directory.path() / "missing.obj");
 	model = std::make_shared<const RobotModel>(
-		RobotModel::loadFromBuffers("", urdf(meshPath, missingPath), noGroupsSrdf, "", {"base", "tip", "tip"}));
+		RobotModel::loadFromBuffers("", urdf(meshPath, missingPath, tipScale), noGroupsSrdf, "", {"base", "tip", "tip"}));
 }
 
 std::shared_ptr<const RobotModel> robotWithoutMeshes()

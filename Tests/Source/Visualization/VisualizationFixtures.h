@@ -15,12 +15,12 @@ namespace Testing {
 /// - "arm" (revolute joint about z, 0.2 m above base): a visual whose mesh is
 ///   missing, then one 0.1 m up along its link's z;
 /// - "tip" (fixed, 0.3 m along the arm's x; flange and effector): one mesh with a
-///   zero scale factor, which is refused.
+///   scale that is not a positive factor per axis ("1 0 1" unless given), which is refused.
 /// The meshes are 10 mm tetrahedra with a vertex at their origin.
 class MeshRobot
 {
 public:
-	MeshRobot();
+	explicit MeshRobot(const std::string& tipScale = "1 0 1");
 
 	std::shared_ptr<const RobotModel> model;
 	/// A valid mesh file and a path where no file is.
