@@ -28,13 +28,15 @@ struct Options
 	std::string outputFile;
 	int logLevel = Log::Info;
 	bool gui = false;
+	bool help = false;
 	std::string screenshot;
 };
 
-void printUsage()
+void printUsage(std::FILE* out)
 {
-	std::fprintf(stderr,
+	std::fprintf(out,
 				 "Usage: kestrova [--plugins DIR] [--log-level 1..4] [--list | --run FULL_ID [--set KEY=VALUE]...]\n"
+				 "       kestrova --help\n"
 				 "       kestrova [--plugins DIR] --gui [--run FULL_ID [--set KEY=VALUE]...] [--screenshot FILE.png]\n"
 				 "  --list          list the algorithms of every loaded plug-in\n"
 				 "  --run FULL_ID   configure and compute one algorithm headless, e.g. Robotics.CreateRobotStream\n"
@@ -53,6 +55,8 @@ bool parse(int argc, char** argv, Options& options)
 		bool hasValue = i + 1 < argc;
 		if (arg == "--plugins" && hasValue)
 			options.pluginDirectory = argv[++i];
+		else if (arg == "--help" || arg == "-h")
+			options.help = true;
 		else if (arg == "--list")
 			options.list = true;
 		else if (arg == "--gui")
@@ -134,8 +138,13 @@ int main(int argc, char** argv)
 	Options options;
 	if (!parse(argc, argv, options))
 	{
-		printUsage();
+		printUsage(stderr);
 		return 2;
+	}
+	if (options.help)
+	{
+		printUsage(stdout);
+		return 0;
 	}
 	Log::setGlobalLevel(options.logLevel);
 	if (options.gui)
@@ -158,10 +167,6 @@ int main(int argc, char** argv)
 		HeadlessApplication application;
 		PluginLoader loader(&application);
 		loader.loadDirectory(options.pluginDirectory);
-		for (const auto& plugin : loader.plugins())
-			std::printf("Loaded plug-in '%s' from %s\n", plugin.id.c_str(), plugin.path.c_str());
-		for (const auto& error : loader.errors())
-			std::printf("%s\n", error.c_str());
 
 		if (options.list)
 			for (const auto& line : listAlgorithms())

@@ -6,13 +6,22 @@
 #include <QtCharts/QValueAxis>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
+#include <QtGui/QColor>
+#include <QtGui/QPen>
 #include <QtGui/QPixmap>
 
 #include <algorithm>
+#include <array>
 
 namespace Kestrova {
 namespace Demo {
 namespace {
+
+/// Ten clearly different colours (Qt's default theme repeats after five, so
+/// joints 1 and 6 would look alike).
+const std::array<QColor, 10> jointPalette{QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),
+	QColor(214, 39, 40), QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
+	QColor(188, 189, 34), QColor(23, 190, 207)};
 
 /// One series per joint over every motion; the motions follow each other in time.
 QtCharts::QChartView* chartOf(const std::vector<MotionSummary>& motions, const std::vector<std::string>& jointNames, const QString& title,
@@ -35,6 +44,7 @@ QtCharts::QChartView* chartOf(const std::vector<MotionSummary>& motions, const s
 	{
 		auto* series = new QtCharts::QLineSeries();
 		series->setName(QString::fromStdString(jointNames[joint]));
+		series->setPen(QPen(jointPalette[joint % jointPalette.size()], 1.5));
 		for (const auto& motion : motions)
 		{
 			const auto& trace = motion.trace;

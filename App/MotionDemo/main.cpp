@@ -15,12 +15,12 @@
 #include "Host/Core/Log.h"
 #include "Host/Data/Stream.h"
 #include "Source/Control/Simulation/FakeRobotControlStream.h"
-#include "Source/CreateRobotStreamAlgorithm.h"
+#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 #include "Source/Franka/FrankaBlueprints.h"
-#include "Source/IO.h"
-#include "Source/RobotFactory.h"
+#include "Source/Common/IO.h"
+#include "Source/FrontEnd/RobotFactory.h"
 #include "Source/Runtime/RobotInstance.h"
-#include "Source/SupportedRobotTypes.h"
+#include "Source/Common/SupportedRobotTypes.h"
 
 using namespace Kestrova;
 

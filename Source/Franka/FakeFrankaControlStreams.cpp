@@ -2,7 +2,7 @@
 
 #include "Source/Franka/FrankaRobotModels.h"
 #include "Source/Runtime/RobotInstance.h"
-#include "Source/SupportedRobotTypes.h"
+#include "Source/Common/SupportedRobotTypes.h"
 
 namespace Kestrova {
 namespace Robotics {

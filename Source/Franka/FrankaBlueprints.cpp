@@ -3,7 +3,7 @@
 #include "Source/Franka/FakeFrankaControlStreams.h"
 #include "Source/Franka/FrankaLocation.h"
 #include "Source/Franka/FrankaRobotModels.h"
-#include "Source/SupportedRobotTypes.h"
+#include "Source/Common/SupportedRobotTypes.h"
 
 namespace Kestrova {
 namespace Robotics {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Source/RobotBlueprint.h"
+#include "Source/FrontEnd/RobotBlueprint.h"
 
 namespace Kestrova {
 namespace Robotics {

@@ -6,7 +6,7 @@
 #include <urdf_model/model.h>
 
 #include "Host/Core/Log.h"
-#include "Source/Common.h"
+#include "Source/Common/Common.h"
 #include "Source/Model/RobotTree.h"
 
 namespace Kestrova {

@@ -8,14 +8,14 @@
 
 #include "Host/Config/PropertiesIO.h"
 #include "Host/Core/Log.h"
-#include "Source/IO.h"
+#include "Source/Common/IO.h"
 #include "Source/Model/RobotChain.h"
 #include "Source/Model/RobotGroup.h"
 #include "Source/Model/RobotSolver.h"
 #include "Source/Model/RobotSolverAsync.h"
 #include "Source/Model/RobotTree.h"
 #include "Source/Model/RobotTreeKDL.h"
-#include "Source/SimpleErrorMessage.h"
+#include "Source/Common/SimpleErrorMessage.h"
 
 namespace Kestrova {
 namespace Robotics {

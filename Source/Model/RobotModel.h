@@ -10,14 +10,14 @@
 #include <Eigen/Geometry>
 
 #include "Host/Core/Path.h"
-#include "Source/JointState.h"
+#include "Source/Common/JointState.h"
 #include "Source/Model/RobotChainJointMap.h"
 #include "Source/Model/RobotDescription.h"
 #include "Source/Model/RobotGUIProperties.h"
 #include "Source/Model/RobotItemMap.h"
 #include "Source/Model/RobotSolverImpl.h"
 #include "Source/Model/SavedGroupState.h"
-#include "Source/RobotArmCartesianState.h"
+#include "Source/Common/RobotArmCartesianState.h"
 
 namespace KDL {
 class Chain;

@@ -8,7 +8,7 @@
 #include "Source/Model/RobotSolverKDL.h"
 #include "Source/Model/RobotTree.h"
 #include "Source/Model/RobotTreeKDL.h"
-#include "Source/SimpleErrorMessage.h"
+#include "Source/Common/SimpleErrorMessage.h"
 
 namespace Kestrova {
 namespace Robotics {

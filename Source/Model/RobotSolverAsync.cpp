@@ -4,11 +4,11 @@
 
 #include "Host/Core/Log.h"
 #include "Host/Threading/ThreadPool.h"
-#include "Source/ErrorException.h"
+#include "Source/Common/ErrorException.h"
 #include "Source/Model/RobotChain.h"
 #include "Source/Model/RobotGroup.h"
 #include "Source/Model/RobotSolver.h"
-#include "Source/SimpleErrorMessage.h"
+#include "Source/Common/SimpleErrorMessage.h"
 
 namespace Kestrova {
 namespace Robotics {

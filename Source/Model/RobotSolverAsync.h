@@ -13,7 +13,7 @@
 
 #include "Host/Core/Expected.h"
 #include "Host/Core/NotCopyable.h"
-#include "Source/ErrorFrontEnd.h"
+#include "Source/Common/ErrorFrontEnd.h"
 
 namespace Kestrova {
 namespace Threading {

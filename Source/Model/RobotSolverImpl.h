@@ -9,7 +9,7 @@
 #include <Eigen/Geometry>
 
 #include "Host/Core/Expected.h"
-#include "Source/ErrorFrontEnd.h"
+#include "Source/Common/ErrorFrontEnd.h"
 
 namespace Kestrova {
 namespace Robotics {

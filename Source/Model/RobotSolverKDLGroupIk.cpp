@@ -3,10 +3,10 @@
 #include "Source/Model/RobotSolverKDLImpl.h"
 
 #include "Host/Core/Log.h"
-#include "Source/Common.h"
+#include "Source/Common/Common.h"
 #include "Source/Model/RobotGroup.h"
 #include "Source/Model/RobotTreeKDL.h"
-#include "Source/SimpleErrorMessage.h"
+#include "Source/Common/SimpleErrorMessage.h"
 #include "Support/kdl_conversions/KdlConversions.h"
 
 namespace Kestrova {

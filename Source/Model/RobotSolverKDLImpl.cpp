@@ -3,12 +3,12 @@
 #include <kdl/jacobian.hpp>
 
 #include "Host/Core/Log.h"
-#include "Source/Common.h"
-#include "Source/ErrorKDL.h"
-#include "Source/ErrorTracIK.h"
+#include "Source/Common/Common.h"
+#include "Source/Common/ErrorKDL.h"
+#include "Source/Common/ErrorTracIK.h"
 #include "Source/Model/RobotChain.h"
 #include "Source/Model/RobotTreeKDL.h"
-#include "Source/SimpleErrorMessage.h"
+#include "Source/Common/SimpleErrorMessage.h"
 #include "Support/kdl_conversions/KdlConversions.h"
 
 namespace Kestrova {

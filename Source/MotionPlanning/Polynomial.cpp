@@ -1,7 +1,7 @@
 #include "Source/MotionPlanning/Polynomial.h"
 
 #include "Host/Core/Log.h"
-#include "Source/Common.h"
+#include "Source/Common/Common.h"
 
 #include <cmath>
 #include <cstdlib>

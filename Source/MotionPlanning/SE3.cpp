@@ -2,6 +2,7 @@
 
 #include "Host/Core/Log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -71,29 +72,24 @@ bool chart(const Eigen::Isometry3d& pose, Eigen::Ref<Eigen::VectorXd> out, std::
 	out.head<3>() = pose.translation();
 
 	double c = ((R(2, 2) + R(1, 1)) + R(0, 0) - 1.0) * 0.5;
-	if (c > 1.0)
-	{
-		c = 1.0;
-	}
-	double theta = M_PI;
-	double s = 0.0;
-	if (c >= -1.0)
-	{
-		s = std::sqrt(1.0 - c * c);
-		theta = std::atan2(s, c);
-	}
+	c = std::clamp(c, -1.0, 1.0);
+	// The sine comes from the skew part, which is 2 sin(theta) a. Taken as
+	// sqrt(1 - c^2) instead, it would lose half its digits near a half turn and
+	// scale the rotation vector wrongly there (by some 1e-6 at pi - 1e-5).
+	const Eigen::Vector3d skewPart(R(2, 1) - R(1, 2), R(0, 2) - R(2, 0), R(1, 0) - R(0, 1));
+	const double s = 0.5 * skewPart.norm();
+	const double theta = std::atan2(s, c);
 
 	Eigen::Vector3d w = Eigen::Vector3d::Zero();
 	if (theta >= 1e-7)
 	{
 		if (s < nearHalfTurnSine && c < 0.0)
 		{
-			w = theta * axisNearHalfTurn(R, std::max(c, -1.0));
+			w = theta * axisNearHalfTurn(R, c);
 		}
 		else
 		{
-			const double f = (0.5 * theta) / s;
-			w = f * Eigen::Vector3d(R(2, 1) - R(1, 2), R(0, 2) - R(2, 0), R(1, 0) - R(0, 1));
+			w = ((0.5 * theta) / s) * skewPart;
 		}
 	}
 	out.tail<3>() = w;

@@ -2,10 +2,12 @@
 
 #include "Host/Core/Log.h"
 #include "Host/Data/TrackingSequence.h"
+#include "Source/MotionPlanning/Interval.h"
 #include "Source/MotionPlanning/PolynomialSampler.h"
 #include "Source/MotionPlanning/SE3Interpolation.h"
 
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace Kestrova {
@@ -41,6 +43,24 @@ Poses distinctConsecutivePoses(const TrackingSequence& sequence)
 	return poses;
 }
 
+/// The index of the first pose that is not a rigid transform, if any.
+std::optional<int> firstNonRigidPose(const TrackingSequence& sequence)
+{
+	for (int i = 0; i < sequence.size(); ++i)
+	{
+		const Eigen::Matrix4d matrix = sequence.matrix(i);
+		const Eigen::Matrix3d rotation = matrix.topLeftCorner<3, 3>();
+		const double orthonormality = (rotation.transpose() * rotation - Eigen::Matrix3d::Identity()).lpNorm<Eigen::Infinity>();
+		const double lastRow = (matrix.row(3) - Eigen::RowVector4d(0, 0, 0, 1)).lpNorm<Eigen::Infinity>();
+		// Negated comparisons, so that NaN entries count as not rigid.
+		if (!(orthonormality <= rigidTransformTolerance) || !(lastRow <= rigidTransformTolerance) || !(rotation.determinant() > 0.0))
+		{
+			return i;
+		}
+	}
+	return std::nullopt;
+}
+
 /// Samples in increasing order, so the sampler finds each sub-interval in constant time.
 std::unique_ptr<TrackingSequence> sample(const PolynomialSE3& polynomial, double step)
 {
@@ -49,7 +69,7 @@ std::unique_ptr<TrackingSequence> sample(const PolynomialSE3& polynomial, double
 	const PolynomialSampler sampler(coordinates);
 	Eigen::Matrix<double, 6, 1> x;
 	Eigen::Isometry3d pose = Eigen::Isometry3d::Identity();
-	const std::vector<double> times = coordinates.interval().linSpaceStep(step);
+	const std::vector<double> times = sequenceSampleTimes(coordinates.interval(), step);
 	output->reserve(static_cast<int>(times.size()));
 	for (const double t : times)
 	{
@@ -73,6 +93,14 @@ std::unique_ptr<TrackingSequence> interpolateSequence(const TrackingSequence& se
 		Log::log(Log::Error, category, "Cannot interpolate just one waypoints. We need at least two waypoints.");
 		return nullptr;
 	}
+	if (const std::optional<int> index = firstNonRigidPose(sequence))
+	{
+		std::ostringstream text;
+		text << "Pose " << *index << " of the sequence is not a rigid transform (a rotation part that is not orthonormal "
+			 << "within " << rigidTransformTolerance << ", a reflection, or a last row other than 0 0 0 1); no sequence is produced";
+		Log::log(Log::Error, category, text.str());
+		return nullptr;
+	}
 	const std::optional<PolynomialSE3> polynomial = interpolation(distinctConsecutivePoses(sequence));
 	if (!polynomial)
 	{
@@ -82,6 +110,18 @@ std::unique_ptr<TrackingSequence> interpolateSequence(const TrackingSequence& se
 }
 
 }  // namespace
+
+std::vector<double> sequenceSampleTimes(const Robotics::MotionPlanning::Interval& interval, double step)
+{
+	std::vector<double> times = interval.linSpaceStep(step);
+	const std::size_t n = times.size();
+	// The grid's last point and the right end a rounding error apart are one sample.
+	if (n >= 3 && times[n - 1] - times[n - 2] <= 1e-9 * step)
+	{
+		times.erase(times.end() - 2);
+	}
+	return times;
+}
 
 std::unique_ptr<TrackingSequence> trackingSequenceInterpolator(const TrackingSequence& sequence, double step)
 {

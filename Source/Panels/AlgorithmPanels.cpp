@@ -1,9 +1,9 @@
 #include "Source/Panels/AlgorithmPanels.h"
 
-#include "Source/CreateRobotStreamAlgorithm.h"
+#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 #include "Source/Franka/FrankaManagerAlgorithm.h"
-#include "Source/LoadRobotModelAlgorithm.h"
-#include "Source/ManageRobotStreamAlgorithm.h"
+#include "Source/FrontEnd/LoadRobotModelAlgorithm.h"
+#include "Source/FrontEnd/ManageRobotStreamAlgorithm.h"
 #include "Source/Tracking/TrackingAlgorithms.h"
 
 namespace Kestrova {

@@ -2,10 +2,10 @@
 
 #include "Source/Calibration/HandEyeAlgorithms.h"
 #include "Source/Calibration/RelativeCalibrationAlgorithm.h"
-#include "Source/CreateRobotStreamAlgorithm.h"
+#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 #include "Source/Franka/FrankaManagerAlgorithm.h"
-#include "Source/LoadRobotModelAlgorithm.h"
-#include "Source/ManageRobotStreamAlgorithm.h"
+#include "Source/FrontEnd/LoadRobotModelAlgorithm.h"
+#include "Source/FrontEnd/ManageRobotStreamAlgorithm.h"
 #include "Source/MotionPlanning/Algorithms/TrackingSequenceAlgorithms.h"
 #include "Source/Plugin/StreamCreationNames.h"
 #include "Source/Tracking/TrackingAlgorithms.h"

@@ -10,7 +10,7 @@
 #include "Host/Config/Properties.h"
 #include "Host/Core/Log.h"
 #include "Host/Core/StringUtils.h"
-#include "Source/CreateStreamAlgorithm.h"
+#include "Source/FrontEnd/CreateStreamAlgorithm.h"
 
 namespace Kestrova {
 namespace Robotics {

@@ -8,12 +8,12 @@
 #include "Host/Core/Log.h"
 #include "Host/Data/DataComponentFactory.h"
 #include "Source/Franka/FrankaBlueprints.h"
-#include "Source/IO.h"
+#include "Source/Common/IO.h"
 #include "Source/Plugin/RoboticsAlgorithmControllerFactory.h"
 #include "Source/Plugin/RoboticsAlgorithmFactory.h"
-#include "Source/RobotFactory.h"
-#include "Source/RoboticsPluginSettings.h"
-#include "Source/Tracking/JointTrajectoryDataComponent.h"
+#include "Source/FrontEnd/RobotFactory.h"
+#include "Source/FrontEnd/RoboticsPluginSettings.h"
+#include "Source/Common/JointTrajectoryDataComponent.h"
 #include "Source/UniversalRobots/URBlueprints.h"
 
 namespace Kestrova {

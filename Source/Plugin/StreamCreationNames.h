@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Source/CreateStreamAlgorithm.h"
+#include "Source/FrontEnd/CreateStreamAlgorithm.h"
 #include "Source/Tracking/InputDeviceTrackingStreams.h"
 #include "Source/Tracking/RobotTrackingStream.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "Host/Core/Log.h"
-#include "Source/SimpleErrorMessage.h"
+#include "Source/Common/SimpleErrorMessage.h"
 #include "Source/Runtime/RobotInstance.h"
 #include "Source/Runtime/RobotState.h"
 

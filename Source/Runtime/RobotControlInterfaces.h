@@ -13,7 +13,7 @@
 #include "Host/Config/Properties.h"
 #include "Host/Core/Expected.h"
 #include "Host/Signals/Signal.h"
-#include "Source/ErrorFrontEnd.h"
+#include "Source/Common/ErrorFrontEnd.h"
 #include "Source/Runtime/RobotLocation.h"
 
 namespace Kestrova {

@@ -14,8 +14,8 @@
 #include "Source/Model/RobotSolverAsync.h"
 #include "Source/Model/RobotTree.h"
 #include "Source/Model/RobotTreeKDL.h"
-#include "Source/SimpleErrorMessage.h"
-#include "Source/Tracking/JointTrajectoryDataComponent.h"
+#include "Source/Common/SimpleErrorMessage.h"
+#include "Source/Common/JointTrajectoryDataComponent.h"
 
 namespace Kestrova {
 namespace Robotics {

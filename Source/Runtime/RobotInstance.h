@@ -15,9 +15,9 @@
 #include "Host/Config/Configurable.h"
 #include "Host/Core/Expected.h"
 #include "Host/Signals/Signal.h"
-#include "Source/ErrorFrontEnd.h"
+#include "Source/Common/ErrorFrontEnd.h"
 #include "Source/Model/RobotModel.h"
-#include "Source/RobotArmCartesianState.h"
+#include "Source/Common/RobotArmCartesianState.h"
 
 namespace Kestrova {
 

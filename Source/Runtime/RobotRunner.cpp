@@ -116,12 +116,15 @@ void RobotRunner::configuration(Properties* properties) const
 std::optional<std::shared_future<bool>> RobotRunner::startMotionRecord(std::unique_ptr<MotionGeneratorBase>& generator, bool cartesian,
 	std::function<void()> body)
 {
-	// Declared before the lock, so that the previous motion's thread is joined after it is released.
+	// Declared before the lock, so that the previous motion's thread is joined and
+	// its generator destroyed after it is released.
 	std::unique_ptr<Threading::StoppableThread> retired;
+	std::unique_ptr<MotionGeneratorBase> previousGenerator;
 	std::lock_guard<std::mutex> lock(m_motionMutex);
 	if (m_motion)
 		return std::nullopt;
 	retired = std::move(m_retiredMotionThread);
+	previousGenerator = std::move(m_endedGenerator);
 	m_motion.emplace();
 	m_motion->generator = std::move(generator);
 	m_motion->cartesian = cartesian;
@@ -151,9 +154,11 @@ void RobotRunner::finishMotionRecord(bool outcome)
 
 void RobotRunner::closeRecordOnMotionThread(std::optional<bool> outcome, std::optional<unsigned long long> serial)
 {
-	// Destroyed on leaving, after the lock is released: the ended record, then the
-	// thread retired before (never the calling one, which retires only itself).
+	// Destroyed on leaving, after the lock is released: the ended record, the
+	// generator of the motion before, then the thread retired before (never the
+	// calling one, which retires only itself).
 	std::unique_ptr<Threading::StoppableThread> previouslyRetired;
+	std::unique_ptr<MotionGeneratorBase> previouslyEnded;
 	std::optional<MotionData> ended;
 	{
 		std::lock_guard<std::mutex> lock(m_motionMutex);
@@ -161,12 +166,12 @@ void RobotRunner::closeRecordOnMotionThread(std::optional<bool> outcome, std::op
 			return;
 		previouslyRetired = std::move(m_retiredMotionThread);
 		m_retiredMotionThread = std::move(m_motion->thread);
+		previouslyEnded = std::move(m_endedGenerator);
+		m_endedGenerator = std::move(m_motion->generator);
 		ended.emplace(std::move(*m_motion));
 		m_motion.reset();
 	}
-	// A waiter woken by the outcome finds the motion fully over: no record, and
-	// the generator (which may refer to what the waiter tears down next) released.
-	ended->generator.reset();
+	// A waiter woken by the outcome finds the motion over: no record.
 	if (outcome)
 		ended->promise.set_value(*outcome);
 }
@@ -174,12 +179,15 @@ void RobotRunner::closeRecordOnMotionThread(std::optional<bool> outcome, std::op
 void RobotRunner::endMotionRecord()
 {
 	std::unique_ptr<Threading::StoppableThread> retired;
+	std::unique_ptr<MotionGeneratorBase> previouslyEnded;
 	std::optional<MotionData> ended;
 	{
 		std::lock_guard<std::mutex> lock(m_motionMutex);
 		retired = std::move(m_retiredMotionThread);
 		if (m_motion)
 		{
+			previouslyEnded = std::move(m_endedGenerator);
+			m_endedGenerator = std::move(m_motion->generator);
 			ended.emplace(std::move(*m_motion));
 			m_motion.reset();
 		}

@@ -9,7 +9,7 @@
 #include "Host/Config/Configurable.h"
 #include "Host/Signals/Signal.h"
 #include "Host/Threading/StoppableThread.h"
-#include "Source/Control/MotionGeneratorBase.h"
+#include "Source/Runtime/MotionGeneratorBase.h"
 #include "Source/Runtime/RobotControlInterfaces.h"
 #include "Source/Runtime/RobotLocation.h"
 
@@ -38,7 +38,9 @@ class RobotState;
 /// thread may end its own record (finishMotionRecord) at any time. A motion
 /// thread never destroys its own StoppableThread: the thread of a record ended
 /// from it is retired and destroyed later on another thread (the next start,
-/// endMotionRecord or the runner's destruction).
+/// endMotionRecord or the runner's destruction). The generator of the last
+/// ended motion is kept (m_endedGenerator, under m_motionMutex) until the next
+/// start or the runner's destruction.
 class RobotRunner : public Configurable, public StatusInterface, public DynamicsInterfaceWithFallback
 {
 public:
@@ -76,8 +78,10 @@ public:
 	virtual int status() const = 0;
 	virtual bool connect() = 0;
 	virtual bool disconnect() = 0;
-	/// The running motion's generator (owned by the runner, valid until the
-	/// motion ends); null when no motion runs.
+	/// The running motion's generator; null when no motion runs. The runner keeps
+	/// a motion's generator after the motion ends, until the next motion starts
+	/// or the runner is destroyed, so that a thread still sending it goals never
+	/// reaches a destroyed generator.
 	MotionGeneratorBase* activeMotionGenerator() override;
 
 	bool isConnected() const { return status() != 0; }
@@ -129,6 +133,7 @@ private:
 	/// Identifies the recorded motion, so that a finished body never ends a later one.
 	unsigned long long m_motionSerial = 0;
 	std::unique_ptr<Threading::StoppableThread> m_retiredMotionThread;
+	std::unique_ptr<MotionGeneratorBase> m_endedGenerator;
 	mutable std::mutex m_motionMutex;
 	std::shared_ptr<const RobotState> m_lastState;
 	mutable std::mutex m_lastStateMutex;

@@ -7,10 +7,10 @@
 
 #include <Eigen/Geometry>
 
-#include "Source/CartesianFrames.h"
-#include "Source/JointState.h"
-#include "Source/ReferenceFrame.h"
-#include "Source/RobotArmCartesianState.h"
+#include "Source/Common/CartesianFrames.h"
+#include "Source/Common/JointState.h"
+#include "Source/Common/ReferenceFrame.h"
+#include "Source/Common/RobotArmCartesianState.h"
 
 namespace Kestrova {
 namespace Robotics {

@@ -12,7 +12,7 @@
 
 #include "Host/Data/Stream.h"
 #include "Host/Signals/SignalConnection.h"
-#include "Source/RobotStreamType.h"
+#include "Source/Common/RobotStreamType.h"
 #include "Source/Runtime/RobotControlInterfaces.h"
 #include "Source/Runtime/RobotState.h"
 

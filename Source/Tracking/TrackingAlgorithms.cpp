@@ -1,7 +1,7 @@
 #include "Source/Tracking/TrackingAlgorithms.h"
 
-#include "Source/AlgorithmCompatibility.h"
-#include "Source/UnavailableCompute.h"
+#include "Source/Common/AlgorithmCompatibility.h"
+#include "Source/Common/UnavailableCompute.h"
 
 namespace Kestrova {
 namespace Robotics {

@@ -7,7 +7,7 @@
 #include <kdl/chainfksolverpos_recursive.hpp>
 #include <kdl/jntarray.hpp>
 
-#include "Source/IO.h"
+#include "Source/Common/IO.h"
 #include "Source/Model/RobotChain.h"
 #include "Source/Model/RobotModel.h"
 #include "Source/Model/RobotSolver.h"

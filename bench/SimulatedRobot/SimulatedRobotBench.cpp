@@ -10,7 +10,7 @@
 #include "Host/Config/Properties.h"
 #include "Source/Control/MotionGenerator.h"
 #include "Source/Franka/FakeFrankaControlStreams.h"
-#include "Source/IO.h"
+#include "Source/Common/IO.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Host/Data/TrackingSequence.h"
 #include "Source/Runtime/RobotInstance.h"
-#include "Source/Tracking/JointTrajectoryDataComponent.h"
+#include "Source/Common/JointTrajectoryDataComponent.h"
 
 namespace Kestrova {
 namespace Robotics {

@@ -66,6 +66,16 @@ std::chrono::microseconds cyclePeriod(double rateHz)
 	return std::chrono::microseconds(static_cast<int64_t>(1e6 / rateHz));
 }
 
+/// Cycles start on a fixed grid, so that the lateness of one wake-up does not
+/// slow the mean rate. A cycle that overran by more than a whole period moves the
+/// grid to now: missed cycles are skipped, never run in a burst.
+std::chrono::steady_clock::time_point nextCycleStart(std::chrono::steady_clock::time_point scheduled, std::chrono::microseconds period)
+{
+	const auto now = std::chrono::steady_clock::now();
+	const auto next = scheduled + period;
+	return next + period < now ? now : next;
+}
+
 }  // namespace
 
 FakeRobotControlStream::FakeRobotControlStream(std::string robotType, const std::string& streamName)
@@ -289,8 +299,10 @@ MotionResult FakeRobotControlStream::launchMotion(std::unique_ptr<MotionGenerato
 	std::shared_future<bool> future = promise->get_future().share();
 
 	std::unique_ptr<Threading::StoppableThread> finishedThread;
+	std::unique_ptr<MotionGeneratorBase> previousGenerator;
 	{
 		std::lock_guard<std::mutex> lock(m_motionMutex);
+		previousGenerator = std::move(m_endedGenerator);
 		m_motionGenerator = std::move(generator);
 		finishedThread = std::move(m_motionThread);
 		m_motionThread = std::make_unique<Threading::StoppableThread>(
@@ -315,6 +327,7 @@ void FakeRobotControlStream::runMotion(const MotionStep& step, std::promise<bool
 	m_iterationInfo.robotState = std::move(startState);
 
 	bool succeeded = true;
+	auto nextCycle = std::chrono::steady_clock::now();
 	while (!Threading::StoppableThread::isStopRequested())
 	{
 		const auto cycleStart = std::chrono::steady_clock::now();
@@ -331,7 +344,17 @@ void FakeRobotControlStream::runMotion(const MotionStep& step, std::promise<bool
 		m_iterationInfo.robotState = std::move(current);
 		++m_iterationInfo.iteration;
 
-		const StepOutcome outcome = step(m_iterationInfo);
+		StepOutcome outcome = StepOutcome::Failed;
+		try
+		{
+			outcome = step(m_iterationInfo);
+		}
+		catch (const std::exception& e)
+		{
+			// Some controllers refuse to go on by throwing (a constant-force
+			// controller too far from its pose): that ends the motion, not the process.
+			Log::log(Log::Error, category, std::string("The motion was ended by an error: ") + e.what());
+		}
 		if (outcome == StepOutcome::Failed)
 		{
 			succeeded = false;
@@ -340,16 +363,17 @@ void FakeRobotControlStream::runMotion(const MotionStep& step, std::promise<bool
 		publishRobotState();
 		if (outcome == StepOutcome::Finished)
 			break;
-		std::this_thread::sleep_until(cycleStart + period);
+		nextCycle = nextCycleStart(nextCycle, period);
+		std::this_thread::sleep_until(nextCycle);
 	}
 
 	Log::log(Log::Info, category, "Motion finished");
-	std::unique_ptr<MotionGeneratorBase> released;
 	{
+		// The generator stays alive until the next motion starts: a thread that
+		// took it from activeMotionGenerator may still be sending it goals.
 		std::lock_guard<std::mutex> lock(m_motionMutex);
-		released = std::move(m_motionGenerator);
+		m_endedGenerator = std::move(m_motionGenerator);
 	}
-	released.reset();
 	motionFinished.emitSignal();
 	promise.set_value(succeeded);
 }

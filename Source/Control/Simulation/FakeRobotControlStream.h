@@ -52,7 +52,8 @@ extern const std::string FORCE;
 /// published. m_motionMutex guards the running generator, so that stopMotion
 /// never reaches a generator the motion thread is releasing; the motion thread
 /// does not hold it while it steps the generator. activeMotionGenerator hands
-/// out the raw pointer, which is only valid while the motion runs.
+/// out the raw pointer; the generator lives on after its motion ends, until the
+/// next motion starts or the stream is destroyed.
 class FakeRobotControlStream
 	: public RobotStateStream
 	, public StatusInterface
@@ -162,6 +163,8 @@ private:
 	/// Guards m_motionThread and m_motionGenerator.
 	mutable std::mutex m_motionMutex;
 	std::unique_ptr<MotionGeneratorBase> m_motionGenerator;
+	/// The last ended motion's generator, kept until the next motion starts.
+	std::unique_ptr<MotionGeneratorBase> m_endedGenerator;
 };
 
 /// T re-expressed in the orientation of F: R·T·R⁻¹ with R the rotation part of

@@ -7,7 +7,7 @@
 
 #include "Host/Config/Parameter.h"
 #include "Source/Control/TorqueControllers/TorqueController.h"
-#include "Source/ReferenceFrame.h"
+#include "Source/Common/ReferenceFrame.h"
 
 namespace Kestrova {
 namespace Robotics {

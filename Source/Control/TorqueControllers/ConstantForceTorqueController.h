@@ -10,7 +10,7 @@
 #include "Source/Control/TorqueControllers/PlanarCartesianImpedanceController.h"
 #include "Source/Control/TorqueControllers/TorqueController.h"
 #include "Source/Control/TorqueControllers/UnalignedConstantForceTorqueController.h"
-#include "Source/ReferenceFrame.h"
+#include "Source/Common/ReferenceFrame.h"
 
 namespace Kestrova {
 namespace Robotics {

@@ -6,7 +6,7 @@
 
 #include "Source/Control/TorqueControllers/Axis.h"
 #include "Source/Control/TorqueControllers/CartesianImpedanceController.h"
-#include "Source/ReferenceFrame.h"
+#include "Source/Common/ReferenceFrame.h"
 
 namespace Kestrova {
 namespace Robotics {

@@ -7,7 +7,7 @@
 #include "Host/Config/Parameter.h"
 #include "Source/Control/TorqueControllers/Axis.h"
 #include "Source/Control/TorqueControllers/TorqueController.h"
-#include "Source/ReferenceFrame.h"
+#include "Source/Common/ReferenceFrame.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -58,10 +58,12 @@ public:
 	static constexpr double integralGain = 2.0;
 	/// Share of the new target in the filtered target per cycle.
 	static constexpr double filterGain = 0.005;
-	/// Millimetres, like the poses they compare.
-	static constexpr double lowerDistanceThreshold = 10.0;
-	static constexpr double upperDistanceThreshold = 30.0;
-	static constexpr double abortDistance = 150.0;
+	/// Millimetres, like the poses they compare. The abort limit is fixed at
+	/// 0.15 mm; before it is reached the force switches off (above 0.1 mm) and
+	/// it comes back only close to the commanded pose (below 0.05 mm).
+	static constexpr double lowerDistanceThreshold = 0.05;
+	static constexpr double upperDistanceThreshold = 0.1;
+	static constexpr double abortDistance = 0.15;
 
 	UnalignedConstantForceTorqueController(std::unique_ptr<Parameters> parameters, DynamicsInterface& dynamics);
 	~UnalignedConstantForceTorqueController() override;

@@ -2,7 +2,7 @@
 
 #include "Host/Core/Log.h"
 #include "Host/Data/TrackingSequence.h"
-#include "Source/AlgorithmCompatibility.h"
+#include "Source/Common/AlgorithmCompatibility.h"
 #include "Source/MotionPlanning/SE3.h"
 #include "Source/MotionPlanning/TrackingSequenceInterpolation.h"
 

@@ -1,6 +1,6 @@
 #include "Source/MotionPlanning/Optimization/Optimizer.h"
 
-#include "Source/ErrorComposition.h"
+#include "Source/Common/ErrorComposition.h"
 
 #include <fmt/format.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Host/Core/Expected.h"
-#include "Source/ErrorFrontEnd.h"
-#include "Source/ErrorInheritanceHelper.h"
-#include "Source/ErrorInterface.h"
+#include "Source/Common/ErrorFrontEnd.h"
+#include "Source/Common/ErrorInheritanceHelper.h"
+#include "Source/Common/ErrorInterface.h"
 #include "Source/MotionPlanning/Optimization/AbstractFunctionRnToR.h"
 #include "Source/MotionPlanning/Optimization/Constraints.h"
 #include "Source/MotionPlanning/Optimization/OptimizerRunState.h"

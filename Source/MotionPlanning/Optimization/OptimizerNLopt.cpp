@@ -2,7 +2,7 @@
 
 #include "Host/Core/Log.h"
 #include "Source/MotionPlanning/Optimization/LessThanZeroWrapper.h"
-#include "Source/SimpleErrorMessage.h"
+#include "Source/Common/SimpleErrorMessage.h"
 
 #include <fmt/format.h>
 #include <nlopt.h>
@@ -22,6 +22,12 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization {
 namespace {
 
 constexpr double constraintTolerance = 1e-8;
+/// How far a converged point may break a constraint row before the solve counts
+/// as failed: MMA can end a little outside the tolerance it was given.
+constexpr double feasibilityTolerance = 1e-6;
+/// Rows beyond this (from bounds written as +-1e300 or +-DBL_MAX rather than
+/// +-infinity) stand for no bound at all.
+constexpr double unboundedRow = 1e100;
 
 /// MMA's own parameters. NLopt accepts any name in nlopt_set_param but answers
 /// nlopt_has_param only for names set before, so the names are listed here.
@@ -112,6 +118,8 @@ struct OptimizerNLopt::Impl
 	void forceTermination(const char* reason);
 	/// True when the solve must not go on: a stop was asked for, or it is ending already.
 	bool mustStop();
+	/// The largest amount by which x breaks a constraint row (0 when it breaks none).
+	double largestViolation(const Eigen::VectorXd& x);
 
 	static double objectiveCallback(unsigned n, const double* x, double* gradient, void* data);
 	static void equalityCallback(unsigned m, double* result, unsigned n, const double* x, double* gradient, void* data);
@@ -253,6 +261,20 @@ bool OptimizerNLopt::Impl::mustStop()
 	return false;
 }
 
+double OptimizerNLopt::Impl::largestViolation(const Eigen::VectorXd& x)
+{
+	const int size = static_cast<int>(x.size());
+	double largest = 0.0;
+	Eigen::VectorXd rows(equalityGroup.codomainDimension());
+	if (rows.size() > 0 && equalityGroup.value(x.data(), size, rows.data(), static_cast<int>(rows.size())))
+		largest = std::max(largest, rows.lpNorm<Eigen::Infinity>());
+	rows.resize(inequalityWrapper->codomainDimension());
+	if (rows.size() > 0 && inequalityWrapper->value(x.data(), size, rows.data(), static_cast<int>(rows.size())))
+		largest = std::max(largest, rows.maxCoeff());
+	// A row that cannot be evaluated or is not a number breaks its constraint.
+	return std::isnan(largest) ? HUGE_VAL : largest;
+}
+
 double OptimizerNLopt::Impl::objectiveCallback(unsigned n, const double* x, double* gradient, void* data)
 {
 	Impl& impl = *static_cast<Impl*>(data);
@@ -332,12 +354,13 @@ void OptimizerNLopt::Impl::inequalityCallback(
 		impl.forceTermination(e.what());
 		return;
 	}
-	// An infinite bound gives the row -infinity, which holds for every x. MMA does
-	// not take such a value: it then disregards the other rows too and ends with
-	// a point that violates them. The row becomes a constant that never binds.
+	// An infinite or huge bound gives the row -infinity or a huge negative value,
+	// which holds for every x. MMA does not take such a value: it then disregards
+	// the other rows too and ends with a point that violates them. The row becomes
+	// a constant that never binds.
 	for (int row = 0; row < rows; ++row)
 	{
-		if (result[row] == -HUGE_VAL)
+		if (result[row] <= -unboundedRow)
 		{
 			result[row] = -1.0;
 			if (gradient)
@@ -385,7 +408,16 @@ Optimizer::Result OptimizerNLopt::solve(Eigen::Ref<Eigen::VectorXd> x)
 	runState.end();
 	if (isConvergence(outcome))
 	{
-		return Result();
+		const double violation = impl->largestViolation(x);
+		if (violation <= feasibilityTolerance)
+		{
+			return Result();
+		}
+		return failure(SimpleErrorMessage(fmt::format("NLopt reported convergence at a point that breaks a constraint "
+													  "by {} (more than {})",
+										   violation, feasibilityTolerance),
+						   __FILE__, __LINE__),
+			Optimizer::Error::SolveFailed, __FILE__, __LINE__);
 	}
 	return failure(Error(outcome, __FILE__, __LINE__), Optimizer::Error::SolveFailed, __FILE__, __LINE__);
 }

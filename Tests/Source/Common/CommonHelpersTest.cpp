@@ -18,7 +18,7 @@
 #include <kdl/jntarray.hpp>
 #include <urdf_model/pose.h>
 
-#include "Source/Common.h"
+#include "Source/Common/Common.h"
 
 using namespace Kestrova::Robotics;
 

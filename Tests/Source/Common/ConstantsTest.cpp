@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Source/ReferenceFrame.h"
-#include "Source/SupportedRobotTypes.h"
+#include "Source/Common/ReferenceFrame.h"
+#include "Source/Common/SupportedRobotTypes.h"
 
 using namespace Kestrova::Robotics;
 

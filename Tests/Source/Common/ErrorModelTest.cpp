@@ -9,12 +9,12 @@
 #include <Eigen/Core>
 
 #include "Host/Core/Expected.h"
-#include "Source/ErrorComposition.h"
-#include "Source/ErrorException.h"
-#include "Source/ErrorFrontEnd.h"
-#include "Source/ErrorInheritanceHelper.h"
-#include "Source/ErrorInterface.h"
-#include "Source/SimpleErrorMessage.h"
+#include "Source/Common/ErrorComposition.h"
+#include "Source/Common/ErrorException.h"
+#include "Source/Common/ErrorFrontEnd.h"
+#include "Source/Common/ErrorInheritanceHelper.h"
+#include "Source/Common/ErrorInterface.h"
+#include "Source/Common/SimpleErrorMessage.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;

@@ -9,9 +9,9 @@
 
 #include "Host/Core/Log.h"
 #include "Host/Core/ResourceRepository.h"
-#include "Source/Common.h"
-#include "Source/IO.h"
-#include "Source/PathHandlerRegistry.h"
+#include "Source/Common/Common.h"
+#include "Source/Common/IO.h"
+#include "Source/Common/PathHandlerRegistry.h"
 #include "Tests/TestSupport/TemporaryDirectory.h"
 
 using namespace Kestrova;

@@ -6,9 +6,9 @@
 
 #include "Host/Core/Expected.h"
 #include "Host/Core/Log.h"
-#include "Source/ErrorFrontEnd.h"
-#include "Source/ErrorKDL.h"
-#include "Source/ErrorTracIK.h"
+#include "Source/Common/ErrorFrontEnd.h"
+#include "Source/Common/ErrorKDL.h"
+#include "Source/Common/ErrorTracIK.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;

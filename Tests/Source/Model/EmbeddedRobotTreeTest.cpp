@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Source/IO.h"
+#include "Source/Common/IO.h"
 #include "Source/Model/RobotTree.h"
 
 using namespace Kestrova::Robotics;

@@ -3,7 +3,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "Source/IO.h"
+#include "Source/Common/IO.h"
 
 namespace Kestrova {
 namespace Robotics {

@@ -6,7 +6,7 @@
 #include "Source/Control/MotionGenerators/LinearCartesianTrajectory.h"
 #include "Source/Control/MotionGenerators/RobotTrajectorySet.h"
 #include "Source/Runtime/RobotInstance.h"
-#include "Source/Tracking/JointTrajectoryDataComponent.h"
+#include "Source/Common/JointTrajectoryDataComponent.h"
 #include "Tests/Source/RobotModel/ModelFixtures.h"
 #include "Tests/Source/Runtime/RuntimeFixtures.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Source/ErrorFrontEnd.h"
+#include "Source/Common/ErrorFrontEnd.h"
 #include "Source/MotionPlanning/Optimization/ConstraintsStack.h"
 #include "Source/MotionPlanning/Optimization/OptimizerNLopt.h"
 #include "Tests/Source/MotionPlanningOptimizer/TestProblems.h"

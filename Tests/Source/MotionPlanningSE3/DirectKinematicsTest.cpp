@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Host/Core/Log.h"
-#include "Source/IO.h"
+#include "Source/Common/IO.h"
 #include "Source/Model/RobotSolver.h"
 #include "Source/MotionPlanning/DirectKinematics.h"
 #include "Tests/Source/ModelSolvers/SolverFixtures.h"

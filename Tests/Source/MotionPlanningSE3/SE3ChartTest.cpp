@@ -102,11 +102,12 @@ TEST(SE3ChartTest, ParametrizationJacobianMatchesFiniteDifferences)
 TEST(SE3ChartTest, HalfTurnsChartToFiniteRotationVectors)
 {
 	const Eigen::Vector3d axis = Eigen::Vector3d(1, 2, -2).normalized();
-	for (double angle : {M_PI, M_PI - 1e-9, M_PI - 1e-6})
+	// Both sides of the switch to the axis from the symmetric part (a sine of 1e-5), and the band above it.
+	for (double angle : {M_PI, M_PI - 1e-9, M_PI - 1e-6, M_PI - 0.99e-5, M_PI - 1.01e-5, M_PI - 3e-5, M_PI - 1e-4, M_PI - 1e-3})
 	{
 		const Eigen::Matrix<double, 6, 1> x = chartOf(pose({0, 0, 0}, angle, axis));
 		ASSERT_TRUE(x.allFinite()) << angle;
-		EXPECT_NEAR(x.tail<3>().norm(), angle, 1e-6) << angle;
+		EXPECT_NEAR(x.tail<3>().norm(), angle, 1e-9) << angle;
 		EXPECT_NEAR(std::abs(x.tail<3>().normalized().dot(axis)), 1.0, 1e-9) << angle;
 	}
 }

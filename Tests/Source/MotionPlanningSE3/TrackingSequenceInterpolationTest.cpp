@@ -2,6 +2,7 @@
 
 #include "Host/Core/Log.h"
 #include "Host/Data/TrackingSequence.h"
+#include "Source/MotionPlanning/Interval.h"
 #include "Source/MotionPlanning/TrackingSequenceInterpolation.h"
 
 #include <Eigen/Geometry>
@@ -144,4 +145,48 @@ TEST(TrackingSequenceInterpolationTest, HalfTurnIsAnErrorNotNaN)
 	const auto output = trackingSequenceInterpolator(sequenceOf({pose({0, 0, 0}), pose({10, 0, 0}, 3.0, {1, 1, 0})}), 0.01);
 	ASSERT_TRUE(output);
 	EXPECT_TRUE(allFinite(*output));
+}
+
+TEST(TrackingSequenceInterpolationTest, PosesThatAreNotRigidAreRefused)
+{
+	Eigen::Matrix4d scaled = pose({1, 0, 0});
+	scaled.topLeftCorner<3, 3>() *= 1.01;
+	Eigen::Matrix4d sheared = pose({1, 0, 0});
+	sheared(0, 1) = 0.2;
+	Eigen::Matrix4d reflected = pose({1, 0, 0});
+	reflected(2, 2) = -1.0;
+	Eigen::Matrix4d projective = pose({1, 0, 0});
+	projective(3, 0) = 0.5;
+	Eigen::Matrix4d notANumber = pose({1, 0, 0});
+	notANumber(0, 0) = std::nan("");
+	for (const Eigen::Matrix4d& bad : {scaled, sheared, reflected, projective, notANumber})
+	{
+		Log::ScopedCapture capture;
+		EXPECT_FALSE(trackingSequenceInterpolator(sequenceOf({pose({0, 0, 0}), bad, pose({2, 0, 0})}), 0.01)) << bad;
+		EXPECT_EQ(capture->countContaining("Pose 1 of the sequence is not a rigid transform"), 1u) << bad;
+	}
+	// Rounding within the tolerance is accepted.
+	Eigen::Matrix4d nearlyRigid = pose({1, 0, 0}, 0.3);
+	nearlyRigid(0, 0) += 1e-9;
+	EXPECT_TRUE(trackingSequenceInterpolator(sequenceOf({pose({0, 0, 0}), nearlyRigid}), 0.01));
+}
+
+TEST(TrackingSequenceInterpolationTest, SampleTimesEndOnceAtTheRightEnd)
+{
+	using Robotics::MotionPlanning::Interval;
+	struct Case
+	{
+		double length;
+		double step;
+		std::vector<double> expected;
+	};
+	const std::vector<Case> cases{
+		// 0.1 * 3 rounds above 0.3, so the grid point 3 * 0.1 lands exactly on the right end.
+		{0.1 * 3, 0.1, {0.0, 0.1, 0.2, 0.1 * 3}},
+		{1.0, 0.3, {0.0, 0.3, 0.6, 0.8999999999999999, 1.0}},
+		{1.0, 0.5, {0.0, 0.5, 1.0}},
+		{0.0, 0.5, {0.0}},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(sequenceSampleTimes(Interval(0.0, c.length), c.step), c.expected) << c.length << " / " << c.step;
 }

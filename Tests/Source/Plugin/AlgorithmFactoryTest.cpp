@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "Host/Core/Log.h"
-#include "Source/CreateRobotStreamAlgorithm.h"
+#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 #include "Source/Plugin/RoboticsAlgorithmFactory.h"
 #include "Source/Runtime/RobotStateStream.h"
 

@@ -5,7 +5,7 @@
 #include "Host/Gui/MarkerConfigurationWidget.h"
 #include "Host/Gui/StreamControllerBase.h"
 #include "Source/Calibration/RelativeCalibrationAlgorithm.h"
-#include "Source/CreateRobotStreamAlgorithm.h"
+#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 #include "Source/Panels/AlgorithmPanels.h"
 #include "Source/Plugin/RoboticsAlgorithmControllerFactory.h"
 #include "Source/Plugin/StreamCreationNames.h"

@@ -4,7 +4,7 @@
 
 #include "Host/Config/Parameter.h"
 #include "Host/Core/Log.h"
-#include "Source/CreateStreamAlgorithm.h"
+#include "Source/FrontEnd/CreateStreamAlgorithm.h"
 
 using namespace Kestrova;
 
@@ -22,9 +22,14 @@ public:
 		: Stream(name)
 	{
 	}
-	~ScriptedStream() override { close(); }
+	~ScriptedStream() override
+	{
+		close();
+		++destroyed;
+	}
 
 	static inline bool openResult = true;
+	static inline int destroyed = 0;
 	static inline bool throwOnOpen = false;
 	Parameter<int> rate{this, "rate", 10};
 
@@ -46,6 +51,7 @@ struct Reset
 	{
 		ScriptedStream::openResult = true;
 		ScriptedStream::throwOnOpen = false;
+		ScriptedStream::destroyed = 0;
 	}
 };
 
@@ -85,12 +91,13 @@ TEST(CreateStreamAlgorithm, OpenAndStartFlagsFromConfiguration)
 		properties.setParam("rate", 25);
 		algorithm.configure(&properties);
 		algorithm.compute();
-		ASSERT_NE(algorithm.stream(), nullptr);
-		std::unique_ptr<Stream> stream(algorithm.stream());
+		OwningDataList output = algorithm.takeOutput();
+		ASSERT_EQ(output.size(), 1u);
+		auto* stream = static_cast<ScriptedStream*>(output[0]);
 		EXPECT_EQ(algorithm.status(), Algorithm::Success);
 		EXPECT_EQ(stream->currentState(), c.expected);
 		EXPECT_EQ(stream->name(), "Scripted Stream");
-		EXPECT_EQ(static_cast<ScriptedStream*>(stream.get())->rate.value(), 25);
+		EXPECT_EQ(stream->rate.value(), 25);
 	}
 }
 
@@ -119,9 +126,9 @@ TEST(CreateStreamAlgorithm, FailuresSetStatusAndLog)
 		FromInputs algorithm{DataList()};
 		algorithm.compute();
 		EXPECT_EQ(algorithm.status(), Algorithm::Error);
-		std::unique_ptr<Stream> kept(algorithm.stream());
-		EXPECT_NE(kept, nullptr);
+		EXPECT_NE(algorithm.stream(), nullptr);
 	}
+	EXPECT_EQ(ScriptedStream::destroyed, 1) << "a stream that failed to open and was not taken is destroyed with its algorithm";
 	{
 		ScriptedStream::openResult = true;
 		ScriptedStream::throwOnOpen = true;
@@ -129,6 +136,7 @@ TEST(CreateStreamAlgorithm, FailuresSetStatusAndLog)
 		algorithm.compute();
 		EXPECT_EQ(algorithm.status(), Algorithm::Error);
 		EXPECT_EQ(algorithm.stream(), nullptr);
+		EXPECT_EQ(ScriptedStream::destroyed, 2) << "a stream whose open threw is destroyed at once";
 		EXPECT_TRUE(capture->contains(Log::Error, "", "Could not instantiate a new Stream: device unplugged"));
 	}
 	{
@@ -156,6 +164,7 @@ TEST(CreateStreamIoAlgorithm, OpensWithoutStartingAndOwnsAStreamNotHandedOut)
 	OwningDataList output = algorithm.takeOutput();
 	ASSERT_EQ(output.size(), 1u);
 	algorithm.resetStream();
+	EXPECT_EQ(ScriptedStream::destroyed, 1) << "only the stream replaced by setStream is destroyed, not the one handed out";
 	EXPECT_EQ(algorithm.stream(), nullptr);
 	EXPECT_EQ(output[0]->name(), "Scripted Stream");
 }

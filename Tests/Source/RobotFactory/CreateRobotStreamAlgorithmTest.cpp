@@ -7,8 +7,8 @@
 #include "Host/Config/PropertiesIO.h"
 #include "Host/Core/Log.h"
 #include "Host/Core/StringUtils.h"
-#include "Source/CreateRobotStreamAlgorithm.h"
-#include "Source/RobotFactory.h"
+#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
+#include "Source/FrontEnd/RobotFactory.h"
 #include "Tests/Source/RobotFactory/FakeRobotStream.h"
 
 using namespace Kestrova;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Source/Model/RobotModel.h"
-#include "Source/RobotFactory.h"
+#include "Source/FrontEnd/RobotFactory.h"
 #include "Tests/Source/RobotFactory/FakeRobotStream.h"
 
 using namespace Kestrova;

@@ -2,7 +2,7 @@
 
 #include "Host/Config/GlobalSettings.h"
 #include "Host/Config/Properties.h"
-#include "Source/RoboticsPluginSettings.h"
+#include "Source/FrontEnd/RoboticsPluginSettings.h"
 #include "Tests/TestSupport/ScopedSettingsDirectory.h"
 
 using namespace Kestrova;

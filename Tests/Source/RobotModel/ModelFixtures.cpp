@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "Source/IO.h"
+#include "Source/Common/IO.h"
 
 namespace Kestrova {
 namespace Robotics {

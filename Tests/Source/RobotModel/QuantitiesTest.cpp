@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Source/CartesianQuantities.h"
-#include "Source/JointQuantities.h"
-#include "Source/RobotArmCartesianState.h"
+#include "Source/Common/CartesianQuantities.h"
+#include "Source/Common/JointQuantities.h"
+#include "Source/Common/RobotArmCartesianState.h"
 
 namespace Kestrova {
 namespace Robotics {

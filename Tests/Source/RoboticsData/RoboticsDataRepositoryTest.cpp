@@ -3,7 +3,7 @@
 #include <set>
 
 #include "Host/Core/ResourceRepository.h"
-#include "Source/IO.h"
+#include "Source/Common/IO.h"
 #include "Tests/Source/RoboticsData/EmbeddedResources.h"
 
 using namespace Kestrova;

@@ -10,7 +10,7 @@
 #include "Host/Data/TrackingSequence.h"
 #include "Source/Model/RobotGroup.h"
 #include "Source/Runtime/RobotInstance.h"
-#include "Source/Tracking/JointTrajectoryDataComponent.h"
+#include "Source/Common/JointTrajectoryDataComponent.h"
 #include "Tests/Source/Runtime/RuntimeFixtures.h"
 
 namespace Kestrova {

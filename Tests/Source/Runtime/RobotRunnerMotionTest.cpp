@@ -33,41 +33,48 @@ bool isBrokenPromise(const std::shared_future<bool>& future)
 TEST(RobotRunnerMotion, AMotionThreadEndsItsOwnRecordWithItsOutcome)
 {
 	Log::ScopedCapture capture(Log::Debug);
-	TestRunner runner(nullptr, nullptr, RateLimits{});
-	for (bool outcome : {true, false})
+	std::atomic<bool> destroyed[2]{false, false};
+	auto runner = std::make_unique<TestRunner>(nullptr, nullptr, RateLimits{});
+	for (int motion : {0, 1})
 	{
-		std::atomic<bool> destroyed{false};
+		const bool outcome = motion == 0;
 		std::promise<void> release;
 		std::shared_future<void> released = release.get_future().share();
-		std::unique_ptr<MotionGeneratorBase> generator = std::make_unique<MarkerGenerator>(&destroyed);
+		std::unique_ptr<MotionGeneratorBase> generator = std::make_unique<MarkerGenerator>(&destroyed[motion]);
 		MotionGeneratorBase* running = generator.get();
-		const auto future = runner.startMotionRecord(generator, true,
+		const auto future = runner->startMotionRecord(generator, true,
 			[&runner, released, outcome]
 			{
 				released.wait();
-				runner.finishMotionRecord(outcome);
+				runner->finishMotionRecord(outcome);
 			});
+		// Starting a motion releases the generator of the one before.
+		EXPECT_EQ(destroyed[0].load(), motion == 1);
 		ASSERT_TRUE(future.has_value());
 		EXPECT_EQ(generator, nullptr);
-		EXPECT_EQ(runner.activeMotionGenerator(), running);
-		EXPECT_TRUE(runner.isCartesianMotion());
-		ASSERT_TRUE(runner.currentMotionFuture().has_value());
+		EXPECT_EQ(runner->activeMotionGenerator(), running);
+		EXPECT_TRUE(runner->isCartesianMotion());
+		ASSERT_TRUE(runner->currentMotionFuture().has_value());
 
 		// A second motion is refused while one runs; its generator stays with the caller.
 		std::unique_ptr<MotionGeneratorBase> other = std::make_unique<MarkerGenerator>();
-		EXPECT_FALSE(runner.startMotionRecord(other, false, [] {}).has_value());
+		EXPECT_FALSE(runner->startMotionRecord(other, false, [] {}).has_value());
 		EXPECT_NE(other, nullptr);
 
 		release.set_value();
 		ASSERT_EQ(future->wait_for(patience), std::future_status::ready);
 		EXPECT_EQ(future->get(), outcome);
-		EXPECT_TRUE(destroyed.load());
-		EXPECT_EQ(runner.activeMotionGenerator(), nullptr);
-		EXPECT_FALSE(runner.currentMotionFuture().has_value());
+		// A thread that took the generator to send it goals may still use it.
+		EXPECT_FALSE(destroyed[motion].load());
+		EXPECT_TRUE(running->requestStop());
+		EXPECT_EQ(runner->activeMotionGenerator(), nullptr);
+		EXPECT_FALSE(runner->currentMotionFuture().has_value());
 	}
 	// Joins the last motion thread: none of them destroyed its own thread object.
-	runner.endMotionRecord();
+	runner->endMotionRecord();
 	EXPECT_TRUE(capture->texts(Log::Error, "Core.Threading.StoppableThread").empty());
+	runner->reset();
+	EXPECT_TRUE(destroyed[1].load());
 }
 
 TEST(RobotRunnerMotion, AMotionEndedWithoutOutcomeLeavesABrokenPromise)

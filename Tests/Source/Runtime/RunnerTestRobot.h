@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Host/Config/Parameter.h"
-#include "Source/Control/MotionGeneratorBase.h"
+#include "Source/Runtime/MotionGeneratorBase.h"
 #include "Source/Runtime/RobotRunner.h"
 
 namespace Kestrova {

@@ -2,7 +2,7 @@
 
 #include "Host/Core/Log.h"
 #include "Source/Control/Simulation/CustomModelFakeRobotControlStream.h"
-#include "Source/LoadRobotModelAlgorithm.h"
+#include "Source/FrontEnd/LoadRobotModelAlgorithm.h"
 #include "Tests/Source/RobotModel/ModelFixtures.h"
 #include "Tests/Source/Simulation/SimulationFixtures.h"
 #include "Tests/TestSupport/TemporaryDirectory.h"

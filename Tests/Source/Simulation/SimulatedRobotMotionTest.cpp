@@ -85,7 +85,7 @@ TEST(SimulatedPanda, RunsAJointMotionToItsEndAndRefusesASecondOneMeanwhile)
 	const Eigen::VectorXd start = stream->jointPositions();
 
 	auto script = std::make_shared<ScriptedMotion>();
-	script->steps = 20;
+	script->steps = 200;
 	script->released = false;
 	std::unique_ptr<MotionGenerator<Eigen::VectorXd>> generator = std::make_unique<ScriptedJointGenerator>(script);
 	const MotionResult result = stream->startMotion(std::move(generator));
@@ -115,17 +115,21 @@ TEST(SimulatedPanda, RunsAJointMotionToItsEndAndRefusesASecondOneMeanwhile)
 	EXPECT_EQ(log->texts(Log::Info, category), (std::vector<std::string>{"Starting motion", "Motion finished"}));
 	EXPECT_EQ(stream->activeMotionGenerator(), nullptr);
 	EXPECT_TRUE(eventually([&] { return !stream->isMoving(); }));
-	EXPECT_TRUE(stream->jointPositions().isApprox((start.array() + 20 * script->increment).matrix()));
+	EXPECT_TRUE(stream->jointPositions().isApprox((start.array() + 200 * script->increment).matrix()));
 
 	// At 1000 Hz the steps are a period apart; the first step sees time 0. A single
-	// interval can come out short when the thread is preempted between a cycle's
-	// start and its clock reading, so the period is checked over all the steps.
+	// interval can come out short or long when the thread is preempted, so the
+	// period is checked over all the steps: the cycles keep to a fixed grid, so a
+	// late wake-up does not delay the ones after it. The upper bound leaves 100 ms
+	// for stalls on a loaded machine and still fails a loop running at 500 Hz.
 	std::lock_guard<std::mutex> lock(script->mutex);
-	ASSERT_EQ(script->stepTimes.size(), 20u);
+	ASSERT_EQ(script->stepTimes.size(), 200u);
 	EXPECT_EQ(script->stepTimes.front(), 0.0);
 	for (size_t i = 1; i < script->stepTimes.size(); ++i)
 		EXPECT_GT(script->stepTimes[i], script->stepTimes[i - 1]) << "step " << i;
-	EXPECT_GE(script->stepTimes.back() - script->stepTimes.front(), 0.0009 * 19);
+	const double span = script->stepTimes.back() - script->stepTimes.front();
+	EXPECT_GE(span, 0.0009 * 199);
+	EXPECT_LE(span, 0.0015 * 199);
 }
 
 TEST(SimulatedPanda, StopRequestEndsTheMotion)
@@ -183,24 +187,58 @@ TEST(SimulatedPanda, RefusedMotionsLeaveTheGeneratorWithTheCaller)
 	}
 }
 
-TEST(SimulatedPanda, StepOfTheWrongSizeEndsTheMotionWithoutStoringIt)
+TEST(SimulatedPanda, AStepThatFailsEndsTheMotionWithAnErrorWithoutStoringIt)
+{
+	struct Case
+	{
+		const char* label;
+		int wrongSizeFrom;
+		int throwFrom;
+		const char* logged;
+	};
+	const std::vector<Case> cases{
+		{"set-point of the wrong size", 3, -1, "joint positions for a robot with 7 joints"},
+		{"generator throws", -1, 3, "The motion was ended by an error: too far from the commanded pose"},
+	};
+	for (const Case& c : cases)
+	{
+		auto stream = createSimulatedPanda(true);
+		ASSERT_TRUE(stream);
+		Log::ScopedCapture log;
+		SignalLog signals(*stream);
+		const Eigen::VectorXd start = stream->jointPositions();
+		auto script = std::make_shared<ScriptedMotion>();
+		script->steps = 10;
+		script->wrongSizeFrom = c.wrongSizeFrom;
+		script->throwFrom = c.throwFrom;
+		const MotionResult result = stream->startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>(new ScriptedJointGenerator(script)));
+		ASSERT_TRUE(result) << c.label;
+		ASSERT_TRUE(isReady(*result, std::chrono::seconds(5))) << c.label;
+		EXPECT_FALSE(result->get()) << c.label;
+		EXPECT_TRUE(stream->jointPositions().isApprox((start.array() + 3 * script->increment).matrix())) << c.label;
+		EXPECT_EQ(log->countContaining(c.logged), 1u) << c.label;
+		EXPECT_TRUE(eventually([&] { return stream->canStartNewMotion(); })) << c.label;
+		std::lock_guard<std::mutex> lock(signals.mutex);
+		EXPECT_EQ(signals.events, (std::vector<std::string>{"started", "finished"})) << c.label;
+	}
+}
+
+TEST(SimulatedPanda, TheActiveGeneratorOutlivesItsMotionUntilTheNextOneStarts)
 {
 	auto stream = createSimulatedPanda(true);
 	ASSERT_TRUE(stream);
-	Log::ScopedCapture log;
-	SignalLog signals(*stream);
-	const Eigen::VectorXd start = stream->jointPositions();
 	auto script = std::make_shared<ScriptedMotion>();
-	script->steps = 10;
-	script->wrongSizeFrom = 3;
+	script->steps = 3;
+	script->released = false;
 	const MotionResult result = stream->startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>(new ScriptedJointGenerator(script)));
 	ASSERT_TRUE(result);
+	// What a thread streaming goals holds while the motion ends under it.
+	MotionGeneratorBase* held = stream->activeMotionGenerator();
+	ASSERT_NE(held, nullptr);
+	script->released = true;
 	ASSERT_TRUE(isReady(*result, std::chrono::seconds(5)));
-	EXPECT_FALSE(result->get());
-	EXPECT_TRUE(stream->jointPositions().isApprox((start.array() + 3 * script->increment).matrix()));
-	EXPECT_EQ(log->countContaining("joint positions for a robot with 7 joints"), 1u);
-	std::lock_guard<std::mutex> lock(signals.mutex);
-	EXPECT_EQ(signals.events, (std::vector<std::string>{"started", "finished"}));
+	EXPECT_EQ(stream->activeMotionGenerator(), nullptr);
+	EXPECT_TRUE(held->requestStop());
 }
 
 TEST(SimulatedPanda, CartesianMotionReportsItsControllerAndFollowsReachablePoses)

@@ -10,7 +10,7 @@
 #include "Source/Franka/FakeFrankaControlStreams.h"
 #include "Source/Franka/FrankaRobotModels.h"
 #include "Source/Model/RobotModel.h"
-#include "Source/RobotFactory.h"
+#include "Source/FrontEnd/RobotFactory.h"
 #include "Source/Runtime/RobotInstance.h"
 #include "Tests/Source/Simulation/SimulationFixtures.h"
 

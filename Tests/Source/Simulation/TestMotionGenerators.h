@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct ScriptedMotion
 	double increment = 0.001;
 	/// From this step on the set-point has one joint too few; -1: never.
 	int wrongSizeFrom = -1;
+	/// From this step on the generator throws; -1: never.
+	int throwFrom = -1;
 	/// init refuses the motion.
 	bool refuseInit = false;
 	/// The first step waits until this is true, so a test can act while the motion runs.
@@ -53,6 +56,8 @@ public:
 			std::lock_guard<std::mutex> lock(m_script->mutex);
 			m_script->stepTimes.push_back(info.timeSinceStart);
 		}
+		if (m_script->throwFrom >= 0 && info.iteration >= m_script->throwFrom)
+			throw std::runtime_error("too far from the commanded pose");
 		const Eigen::VectorXd& start = startState->jointState.position.measured;
 		MotionGeneratorOutput<Eigen::VectorXd> output;
 		output.value = start.array() + m_script->increment * (info.iteration + 1);

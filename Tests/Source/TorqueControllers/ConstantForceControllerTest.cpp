@@ -100,7 +100,7 @@ TEST_F(ConstantForce, AbortsBeyondTheHardLimitBeforeAskingForDynamics)
 {
 	auto controller = startedForceController(10.0);
 	(*controller)(cycleInfo(0.0));
-	(*controller)(cycleInfo(0.001, Force::upperDistanceThreshold + 1.0));
+	(*controller)(cycleInfo(0.001, (Force::upperDistanceThreshold + Force::abortDistance) / 2.0));
 	const double filtered = controller->filteredForceTarget();
 	const int callsBefore = dynamics.calls;
 
@@ -118,6 +118,8 @@ TEST_F(ConstantForce, AbortsBeyondTheHardLimitBeforeAskingForDynamics)
 	EXPECT_EQ(controller->filteredForceTarget(), filtered);
 	// Exactly at the limit it goes on.
 	EXPECT_FALSE((*controller)(cycleInfo(0.003, Force::abortDistance)).error);
+	// The limit is 0.15 mm: a fifth of a millimetre away is already too far.
+	EXPECT_THROW((*controller)(cycleInfo(0.004, 0.2)), std::runtime_error);
 }
 
 TEST_F(ConstantForce, TheForceActsAlongTheAxisOfItsFrame)

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "Source/SimpleErrorMessage.h"
+#include "Source/Common/SimpleErrorMessage.h"
 
 namespace Kestrova {
 namespace Robotics {

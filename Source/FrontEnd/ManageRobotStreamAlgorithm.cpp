@@ -1,0 +1,22 @@
+#include "Source/FrontEnd/ManageRobotStreamAlgorithm.h"
+
+#include "Source/Common/AlgorithmCompatibility.h"
+#include "Source/Runtime/RobotStateStream.h"
+
+namespace Kestrova {
+namespace Robotics {
+
+ManageRobotStreamAlgorithm::ManageRobotStreamAlgorithm(RobotStateStream& stream)
+	: m_stream(stream)
+{
+}
+
+bool ManageRobotStreamAlgorithm::createCompatible(const DataList& data, Algorithm** algorithm)
+{
+	return createOnSingle<ManageRobotStreamAlgorithm, RobotStateStream>(data, algorithm);
+}
+
+void ManageRobotStreamAlgorithm::compute() { setStatus(Success); }
+
+}  // namespace Robotics
+}  // namespace Kestrova
