@@ -12,7 +12,7 @@ namespace ruckig {
 class Profile
 {
 public:
-	static constexpr std::size_t MaxSegments = 7;
+	static constexpr std::size_t MaxSegments = 16;
 
 	/// Starts an empty profile at the given state.
 	void reset(double position, double velocity, double acceleration);

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "Support/ruckig/AxisPlanner.h"
+#include "Support/ruckig/Ruckig.h"
+#include "Tests/Support/ruckig/DurationOracle.h"
+#include "Tests/Support/ruckig/MotionCheck.h"
+
+using namespace RuckigTesting;
+
+namespace {
+
+enum class Motion
+{
+	Rest,
+	Moving,
+	Accelerating,
+	NearLimit
+};
+
+struct Kind
+{
+	const char* name;
+	Motion start;
+	Motion target;
+};
+
+/// Random one-axis problems of one kind; every state can be reached and left
+/// without overshooting the velocity limit.
+class AxisProblems
+{
+public:
+	explicit AxisProblems(unsigned seed) : m_random(seed) {}
+
+	ruckig::InputParameter<1> next(const Kind& kind)
+	{
+		ruckig::InputParameter<1> input;
+		input.synchronization = ruckig::Synchronization::None;
+		input.max_velocity = {uniform(0.2, 3.0)};
+		input.max_acceleration = {uniform(0.5, 10.0)};
+		input.max_jerk = {uniform(5.0, 200.0)};
+		input.current_position = {uniform(-3.0, 3.0)};
+		input.target_position = {uniform(-3.0, 3.0)};
+		state(kind.start, input, input.current_velocity[0], input.current_acceleration[0], 1.0);
+		state(kind.target, input, input.target_velocity[0], input.target_acceleration[0], -1.0);
+		return input;
+	}
+
+	double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(m_random); }
+
+private:
+	/// `direction` 1 for a start (looking ahead), -1 for a target (looking back).
+	void state(Motion motion, const ruckig::InputParameter<1>& input, double& v, double& a, double direction)
+	{
+		const double vMax = input.max_velocity[0];
+		const double aMax = input.max_acceleration[0];
+		const double jMax = input.max_jerk[0];
+		v = 0.0;
+		a = 0.0;
+		if (motion == Motion::Rest)
+			return;
+		do
+		{
+			switch (motion)
+			{
+			case Motion::Moving:
+				v = uniform(-vMax, vMax);
+				a = 0.0;
+				break;
+			case Motion::Accelerating:
+				v = uniform(-vMax, vMax);
+				a = uniform(-aMax, aMax);
+				break;
+			default:
+			{
+				// Close to the velocity limit with as much acceleration as can still be
+				// ramped away (or, looking back at a target, ramped in) within it.
+				v = std::copysign(vMax * uniform(0.9, 1.0), uniform(-1.0, 1.0));
+				const double sign = uniform(-1.0, 1.0) > 0.0 ? 1.0 : -1.0;
+				const bool outward = (direction * sign > 0.0) == (v > 0.0);
+				const double room = outward ? vMax - std::abs(v) : vMax + std::abs(v);
+				a = sign * std::min(aMax, std::sqrt(2.0 * jMax * room)) * uniform(0.97, 1.0);
+				break;
+			}
+			}
+		} while (std::abs(v + direction * a * std::abs(a) / (2.0 * jMax)) > vMax);
+	}
+
+	std::mt19937 m_random;
+};
+
+const Kind kinds[] = {
+	{"rest to rest", Motion::Rest, Motion::Rest},
+	{"moving to rest", Motion::Moving, Motion::Rest},
+	{"accelerating to rest", Motion::Accelerating, Motion::Rest},
+	{"rest to a moving target", Motion::Rest, Motion::Moving},
+	{"moving to a moving target", Motion::Moving, Motion::Moving},
+	{"accelerating at both ends", Motion::Accelerating, Motion::Accelerating},
+	{"near the limits at both ends", Motion::NearLimit, Motion::NearLimit},
+	{"near the limits to rest", Motion::NearLimit, Motion::Rest},
+};
+
+DurationOracle oracleFor(const ruckig::InputParameter<1>& input)
+{
+	return DurationOracle({input.current_position[0], input.current_velocity[0], input.current_acceleration[0]},
+		{input.target_position[0], input.target_velocity[0], input.target_acceleration[0]}, input.max_velocity[0],
+		input.max_acceleration[0], input.max_jerk[0]);
+}
+
+}  // namespace
+
+TEST(RuckigOptimality, EveryAxisTakesTheShortestPossibleDuration)
+{
+	AxisProblems problems(31337u);
+	for (const Kind& kind : kinds)
+	{
+		for (int n = 0; n < 40; ++n)
+		{
+			const ruckig::InputParameter<1> input = problems.next(kind);
+			SCOPED_TRACE(std::string(kind.name) + ", problem " + std::to_string(n));
+			ruckig::Ruckig<1> generator(CycleTime);
+			ruckig::OutputParameter<1> output;
+			ASSERT_GE(generator.update(input, output), 0);
+			const double duration = output.trajectory.get_duration();
+			const double shortest = oracleFor(input).shortest(1.5 * duration + 0.05, duration);
+			EXPECT_NEAR(duration, shortest, 1e-9 * shortest);
+
+			// The cycle that finishes lies up to one cycle past the target, which a
+			// target acceleration carries on from.
+			const double pastTarget = std::abs(input.target_acceleration[0]) * CycleTime;
+			const RunSummary run = runToTarget(input, std::array<double, 1>{input.max_velocity[0] + pastTarget});
+			ASSERT_EQ(run.result, ruckig::Finished);
+			EXPECT_LE(double(run.cycles), std::ceil(duration / CycleTime) + 1.0);
+		}
+	}
+}
+
+TEST(RuckigOptimality, AnAccelerationAtBothEndsNeedNotPassThroughZero)
+{
+	// One axis keeps decelerating gently while its goal moves ahead: the fastest
+	// motion bends the acceleration without ever cruising.
+	ruckig::InputParameter<7> input;
+	for (std::size_t i = 0; i < 7; ++i)
+	{
+		input.max_velocity[i] = 1.4582653941342432;
+		input.max_acceleration[i] = 1.1982594190787201;
+		input.max_jerk[i] = 19.181307141995365;
+	}
+	input.current_position[0] = 3.4701442315576649;
+	input.current_velocity[0] = 0.74586700307643539;
+	input.current_acceleration[0] = -0.68658970974228339;
+	input.target_position[0] = 3.5304464495889798;
+	input.target_velocity[0] = 0.68038480895709808;
+	input.target_acceleration[0] = -0.2151466953400617;
+	for (const ruckig::Synchronization synchronization : {ruckig::Synchronization::Time, ruckig::Synchronization::Phase})
+	{
+		input.synchronization = synchronization;
+		ruckig::Ruckig<7> generator(CycleTime);
+		ruckig::OutputParameter<7> output;
+		ASSERT_EQ(generator.update(input, output), ruckig::Working);
+		EXPECT_NEAR(output.trajectory.get_duration(), 0.084977857, 1e-8);
+		EXPECT_EQ(runToTarget(input, input.max_velocity).result, ruckig::Finished);
+	}
+}
+
+TEST(RuckigOptimality, NoMotionWithinTheLimitsIsFasterOrOfABlockedDuration)
+{
+	// Motions made of full-jerk ramps and holds at the acceleration limit, as the
+	// fastest ones are: the planner must never need longer for the state such a
+	// motion ends in, and must be able to take exactly its duration.
+	std::mt19937 random(4711u);
+	const auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+	int checked = 0;
+	for (int n = 0; n < 6000; ++n)
+	{
+		const ruckig::AxisLimits limits{uniform(0.2, 3.0), uniform(0.5, 10.0), uniform(5.0, 200.0)};
+		const ruckig::AxisState start{uniform(-3.0, 3.0), uniform(-limits.velocity, limits.velocity),
+			uniform(-limits.acceleration, limits.acceleration)};
+		double p = start.position, v = start.velocity, a = start.acceleration, duration = 0.0;
+		bool withinLimits = true;
+		const auto advance = [&](double t, double j)
+		{
+			for (int k = 1; k <= 40; ++k)
+			{
+				const double s = t * k / 40.0;
+				withinLimits = withinLimits && std::abs(v + s * (a + s * j / 2.0)) <= limits.velocity;
+			}
+			p += t * (v + t * (a / 2.0 + t * j / 6.0));
+			v += t * (a + t * j / 2.0);
+			a += t * j;
+			duration += t;
+		};
+		const int ramps = 1 + int(uniform(0.0, 4.0));
+		double jerk = uniform(-1.0, 1.0) > 0.0 ? limits.jerk : -limits.jerk;
+		for (int r = 0; r < ramps && withinLimits; ++r, jerk = -jerk)
+		{
+			const double toLimit = (jerk > 0.0 ? limits.acceleration - a : a + limits.acceleration) / limits.jerk;
+			const double ramp = uniform(0.0, 2.0 * limits.acceleration / limits.jerk);
+			if (ramp <= toLimit)
+			{
+				advance(ramp, jerk);
+				continue;
+			}
+			advance(toLimit, jerk);
+			a = std::copysign(limits.acceleration, jerk);
+			advance(uniform(0.0, 0.5), 0.0);
+		}
+		if (!withinLimits || duration < 1e-3)
+			continue;
+		++checked;
+		const ruckig::AxisState target{p, v, a};
+		SCOPED_TRACE("motion " + std::to_string(n));
+		ruckig::AxisPlanner planner;
+		ASSERT_TRUE(planner.prepare(start, target, limits));
+		EXPECT_LE(planner.minimumDuration(), duration * (1.0 + 1e-9));
+		// A motion that lands on the end of a feasible stretch is matched up to rounding.
+		EXPECT_LE(planner.nextFeasibleDuration(duration), duration * (1.0 + 1e-9));
+		ruckig::Profile profile;
+		ASSERT_TRUE(planner.plan(planner.nextFeasibleDuration(duration), profile));
+		double maxVelocity = 0.0, maxAcceleration = 0.0;
+		profile.extremes(maxVelocity, maxAcceleration);
+		EXPECT_LE(maxVelocity, limits.velocity * (1.0 + 1e-9));
+		EXPECT_LE(maxAcceleration, limits.acceleration * (1.0 + 1e-9));
+	}
+	EXPECT_GT(checked, 100);
+}
+
+TEST(RuckigOptimality, TimeSynchronisationTakesTheFirstDurationEveryAxisCanTake)
+{
+	// Moving targets open gaps in the durations an axis can take; the common
+	// duration must skip every gap and stop at the first duration free for all.
+	// Here axes 1 and 2 cruise towards a target cruising the same way a few braking
+	// distances ahead: between slowing down as far as they can and turning round
+	// lies a gap. Axis 0 moves from rest to rest over a comparable distance.
+	AxisProblems problems(2718u);
+	const Kind rest{"", Motion::Rest, Motion::Rest};
+	constexpr std::size_t Axes = 3;
+	int gapsCrossed = 0;
+	for (int n = 0; n < 200; ++n)
+	{
+		SCOPED_TRACE("problem " + std::to_string(n));
+		std::array<ruckig::InputParameter<1>, Axes> axes;
+		for (std::size_t i = 0; i < Axes; ++i)
+		{
+			ruckig::InputParameter<1>& axis = axes[i];
+			axis = problems.next(rest);
+			const double V = axis.max_velocity[0];
+			const double brakingDistance = V * V / axis.max_acceleration[0];
+			const double sign = problems.uniform(-1.0, 1.0) > 0.0 ? 1.0 : -1.0;
+			if (i == 0)
+			{
+				axis.target_position[0] = axis.current_position[0] + sign * problems.uniform(0.0, 3.0) * brakingDistance;
+				continue;
+			}
+			axis.current_velocity[0] = sign * problems.uniform(0.5, 1.0) * V;
+			axis.target_velocity[0] = sign * problems.uniform(0.5, 1.0) * V;
+			axis.target_position[0] = axis.current_position[0] + sign * problems.uniform(0.5, 3.0) * brakingDistance;
+		}
+		ruckig::InputParameter<Axes> input;
+		input.synchronization = ruckig::Synchronization::Time;
+		double slowest = 0.0;
+		for (std::size_t i = 0; i < Axes; ++i)
+		{
+			input.current_position[i] = axes[i].current_position[0];
+			input.current_velocity[i] = axes[i].current_velocity[0];
+			input.current_acceleration[i] = axes[i].current_acceleration[0];
+			input.target_position[i] = axes[i].target_position[0];
+			input.target_velocity[i] = axes[i].target_velocity[0];
+			input.target_acceleration[i] = axes[i].target_acceleration[0];
+			input.max_velocity[i] = axes[i].max_velocity[0];
+			input.max_acceleration[i] = axes[i].max_acceleration[0];
+			input.max_jerk[i] = axes[i].max_jerk[0];
+			ruckig::Ruckig<1> alone(CycleTime);
+			ruckig::OutputParameter<1> output;
+			ASSERT_GE(alone.update(axes[i], output), 0);
+			slowest = std::max(slowest, output.trajectory.get_duration());
+		}
+		ruckig::Ruckig<Axes> generator(CycleTime);
+		ruckig::OutputParameter<Axes> output;
+		ASSERT_GE(generator.update(input, output), 0);
+		const double common = output.trajectory.get_duration();
+		EXPECT_GE(common, slowest * (1.0 - 1e-12));
+		gapsCrossed += common > slowest * (1.0 + 1e-9) ? 1 : 0;
+		for (std::size_t i = 0; i < Axes; ++i)
+			EXPECT_TRUE(oracleFor(axes[i]).feasible(common) || oracleFor(axes[i]).feasible(common * (1.0 + 1e-10))) << "axis " << i;
+		for (int k = 0; k < 200 && common > slowest * (1.0 + 1e-9); ++k)
+		{
+			const double earlier = slowest + (common - slowest) * (1.0 - 1e-7) * double(k) / 200.0;
+			bool allFree = true;
+			for (std::size_t i = 0; i < Axes && allFree; ++i)
+				allFree = oracleFor(axes[i]).feasible(earlier);
+			EXPECT_FALSE(allFree) << "every axis could take " << earlier << " s, yet they take " << common << " s";
+		}
+		std::array<double, Axes> bound{};
+		for (std::size_t i = 0; i < Axes; ++i)
+			bound[i] = input.max_velocity[i] + std::abs(input.target_acceleration[i]) * CycleTime;
+		EXPECT_EQ(runToTarget(input, bound).result, ruckig::Finished);
+	}
+	// The problems must reach the case this is about.
+	EXPECT_GT(gapsCrossed, 0);
+}
