@@ -1,9 +1,11 @@
 #include "Source/Franka/FrankaBlueprints.h"
 
+#include "Source/Common/SupportedRobotTypes.h"
 #include "Source/Franka/FakeFrankaControlStreams.h"
+#include "Source/Franka/FrankaControlStream.h"
 #include "Source/Franka/FrankaLocation.h"
 #include "Source/Franka/FrankaRobotModels.h"
-#include "Source/Common/SupportedRobotTypes.h"
+#include "Source/Franka/FrankaStateStream.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -19,17 +21,6 @@ Properties pandaStreamProperties(RobotStreamType type)
 	return properties;
 }
 
-std::unique_ptr<RobotStateStream> createPandaStream(RobotStreamType type, const Properties& properties)
-{
-	// The State and Control streams drive a real robot through its vendor
-	// library, which this build does not have: only the simulated one is made.
-	if (type != RobotStreamType::Simulated)
-		return nullptr;
-	auto stream = std::make_unique<FakeFrankaControlStream>();
-	stream->configure(&properties);
-	return stream;
-}
-
 }  // namespace
 
 std::vector<RobotBlueprint> frankaBlueprints()
@@ -38,7 +29,7 @@ std::vector<RobotBlueprint> frankaBlueprints()
 	panda.name = SupportedRobotTypes::FrankaPanda;
 	panda.loadModel = [] { return frankaPandaArmRobotModel(); };
 	panda.streamCreationProperties = pandaStreamProperties;
-	panda.createStream = createPandaStream;
+	panda.createStream = createAndConfigureStream<FakeFrankaControlStream, FrankaStateStream, FrankaControlStream, FrankaLocation>;
 	return {panda};
 }
 

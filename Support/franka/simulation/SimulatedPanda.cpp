@@ -56,7 +56,19 @@ Eigen::Matrix<double, 6, 1> poseError(const Eigen::Isometry3d& target, const Eig
 	return error;
 }
 
+std::atomic<ControlCallbackObserver*> callbackObserver{nullptr};
+
 }  // namespace
+
+void SimulatedPanda::setControlCallbackObserver(ControlCallbackObserver* observer)
+{
+	callbackObserver.store(observer);
+}
+
+ControlCallbackObserver* SimulatedPanda::controlCallbackObserver()
+{
+	return callbackObserver.load();
+}
 
 struct SimulatedPanda::Session
 {
@@ -84,6 +96,13 @@ struct SimulatedPanda::Robot
 	// Measured joints, and the command the robot follows (position, velocity, acceleration, torque).
 	Vector7d q, dq = Vector7d::Zero();
 	Vector7d qc, dqc = Vector7d::Zero(), ddqc = Vector7d::Zero(), tauc = Vector7d::Zero();
+	// The last command the robot received and followed, and the cycles since:
+	// commands are checked against it, so that cycles without a command (a slow
+	// client) do not show as discontinuities of the next one.
+	Vector7d qApplied, dqApplied = Vector7d::Zero(), ddqApplied = Vector7d::Zero();
+	std::uint64_t cyclesSinceApplied = 1;
+	/// Cycles between the last two commands followed.
+	std::uint64_t previousSpan = 1;
 	std::optional<Eigen::Isometry3d> commandedPose;
 	Eigen::Isometry3d F_T_NE = Eigen::Isometry3d::Identity();
 	Eigen::Isometry3d NE_T_EE = Eigen::Isometry3d::Identity();
@@ -131,6 +150,11 @@ struct SimulatedPanda::Robot
 		qc = q;
 		dqc.setZero();
 		ddqc.setZero();
+		qApplied = q;
+		dqApplied.setZero();
+		ddqApplied.setZero();
+		cyclesSinceApplied = 1;
+		previousSpan = 1;
 		tauc.setZero();
 		commandedPose.reset();
 	}
@@ -177,18 +201,22 @@ struct SimulatedPanda::Robot
 			const double maxVelocity = PandaLimits::velocity[i] * margin;
 			const double maxAcceleration = PandaLimits::acceleration[i] * margin;
 			const double maxJerk = PandaLimits::jerk[i] * margin;
-			const double wantedVelocity = (target[i] - qc[i]) / cycle;
-			const double wantedAcceleration = (wantedVelocity - dqc[i]) / cycle;
-			// Accelerate only as far as the joint can still level off below its velocity limit.
-			const double upper =
-				std::min(maxAcceleration, std::sqrt(2.0 * maxJerk * std::max(0.0, maxVelocity - dqc[i] - ddqc[i] * cycle)));
-			const double lower =
-				std::max(-maxAcceleration, -std::sqrt(2.0 * maxJerk * std::max(0.0, maxVelocity + dqc[i] + ddqc[i] * cycle)));
+			const double span = static_cast<double>(cyclesSinceApplied) * cycle;
+			// Velocities sit in the middle of their spans, accelerations between them.
+			const double between = 0.5 * static_cast<double>(cyclesSinceApplied + previousSpan) * cycle;
+			const double wantedVelocity = (target[i] - qApplied[i]) / span;
+			const double wantedAcceleration = (wantedVelocity - dqApplied[i]) / between;
+			// Accelerate only as far as the joint can still level off below its velocity
+			// limit: v + a·dt + a²/(2J) <= V, solved for a.
+			const auto levelOff = [&](double room)
+			{ return maxJerk * (-cycle + std::sqrt(cycle * cycle + 2.0 * std::max(0.0, room) / maxJerk)); };
+			const double upper = std::min(maxAcceleration, levelOff(maxVelocity - dqApplied[i]));
+			const double lower = std::max(-maxAcceleration, -levelOff(maxVelocity + dqApplied[i]));
 			double acceleration = std::clamp(wantedAcceleration, lower, std::max(lower, upper));
 			// The jerk limit is the hard one: the acceleration moves towards the wanted one by at most this much.
-			acceleration = std::clamp(acceleration, ddqc[i] - maxJerk * cycle, ddqc[i] + maxJerk * cycle);
+			acceleration = std::clamp(acceleration, ddqApplied[i] - maxJerk * between, ddqApplied[i] + maxJerk * between);
 			if (acceleration != wantedAcceleration)
-				limited[i] = qc[i] + (dqc[i] + acceleration * cycle) * cycle;
+				limited[i] = qApplied[i] + (dqApplied[i] + acceleration * between) * span;
 		}
 		return limited;
 	}
@@ -199,9 +227,11 @@ struct SimulatedPanda::Robot
 		for (int i = 0; i < 7; ++i)
 			if (!std::isfinite(target[i]) || target[i] < PandaLimits::positionMin[i] || target[i] > PandaLimits::positionMax[i])
 				return Errors::jointPositionLimitsViolation;
-		const Vector7d velocity = (target - qc) / cycle;
-		const Vector7d acceleration = (velocity - dqc) / cycle;
-		const Vector7d jerk = (acceleration - ddqc) / cycle;
+		const double span = static_cast<double>(cyclesSinceApplied) * cycle;
+		const double between = 0.5 * static_cast<double>(cyclesSinceApplied + previousSpan) * cycle;
+		const Vector7d velocity = (target - qApplied) / span;
+		const Vector7d acceleration = (velocity - dqApplied) / between;
+		const Vector7d jerk = (acceleration - ddqApplied) / between;
 		for (int i = 0; i < 7; ++i)
 		{
 			if (exceeds(velocity[i], PandaLimits::velocity[i]))
@@ -214,6 +244,11 @@ struct SimulatedPanda::Robot
 		qc = target;
 		dqc = velocity;
 		ddqc = acceleration;
+		qApplied = qc;
+		dqApplied = dqc;
+		ddqApplied = ddqc;
+		previousSpan = cyclesSinceApplied;
+		cyclesSinceApplied = 1;
 		q = qc;
 		dq = dqc;
 		return std::nullopt;
@@ -252,7 +287,7 @@ struct SimulatedPanda::Robot
 			const Vector7d velocity = PandaModel::toVector(command.values);
 			if (!velocity.allFinite())
 				return Errors::jointVelocityLimitsViolation;
-			return followJoints(qc + velocity * cycle, first);
+			return followJoints(qApplied + velocity * (static_cast<double>(cyclesSinceApplied) * cycle), first);
 		}
 		case CommandKind::CartesianPose:
 		{
@@ -295,6 +330,7 @@ struct SimulatedPanda::Robot
 		dqc += ddqc * cycle;
 		q = qc;
 		dq = dqc;
+		++cyclesSinceApplied;
 	}
 
 	/// One cycle of rigid-body dynamics under the commanded torques (gravity is
@@ -309,6 +345,9 @@ struct SimulatedPanda::Robot
 		qc = q;
 		dqc = dq;
 		ddqc = acceleration;
+		qApplied = q;
+		dqApplied = dq;
+		ddqApplied = acceleration;
 		for (int i = 0; i < 7; ++i)
 		{
 			if (q[i] < PandaLimits::positionMin[i] || q[i] > PandaLimits::positionMax[i])
@@ -678,7 +717,8 @@ bool SimulatedPanda::waitForState(const Link& link, std::uint64_t& generation, R
 	return true;
 }
 
-std::uint64_t SimulatedPanda::beginControl(const Link& link, CommandKind kind, std::optional<ControllerMode> mode, bool limitRate)
+std::uint64_t SimulatedPanda::beginControl(const Link& link, CommandKind kind, std::optional<ControllerMode> mode, bool limitRate,
+	std::uint64_t& generation)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	requireLink(link);
@@ -706,6 +746,7 @@ std::uint64_t SimulatedPanda::beginControl(const Link& link, CommandKind kind, s
 	if (mode)
 		robot.lastControllerMode = mode;
 	++robot.controlLoops;
+	generation = robot.generation;
 	return session.id;
 }
 

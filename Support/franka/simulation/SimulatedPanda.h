@@ -49,9 +49,25 @@ namespace simulation {
 /// Threads: the loop thread steps the robot; clients and tests call in from any
 /// thread. m_mutex guards all robot data and is held only for one step or one
 /// copy, never while waiting; m_changed wakes clients after every step.
+/// Sees every call of a client's control callback, on the client's control
+/// thread, right before and right after it: for benchmarks and tests that time
+/// the callback or count what it allocates. Must not allocate or block itself.
+class ControlCallbackObserver
+{
+public:
+	virtual ~ControlCallbackObserver() = default;
+	virtual void beforeCallback() = 0;
+	virtual void afterCallback() = 0;
+};
+
 class SimulatedPanda
 {
 public:
+	/// Installs the process-wide observer (null removes it); the caller keeps it
+	/// alive until it is removed and no control loop runs any more.
+	static void setControlCallbackObserver(ControlCallbackObserver* observer);
+	static ControlCallbackObserver* controlCallbackObserver();
+
 	/// The Panda's "ready" joint positions.
 	static constexpr std::array<double, 7> readyPose{{0.0, -M_PI / 4.0, 0.0, -3.0 * M_PI / 4.0, 0.0, M_PI / 2.0, M_PI / 4.0}};
 	/// A client that sends no command for this many cycles makes the robot stop.
@@ -157,8 +173,10 @@ public:
 	/// Starts a control loop; ControlException when the robot is not idle and at
 	/// rest, or another loop runs. With limitRate every joint command is first
 	/// limited to the joints' velocity, acceleration and jerk limits. Returns the
-	/// loop's identity.
-	std::uint64_t beginControl(const Link& link, CommandKind kind, std::optional<ControllerMode> mode, bool limitRate);
+	/// loop's identity; generation becomes the newest state's, so that the loop's
+	/// first state is one made after it began.
+	std::uint64_t beginControl(const Link& link, CommandKind kind, std::optional<ControllerMode> mode, bool limitRate,
+		std::uint64_t& generation);
 	void submitCommand(const Link& link, std::uint64_t session, const Command& command);
 	/// Waits until the loop has ended; its outcome and, when it failed, the reason.
 	Outcome waitForEnd(const Link& link, std::uint64_t session, std::string& reason);

@@ -84,7 +84,7 @@ void runControlLoop(Connection& impl, const std::function<Command(const RobotSta
 	BusyGuard guard(impl.busy);
 	std::vector<Record> log(impl.logSize);
 	std::size_t logged = 0;
-	const std::uint64_t session = impl.panda->beginControl(impl.link, kind, mode, limitRate);
+	const std::uint64_t session = impl.panda->beginControl(impl.link, kind, mode, limitRate, impl.generation);
 	RobotState state;
 	Duration previousTime;
 	std::uint64_t calls = 0;
@@ -94,7 +94,12 @@ void runControlLoop(Connection& impl, const std::function<Command(const RobotSta
 		{
 			const Duration period = calls == 0 ? Duration() : state.time - previousTime;
 			previousTime = state.time;
+			simulation::ControlCallbackObserver* observer = SimulatedPanda::controlCallbackObserver();
+			if (observer)
+				observer->beforeCallback();
 			const Command command = callback(state, period);
+			if (observer)
+				observer->afterCallback();
 			SimulatedPanda::Command sent;
 			sent.answers = impl.generation;
 			sent.callIndex = calls++;

@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Host/Core/Log.h"
+#include "Source/Franka/FrankaHTTPClient.h"
+#include "Source/Franka/FrankaWebInterfaceSettings.h"
+#include "Tests/Source/Franka/FakeFrankaWebInterface.h"
+#include "Tests/TestSupport/ScopedSettingsDirectory.h"
+
+using namespace Kestrova;
+using namespace Kestrova::Robotics;
+using Kestrova::Testing::FakeFrankaWebInterface;
+using Kestrova::Testing::HttpReply;
+using Kestrova::Testing::HttpRequest;
+using Kestrova::Testing::LoopbackHttpsServer;
+
+namespace {
+
+const char* const category = "FrankaHTTPClient";
+const std::string adminEncoded =
+	"NSw5OCwyMzUsMTk5LDI0MCwxMzQsNyw5LDE5Miw4Myw3MywyMzksMjQ5LDIwMCwxNjksMTM5LDEwOSwxMzUsMTM1LDE4Niw4OCw3MSwyMzgsMTc5LDE3OSwxMDcsMTYwLDM1LDc2LDEwMywxMjcsMTI1";
+
+class FrankaHTTPClientTest : public ::testing::Test
+{
+protected:
+	std::unique_ptr<FrankaHTTPClient> makeClient(const std::string& address = "")
+	{
+		auto client = std::make_unique<FrankaHTTPClient>(address.empty() ? robot.address() : address, "admin", "franka123");
+		client->setRequestTimeout(std::chrono::seconds(5));
+		return client;
+	}
+	/// A client that is logged in and holds the token (id 41).
+	std::unique_ptr<FrankaHTTPClient> connectedClient()
+	{
+		auto client = makeClient();
+		client->login();
+		EXPECT_TRUE(client->isLoggedIn());
+		EXPECT_TRUE(client->requestToken(false));
+		robot.clearRequests();
+		log->clear();
+		return client;
+	}
+	std::vector<std::string> lines(int level) const { return log->texts(level, category); }
+
+	Testing::ScopedSettingsDirectory settings;
+	FakeFrankaWebInterface robot;
+	Log::ScopedCapture log{Log::Debug};
+};
+
+TEST(FrankaHTTPClientEncoding, EncodesCredentialsAsTheLoginExpects)
+{
+	// Expected: Base64 of the decimal SHA-256 bytes of "<password>#<user>@franka", computed with another tool.
+	struct Case
+	{
+		std::string username, password, encoded;
+	};
+	const std::vector<Case> cases = {
+		{"admin", "franka123", adminEncoded},
+		{"", "",
+		 "MjEwLDE3LDEwMywxNjQsMjE3LDYsNDMsMTMwLDc5LDEwOSwyNDQsOSwyMjIsMTA4LDkyLDg3LDQ0LDE3NSwxNTAsNyw2NSw5MSwyMiwxNzIsMTUsMTMy"
+		 "LDIzNCwyMTYsMzEsMjM2LDIxNSw1Mw=="},
+		{"user", "p\xC3\xA4ssw\xC3\xB6rd",
+		 "MjYsMTgxLDE5OSw1OCwyMzgsMTE3LDE2LDE2NCw3NCwxNjcsMTU1LDcwLDE2NywyMjYsMjU0LDQ0LDQ2LDk2LDEwMCwyNDAsMjU0LDI5LDE4NywyMTgs"
+		 "MTgxLDExNCwyMDMsMTM2LDE2MSw3MCwyMzEsMjQ="},
+		{std::string(100, 'a'), "b#c@d",
+		 "MTM3LDI1LDY2LDE5MywxNDgsMTY5LDIxNiw2MCw3MSwzMCwyMDYsMTUwLDI0Myw4MCw1Niw0OCwyNTAsMTksMTQzLDcwLDI0MiwxMDAsNDMsMTk0LDEw"
+		 "OSwxMTQsMjUzLDI1MCwyNDksMTY0LDMxLDIxNQ=="},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(FrankaHTTPClient::encodeUsernamePassword(c.username, c.password), c.encoded) << c.username;
+}
+
+TEST(FrankaHTTPClientAddress, AcceptsOnlyAHostWithAnOptionalPort)
+{
+	for (const char* valid : {"172.16.0.2", "robot.local", "panda-1", "127.0.0.1:8443", "[::1]:443", "[fe80::1]"})
+		EXPECT_TRUE(FrankaHTTPClient::isValidAddress(valid)) << valid;
+	for (const char* invalid : {"", "robot@evil.host", "evil.host/x", "host?x", "host#x", "a b", "https://robot", "::1",
+								"[::1", "[::1]x", "host:0", "host:99999", "host:", "host:8a", "-robot", "robot\n"})
+		EXPECT_FALSE(FrankaHTTPClient::isValidAddress(invalid)) << invalid;
+}
+
+TEST_F(FrankaHTTPClientTest, LoginSendsCompactJsonAndTheSessionRidesOnLaterRequests)
+{
+	auto client = makeClient();
+	EXPECT_EQ(client->robotUrlBase(), "https://" + robot.address());
+	EXPECT_FALSE(client->isLoggedIn());
+	client->login();
+	ASSERT_TRUE(client->isLoggedIn());
+	client->login();
+	EXPECT_TRUE(log->contains(Log::Debug, category, "Already logged in"));
+	EXPECT_EQ(client->isFciActive(), std::optional<bool>(false));
+	client->logout();
+	EXPECT_FALSE(client->isLoggedIn());
+	client->activeTokenId();
+
+	const auto requests = robot.requests();
+	ASSERT_EQ(requests.size(), 4u);
+	EXPECT_EQ(requests[0].method + " " + requests[0].target, "POST /admin/api/login");
+	EXPECT_EQ(requests[0].header("content-type"), "application/json");
+	EXPECT_EQ(requests[0].body, "{\"login\":\"admin\",\"password\":\"" + adminEncoded + "\"}");
+	EXPECT_FALSE(requests[0].hasHeader("cookie"));
+	// The whole login answer is the cookie's value, URL-encoded on the wire.
+	EXPECT_EQ(requests[1].method + " " + requests[1].target, "GET /admin/api/control-token");
+	EXPECT_EQ(requests[1].header("cookie"), "authorization=session%3D7f3a%2Fb%2Bc");
+	EXPECT_EQ(requests[2].method + " " + requests[2].target, "POST /admin/api/logout");
+	EXPECT_EQ(requests[2].header("cookie"), "authorization=session%3D7f3a%2Fb%2Bc");
+	EXPECT_FALSE(requests[3].hasHeader("cookie"));
+
+	for (const std::string& secret : {std::string("franka123"), adminEncoded, std::string(FakeFrankaWebInterface::sessionText)})
+		EXPECT_EQ(log->countContaining(secret), 0u) << secret;
+}
+
+TEST_F(FrankaHTTPClientTest, FailedLoginSaysWhatToCheck)
+{
+	robot.setReply("POST /admin/api/login", HttpReply{401, "{\"error\":\"wrong credentials\"}"});
+	auto client = makeClient();
+	client->login();
+	EXPECT_FALSE(client->isLoggedIn());
+	EXPECT_EQ(lines(Log::Warning), (std::vector<std::string>{"Could not log in", "Error code: \n401 - HTTP/1.1 401 Unauthorized",
+															 "Error text: \n{\"error\":\"wrong credentials\"}"}));
+
+	log->clear();
+	auto nobody = makeClient("127.0.0.1:" + std::to_string(LoopbackHttpsServer::unusedPort()));
+	nobody->login();
+	EXPECT_FALSE(nobody->isLoggedIn());
+	EXPECT_EQ(lines(Log::Warning),
+			  (std::vector<std::string>{"Could not log in",
+										"Error code: 0. Is the robot turned on and on the same network, at the expected address?"}));
+}
+
+TEST_F(FrankaHTTPClientTest, ControlTokenIsRequestedForcedAndReleased)
+{
+	auto client = makeClient();
+	client->login();
+	EXPECT_EQ(client->isThisClientActive(), std::optional<bool>(false)) << "no token held";
+	ASSERT_TRUE(client->requestToken(false));
+	EXPECT_EQ(client->activeTokenId(), std::optional<std::uint64_t>(41));
+	EXPECT_EQ(client->isThisClientActive(), std::optional<bool>(true));
+
+	robot.clearRequests();
+	EXPECT_TRUE(client->requestToken(false));
+	EXPECT_TRUE(robot.requests().empty());
+	EXPECT_TRUE(log->contains(Log::Debug, category, "We already have a token"));
+
+	// Forced while we hold it: sent with "?force", the new token replaces the old one.
+	robot.setOtherSessionActive(true);
+	EXPECT_TRUE(client->requestToken(true));
+	robot.confirmAtRobot();
+	EXPECT_EQ(client->isThisClientActive(), std::optional<bool>(true));
+	EXPECT_TRUE(client->releaseToken());
+	EXPECT_EQ(client->isThisClientActive(), std::optional<bool>(false));
+	robot.clearRequests();
+	EXPECT_TRUE(client->releaseToken());
+	EXPECT_TRUE(robot.requests().empty());
+	EXPECT_TRUE(log->contains(Log::Debug, category, "We have no token to release"));
+}
+
+TEST_F(FrankaHTTPClientTest, TokenRequestAndReleaseBodies)
+{
+	auto client = makeClient();
+	client->login();
+	client->requestToken(false);
+	robot.setOtherSessionActive(true);
+	client->requestToken(true);
+	robot.confirmAtRobot();
+	client->releaseToken();
+
+	const auto requested = robot.requests("POST /admin/api/control-token/request");
+	const auto forced = robot.requests("POST /admin/api/control-token/request?force");
+	const auto released = robot.requests("DELETE /admin/api/control-token");
+	ASSERT_EQ(requested.size(), 1u);
+	ASSERT_EQ(forced.size(), 1u);
+	ASSERT_EQ(released.size(), 1u);
+	EXPECT_EQ(requested[0].body, "{\"requestedBy\":\"admin\"}");
+	EXPECT_EQ(requested[0].header("content-type"), "application/json");
+	EXPECT_EQ(forced[0].body, "{\"requestedBy\":\"admin\"}");
+	EXPECT_EQ(released[0].body, "{\"token\":\"token-42\"}");
+}
+
+TEST_F(FrankaHTTPClientTest, TokenOperationsCarryTheTokenWhereTheRobotExpectsIt)
+{
+	auto client = connectedClient();
+	EXPECT_TRUE(client->activateFci());
+	EXPECT_TRUE(robot.fciActive());
+	EXPECT_TRUE(client->unlockBrakes(false));
+	EXPECT_TRUE(robot.brakesOpen());
+	EXPECT_TRUE(client->lockBrakes(true));
+	EXPECT_FALSE(robot.brakesOpen());
+	EXPECT_TRUE(client->homeGripper());
+	EXPECT_TRUE(client->deactivateFci());
+	EXPECT_FALSE(robot.fciActive());
+
+	const auto requests = robot.requests();
+	ASSERT_EQ(requests.size(), 5u);
+	struct Expected
+	{
+		std::string request, body, controlTokenHeader;
+	};
+	const std::vector<Expected> expected = {
+		{"POST /admin/api/control-token/fci", "{\"token\":\"token-41\"}", ""},
+		{"POST /desk/api/robot/open-brakes", "{\"force\":false}", "token-41"},
+		{"POST /desk/api/robot/close-brakes", "{\"force\":true}", "token-41"},
+		{"POST /desk/api/gripper/homing", "{\"token\":\"token-41\"}", ""},
+		{"DELETE /admin/api/control-token/fci", "{\"token\":\"token-41\"}", ""},
+	};
+	for (size_t i = 0; i < expected.size(); ++i)
+	{
+		EXPECT_EQ(requests[i].method + " " + requests[i].target, expected[i].request);
+		EXPECT_EQ(requests[i].body, expected[i].body) << expected[i].request;
+		EXPECT_EQ(requests[i].header("x-control-token"), expected[i].controlTokenHeader) << expected[i].request;
+		EXPECT_EQ(requests[i].header("cookie"), "authorization=session%3D7f3a%2Fb%2Bc") << expected[i].request;
+	}
+	EXPECT_EQ(log->countContaining("token-41"), 0u);
+}
+
+TEST_F(FrankaHTTPClientTest, TokenOperationsWithoutTokenSendNothingAndFail)
+{
+	auto client = makeClient();
+	client->login();
+	robot.clearRequests();
+	const std::vector<std::pair<std::string, std::function<bool()>>> operations = {
+		{"activateFci", [&] { return client->activateFci(); }},
+		{"deactivateFci", [&] { return client->deactivateFci(); }},
+		{"lockBrakes", [&] { return client->lockBrakes(false); }},
+		{"unlockBrakes", [&] { return client->unlockBrakes(false); }},
+		{"homeGripper", [&] { return client->homeGripper(); }},
+		{"shutdownRobot", [&] { return client->shutdownRobot(); }},
+	};
+	for (const auto& [name, operation] : operations)
+		EXPECT_FALSE(operation()) << name;
+	EXPECT_TRUE(robot.requests().empty());
+	EXPECT_EQ(lines(Log::Debug), std::vector<std::string>(operations.size(), "We have no token"));
+	EXPECT_TRUE(client->isLoggedIn());
+}
+
+TEST_F(FrankaHTTPClientTest, RefusedTokenOperationsReportWhatTheRobotSaid)
+{
+	auto client = connectedClient();
+	robot.setReply("POST /desk/api/robot/open-brakes", HttpReply{403, "{\"error\":\"token-41 not allowed\"}"});
+	robot.setReply("POST /admin/api/control-token/fci", HttpReply{409, ""});
+	EXPECT_FALSE(client->unlockBrakes(false));
+	EXPECT_FALSE(client->activateFci());
+	EXPECT_EQ(lines(Log::Debug),
+			  (std::vector<std::string>{"Could not unlock the robot brakes!", "Error code:\n403",
+										"Response:\n{\"error\":\"<redacted> not allowed\"}", "Could not activate FCI"}));
+}
+
+TEST_F(FrankaHTTPClientTest, StateQueriesJudgeTheRobotsAnswers)
+{
+	auto client = makeClient();
+	EXPECT_EQ(client->isFciActive(), std::optional<bool>(false));
+	EXPECT_EQ(client->isLocked(), std::nullopt);
+	EXPECT_EQ(client->isGripperHomed(), std::nullopt);
+	EXPECT_TRUE(robot.requests().empty()) << "nothing is asked before login";
+	client->login();
+
+	struct Case
+	{
+		const char* request;
+		std::string body;
+		std::optional<bool> expected;
+	};
+	const std::string f = "false,", t = "true,";
+	const std::vector<Case> cases = {
+		{"GET /desk/api/system/status", "{\"brakesOpen\":[" + f + f + f + f + f + f + "false]}", true},
+		{"GET /desk/api/system/status", "{\"brakesOpen\":[" + f + f + f + t + f + f + "false]}", false},
+		{"GET /desk/api/system/status", "{\"brakesOpen\":[" + f + f + f + f + f + f + f + "true]}", true},
+		{"GET /desk/api/system/status", "{\"brakesOpen\":[" + f + f + f + f + f + "false]}", std::nullopt},
+		{"GET /desk/api/system/status", "{\"brakesOpen\":[" + f + f + f + f + f + f + "0]}", std::nullopt},
+		{"GET /desk/api/system/status", "{\"brakesOpen\":false}", std::nullopt},
+		{"GET /desk/api/system/status", "brakes are open", std::nullopt},
+		{"GET /admin/api/end-effector", "{\"selection\":\"ee-no-gripper\"}", false},
+		{"GET /admin/api/end-effector", "{\"selection\":\"ee-franka-hand\"}", true},
+		{"GET /admin/api/end-effector", "{\"selection\":5}", std::nullopt},
+		{"GET /admin/api/end-effector", "{}", std::nullopt},
+		{"GET /admin/api/control-token", "{\"fciActive\":true}", true},
+		{"GET /admin/api/control-token", "{\"fciActive\":false}", false},
+		{"GET /admin/api/control-token", "{\"fciActive\":\"yes\"}", std::nullopt},
+		{"GET /admin/api/control-token", "", std::nullopt},
+	};
+	for (const Case& c : cases)
+	{
+		robot.setReply(c.request, HttpReply{200, c.body});
+		const std::string request = c.request;
+		const std::optional<bool> answer = request == "GET /desk/api/system/status" ? client->isLocked()
+										   : request == "GET /admin/api/end-effector" ? client->isGripperHomed()
+																					  : client->isFciActive();
+		EXPECT_EQ(answer, c.expected) << c.request << " " << c.body;
+		robot.clearReply(c.request);
+	}
+
+	robot.setReply("GET /admin/api/end-effector", HttpReply{500, ""});
+	EXPECT_EQ(client->isGripperHomed(), std::nullopt);
+	EXPECT_TRUE(log->contains(Log::Debug, category, "Could not get robot status"));
+}
+
+TEST_F(FrankaHTTPClientTest, MalformedTokenAnswersKeepWhatWasRead)
+{
+	auto client = makeClient();
+	client->login();
+	robot.setReply("POST /admin/api/control-token/request", HttpReply{200, "{\"token\":\"abc\"}"});
+	EXPECT_FALSE(client->requestToken(false));
+	const auto errors = lines(Log::Error);
+	ASSERT_EQ(errors.size(), 2u);
+	EXPECT_EQ(errors[0], "Could not get ID of active control token, malformed response");
+	EXPECT_FALSE(errors[1].empty());
+	// The token read before the missing id is kept, and released.
+	EXPECT_EQ(client->isThisClientActive(), std::optional<bool>(false));
+	EXPECT_TRUE(client->releaseToken());
+	const auto released = robot.requests("DELETE /admin/api/control-token");
+	ASSERT_EQ(released.size(), 1u);
+	EXPECT_EQ(released[0].body, "{\"token\":\"abc\"}");
+
+	robot.setReply("POST /admin/api/control-token/request", HttpReply{200, "<html>busy</html>"});
+	EXPECT_FALSE(client->requestToken(false));
+	robot.setReply("POST /admin/api/control-token/request", HttpReply{200, "{\"token\":\"abc\",\"id\":-3}"});
+	EXPECT_FALSE(client->requestToken(false));
+
+	// An active token that cannot be read makes nobody's token active.
+	robot.clearReply("POST /admin/api/control-token/request");
+	ASSERT_TRUE(client->requestToken(false));
+	for (const char* body : {"{\"activeToken\":null}", "{\"activeToken\":{\"id\":\"41\"}}", "[]", "not json"})
+	{
+		robot.setReply("GET /admin/api/control-token", HttpReply{200, body});
+		EXPECT_EQ(client->activeTokenId(), std::nullopt) << body;
+		EXPECT_EQ(client->isThisClientActive(), std::optional<bool>(false)) << body;
+	}
+	EXPECT_TRUE(log->contains(Log::Debug, category, "Could not get ID of active control token, malformed response"));
+}
+
+TEST_F(FrankaHTTPClientTest, ShutdownThatGetsNoAnswerEndsTheSessionWithShortTimeOuts)
+{
+	auto client = connectedClient();
+	robot.setReply("POST /admin/api/shutdown", HttpReply{200, "", std::chrono::milliseconds(3000)});
+	EXPECT_FALSE(client->shutdownRobot());
+	EXPECT_FALSE(client->isLoggedIn());
+	EXPECT_TRUE(log->contains(Log::Info, category, "Shutting down robot"));
+	EXPECT_TRUE(log->contains(Log::Debug, category, "Could not shutdown the robot"));
+	const auto shutdown = robot.requests("POST /admin/api/shutdown");
+	ASSERT_EQ(shutdown.size(), 1u);
+	EXPECT_EQ(shutdown[0].body, "{\"token\":\"token-41\"}");
+
+	// While the robot goes down, an answer that takes a second counts as none.
+	robot.setReply("GET /desk/api/system/status", HttpReply{200, "{\"brakesOpen\":[]}", std::chrono::milliseconds(1000)});
+	EXPECT_EQ(client->isLocked(), std::nullopt);
+	EXPECT_EQ(client->activeTokenId(), std::nullopt);
+
+	robot.clearRequests();
+	EXPECT_TRUE(client->releaseToken());
+	EXPECT_TRUE(log->contains(Log::Debug, category, "Robot is shutting down, we would hang trying to release the token"));
+	client.reset();
+	const auto requests = robot.requests();
+	ASSERT_EQ(requests.size(), 1u) << "no token release, only the logout";
+	EXPECT_EQ(requests[0].target, "/admin/api/logout");
+}
+
+TEST_F(FrankaHTTPClientTest, AnsweredShutdownEndsTheSessionAndLoginStartsANewOne)
+{
+	auto client = connectedClient();
+	EXPECT_TRUE(client->shutdownRobot());
+	EXPECT_TRUE(log->contains(Log::Info, category, "Robot shut down"));
+	EXPECT_FALSE(client->isLoggedIn());
+	client->login();
+	EXPECT_TRUE(client->isLoggedIn());
+	EXPECT_EQ(robot.requests("POST /admin/api/login").size(), 1u);
+	// Normal time-outs again: a second's delay is waited for.
+	robot.setReply("GET /desk/api/system/status",
+				   HttpReply{200, "{\"brakesOpen\":[true,true,true,true,true,true,true]}", std::chrono::milliseconds(1000)});
+	EXPECT_EQ(client->isLocked(), std::optional<bool>(false));
+}
+
+TEST_F(FrankaHTTPClientTest, SilentRobotTimesOut)
+{
+	auto client = connectedClient();
+	client->setRequestTimeout(std::chrono::milliseconds(200));
+	robot.setReply("GET /admin/api/control-token", HttpReply{200, "{\"fciActive\":true}", std::chrono::milliseconds(3000)});
+	EXPECT_EQ(client->isFciActive(), std::nullopt);
+	EXPECT_EQ(client->isThisClientActive(), std::optional<bool>(false));
+	// The client works on once the robot answers again.
+	robot.clearReply("GET /admin/api/control-token");
+	EXPECT_EQ(client->isThisClientActive(), std::optional<bool>(true));
+}
+
+TEST_F(FrankaHTTPClientTest, PinsTheRobotsKeyOnFirstUse)
+{
+	EXPECT_EQ(FrankaWebInterfaceSettings::storedTrust(robot.address()), std::nullopt);
+	auto client = makeClient();
+	client->login();
+	ASSERT_TRUE(client->isLoggedIn());
+	const auto trust = FrankaWebInterfaceSettings::storedTrust(robot.address());
+	ASSERT_TRUE(trust.has_value());
+	EXPECT_EQ(trust->pinnedPublicKey, robot.server().publicKeyPin());
+	EXPECT_TRUE(trust->caFile.empty());
+	EXPECT_EQ(log->texts(Log::Info, category).size(), 1u);
+
+	// A later client of the same address is held to the stored key.
+	log->clear();
+	auto again = makeClient();
+	again->login();
+	EXPECT_TRUE(again->isLoggedIn());
+	EXPECT_TRUE(log->texts(Log::Info, category).empty());
+}
+
+TEST_F(FrankaHTTPClientTest, RefusesARobotThatPresentsAnotherKey)
+{
+	LoopbackHttpsServer impostor;
+	ASSERT_TRUE(FrankaWebInterfaceSettings::storeTrust({robot.address(), impostor.publicKeyPin(), ""}));
+	auto client = makeClient();
+	client->login();
+	EXPECT_FALSE(client->isLoggedIn());
+	EXPECT_TRUE(robot.requests().empty()) << "nothing, in particular no credentials, reaches the robot";
+	const auto errors = lines(Log::Error);
+	ASSERT_EQ(errors.size(), 1u);
+	EXPECT_NE(errors[0].find("presented the certificate key " + robot.server().publicKeyPin()), std::string::npos) << errors[0];
+	EXPECT_NE(errors[0].find("not the key pinned for this address (" + impostor.publicKeyPin() + ")"), std::string::npos);
+	EXPECT_NE(errors[0].find("\"Franka Web Interface\" settings"), std::string::npos);
+	EXPECT_EQ(FrankaWebInterfaceSettings::storedTrust(robot.address())->pinnedPublicKey, impostor.publicKeyPin())
+		<< "a mismatch never replaces the pin";
+
+	// Corrected settings take effect without a new client.
+	ASSERT_TRUE(FrankaWebInterfaceSettings::storeTrust({robot.address(), robot.server().publicKeyPin(), ""}));
+	client->login();
+	EXPECT_TRUE(client->isLoggedIn());
+}
+
+TEST_F(FrankaHTTPClientTest, TrustsARobotCertificateFromTheGivenCaFile)
+{
+	LoopbackHttpsServer other;
+	Testing::TemporaryDirectory folder;
+	const std::string robotCa = folder.write("robot.pem", robot.server().certificatePem()).toString();
+	const std::string otherCa = folder.write("other.pem", other.certificatePem()).toString();
+	const std::string missingCa = (folder.path() / "missing.pem").toString();
+
+	ASSERT_TRUE(FrankaWebInterfaceSettings::storeTrust({robot.address(), "", otherCa}));
+	auto refused = makeClient();
+	refused->login();
+	EXPECT_FALSE(refused->isLoggedIn());
+	EXPECT_TRUE(robot.requests().empty());
+	ASSERT_EQ(lines(Log::Error).size(), 1u);
+	EXPECT_NE(lines(Log::Error)[0].find("was refused"), std::string::npos);
+
+	log->clear();
+	ASSERT_TRUE(FrankaWebInterfaceSettings::storeTrust({robot.address(), "", missingCa}));
+	auto unreadable = makeClient();
+	unreadable->login();
+	EXPECT_FALSE(unreadable->isLoggedIn());
+	ASSERT_EQ(lines(Log::Error).size(), 1u);
+	EXPECT_NE(lines(Log::Error)[0].find("The CA file \"" + missingCa + "\""), std::string::npos) << lines(Log::Error)[0];
+
+	ASSERT_TRUE(FrankaWebInterfaceSettings::storeTrust({robot.address(), "", robotCa}));
+	auto trusted = makeClient();
+	trusted->login();
+	EXPECT_TRUE(trusted->isLoggedIn());
+}
+
+TEST_F(FrankaHTTPClientTest, AddressThatCouldRedirectTheLoginIsNeverContacted)
+{
+	auto client = makeClient("admin@" + robot.address());
+	client->login();
+	EXPECT_FALSE(client->isLoggedIn());
+	EXPECT_EQ(robot.server().handshakes(), 0);
+	ASSERT_EQ(lines(Log::Error).size(), 1u);
+	EXPECT_NE(lines(Log::Error)[0].find("is not a host name or IP address"), std::string::npos);
+	EXPECT_EQ(FrankaWebInterfaceSettings::storedTrust("admin@" + robot.address()), std::nullopt);
+}
+
+}  // namespace
