@@ -364,6 +364,15 @@ TEST(HandEyeCalibrationPatternGenerator, SamplesAreRecordedPerCaptureMode)
 		EXPECT_TRUE(log->contains(Log::Error, "", "Stereo capture requires cameraSamples1 and cameraSamples2 initialized"));
 	}
 	{
+		// A stored mode this generator does not know moves nothing.
+		Fixture unknown;
+		unknown.generator.parameters.dataCaptureMode = static_cast<Mode>(7);
+		Log::ScopedCapture log;
+		EXPECT_FALSE(unknown.generator.moveAndCapture(startPose()));
+		EXPECT_TRUE(unknown.robot->moves.empty());
+		EXPECT_TRUE(log->contains(Log::Error, "", "Unknown Data Capture Mode"));
+	}
+	{
 		Fixture noEffector;
 		noEffector.robot->reportsEffector = false;
 		noEffector.generator.parameters.retryMarkerAttempts = 1;
