@@ -187,8 +187,9 @@ public:
 class GravityCompensationControlInterface : public ControlInterfaceBase
 {
 public:
-	virtual void startGravityCompensation() = 0;
-	virtual void stopGravityCompensation() = 0;
+	/// True when the robot is now hand-guided (or back under position control).
+	virtual bool startGravityCompensation() = 0;
+	virtual bool stopGravityCompensation() = 0;
 };
 
 /// The controllers a driver offers and the one its next motion uses. Offered

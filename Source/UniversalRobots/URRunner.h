@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "Source/Runtime/RobotRunner.h"
+#include "Source/UniversalRobots/URRobotLocation.h"
+
+namespace ur_rtde {
+class RTDEControlInterface;
+class RTDEReceiveInterface;
+}  // namespace ur_rtde
+
+namespace Kestrova {
+namespace Robotics {
+
+/// The driver of a real Universal Robots arm over RTDE. The controller plans and
+/// runs every motion itself: a start sends one asynchronous moveJ or moveL, and a
+/// waiter thread polls the arm every 100 ms, publishing its state, until it is
+/// steady; then the motion's future becomes true. Status: 0 not connected, 2
+/// ready, 5 error (a stop, a fault, or a safety mode the runner does not know).
+///
+/// Threads: the host's stream threads connect, disconnect and destroy; the GUI
+/// thread starts and stops motions and polls the status; each motion's waiter
+/// publishes states and completes its motion; the control stream's worker
+/// reads the last state and refreshes it. m_interfaceMutex guards the two
+/// interface pointers (held only to copy or replace them; users keep their own
+/// shared copy, so a disconnect never pulls an interface from under a waiter).
+/// m_motionMutex serialises starts, stops and the waiters' completions with the
+/// motion generation, so that exactly one of them ends a motion and a replaced
+/// waiter never ends a newer motion or stops its force mode.
+class URRunner
+	: public RobotRunner
+	, public ControllerConfigurationInterface
+	, public CartesianPTPControlInterface
+	, public JointPTPControlInterface
+	, public GravityCompensationControlInterface
+{
+public:
+	URRunner(const URRobotLocation& location, const std::shared_ptr<RobotInstance>& instance, RateLimits limits);
+	/// Disconnects, then ends the waiter of a motion still recorded.
+	~URRunner() override;
+
+	int status() const override;
+	/// Opens both RTDE interfaces. Their constructors' exceptions (controller
+	/// unreachable, recipe refused, control program not started) reach the caller.
+	bool connect() override;
+	bool disconnect() override;
+
+	bool isMoving() const override;
+	bool isError() const override;
+	bool canStartNewMotion() const override;
+	/// Reconnects the control interface (the control program is sent again).
+	bool tryRecoverFromError() override;
+	/// stopL(10.0) for a Cartesian motion, else stopJ(2.0); ends force mode; the
+	/// motion's future becomes false.
+	void stopMotion() override;
+
+	/// Joint target in radians; speed and acceleration are the rotational limits.
+	MotionResult startMotion(const Eigen::VectorXd& target, RateLimits limits) override;
+	/// Effector goal in the world (mm); speed and acceleration are the
+	/// translational limits (mm), sent in metres.
+	MotionResult startMotion(const Eigen::Isometry3d& target, RateLimits limits) override;
+
+	/// Teach mode on and off; false when not connected or refused.
+	bool startGravityCompensation() override;
+	bool stopGravityCompensation() override;
+
+	/// Converts the controller's current state and publishes it, when connected
+	/// and receiving; false otherwise (nothing published).
+	bool refreshState();
+
+	/// The location this runner connects to.
+	const URRobotLocation* urLocation() const;
+
+private:
+	struct Impl;
+
+	std::shared_ptr<ur_rtde::RTDEReceiveInterface> receiveInterface() const;
+	std::shared_ptr<ur_rtde::RTDEControlInterface> controlInterface() const;
+	bool handleForceModeStart(ur_rtde::RTDEControlInterface& control);
+	/// Ends the recorded motion (joining its waiter) before a new one replaces it.
+	void replaceMotion();
+	MotionResult launchWaiter(bool cartesian);
+	void waitForMotionCompletion(uint64_t generation);
+	bool publishCurrentState(ur_rtde::RTDEReceiveInterface& receive);
+
+	std::unique_ptr<Impl> m_impl;
+	mutable std::mutex m_interfaceMutex;
+	std::mutex m_motionMutex;
+	uint64_t m_motionGeneration = 0;
+};
+
+}  // namespace Robotics
+}  // namespace Kestrova

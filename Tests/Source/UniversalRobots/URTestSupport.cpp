@@ -1,0 +1,46 @@
+#include "Tests/Source/UniversalRobots/URTestSupport.h"
+
+#include <mutex>
+
+#include "Source/FrontEnd/RobotFactory.h"
+#include "Source/UniversalRobots/URBlueprints.h"
+#include "Support/ur_rtde/ControllerPorts.h"
+#include "Tests/Source/RobotModel/ModelFixtures.h"
+
+namespace Kestrova {
+namespace Robotics {
+namespace Testing {
+
+URSimulatorFixture::URSimulatorFixture()
+{
+	registerPathHandlersOnce();
+	ur_rtde::setControllerPorts(simulatorAddress, simulator.ports());
+}
+
+URSimulatorFixture::~URSimulatorFixture()
+{
+	ur_rtde::clearControllerPorts(simulatorAddress);
+}
+
+std::shared_ptr<ur_rtde::RobotState> makeReceiveRecord(const ur_rtde::RobotState::Values& values)
+{
+	auto record = std::make_shared<ur_rtde::RobotState>();
+	record->store(values);
+	return record;
+}
+
+void registerURBlueprintOnce()
+{
+	registerPathHandlersOnce();
+	static std::once_flag once;
+	std::call_once(once,
+		[]
+		{
+			for (auto& blueprint : urBlueprints())
+				RobotFactory::instance().registerBlueprint(std::move(blueprint));
+		});
+}
+
+}  // namespace Testing
+}  // namespace Robotics
+}  // namespace Kestrova

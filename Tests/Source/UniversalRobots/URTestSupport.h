@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Support/ur_rtde/RobotState.h"
+#include "Support/ur_rtde/simulation/ControllerSimulator.h"
+
+namespace Kestrova {
+namespace Robotics {
+namespace Testing {
+
+/// The loopback address the UR tests connect to; the fixture registers the
+/// simulator's ports for it, so code that takes only an address reaches it.
+inline const std::string simulatorAddress = "127.0.0.1";
+
+/// A controller simulator on free ports, registered for simulatorAddress, and
+/// the robot descriptions reachable.
+class URSimulatorFixture : public ::testing::Test
+{
+protected:
+	URSimulatorFixture();
+	~URSimulatorFixture() override;
+
+	ur_rtde::simulation::ControllerSimulator simulator{ur_rtde::simulation::ControllerSimulator::Options{}};
+};
+
+/// A receive record holding the given values, as the receive thread stores them.
+std::shared_ptr<ur_rtde::RobotState> makeReceiveRecord(const ur_rtde::RobotState::Values& values);
+
+/// Registers the UR blueprint with the factory once per test program.
+void registerURBlueprintOnce();
+
+}  // namespace Testing
+}  // namespace Robotics
+}  // namespace Kestrova
