@@ -75,6 +75,10 @@ ImageView3D::ImageView3D(QWidget* parent)
 
 ImageView3D::~ImageView3D()
 {
+	// QOpenGLWidget destroys the context after this part of the object is gone:
+	// its aboutToBeDestroyed must not call back into it then.
+	if (context())
+		disconnect(context(), nullptr, this, nullptr);
 	releaseGl();
 	m_overlays.clear();
 }

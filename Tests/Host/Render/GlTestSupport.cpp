@@ -113,7 +113,9 @@ QApplication* glApplication(std::string* reason)
 		if (display.empty())
 			return nullptr;
 		setenv("DISPLAY", display.c_str(), 1);
-		setenv("QT_QPA_PLATFORM", "xcb", 1);
+		// The offscreen platform draws GL through GLX on that display; unlike xcb it
+		// needs no keyboard map (libxkbcommon-x11 reads past its buffers under ASan).
+		setenv("QT_QPA_PLATFORM", "offscreen", 1);
 		// The same pixels on every machine: Mesa's software rasteriser, no GPU.
 		if (!std::getenv("KESTROVA_TEST_DISPLAY"))
 			setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);

@@ -17,7 +17,8 @@ namespace Testing {
 ///
 /// On first use, before the application exists: starts a private Xvfb server
 /// (Mesa's software renderer draws into it), points DISPLAY at it and selects Qt's
-/// xcb platform. The server ends with the test process. KESTROVA_TEST_DISPLAY
+/// offscreen platform, which makes its GL contexts through GLX on that display.
+/// The server ends with the test process. KESTROVA_TEST_DISPLAY
 /// names an existing display to use instead (e.g. a developer's desktop).
 ///
 /// Returns null, with the reason in *reason, when no display can be had (no
