@@ -31,6 +31,14 @@ Value evaluate(const double* c, std::size_t degree, double x)
 	return {value, 4.0 * double(degree + 1) * epsilon * magnitude};
 }
 
+double valueAt(const double* c, std::size_t degree, double x)
+{
+	double value = c[0];
+	for (std::size_t i = 1; i <= degree; ++i)
+		value = value * x + c[i];
+	return value;
+}
+
 double derivativeAt(const double* c, std::size_t degree, double x)
 {
 	double value = double(degree) * c[0];
@@ -50,7 +58,7 @@ double monotoneRoot(const double* c, std::size_t degree, double low, double fLow
 		x = 0.5 * (low + high);
 	for (int iteration = 0; iteration < 100; ++iteration)
 	{
-		const double f = evaluate(c, degree, x).value;
+		const double f = valueAt(c, degree, x);
 		if (f == 0.0)
 			return x;
 		if ((f < 0.0) == (fLow < 0.0))

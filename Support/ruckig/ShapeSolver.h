@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "Support/ruckig/AxisState.h"
-#include "Support/ruckig/Series.h"
 
 namespace ruckig {
 
@@ -35,12 +34,13 @@ struct ShapeProfile
 /// zero to the target over one extremum each. Each shape has one unknown x (the
 /// span P - Q, or the free extremum, or a hold) in which every segment duration is
 /// affine in x and 1/x or quadratic in x, so the distance it covers and its
-/// duration are Laurent polynomials in x: a required distance or duration is a
-/// polynomial root (degree 6 at most) and every root is found.
+/// duration are polynomials in x (times 1/x): a required distance or duration is a
+/// polynomial root (degree 4 at most) and every root is found.
 ///
 /// A start acceleration beyond the limit is first ramped onto the limit. The
-/// velocity may exceed its limit only by what the start and target states make
-/// unavoidable (their velocity once the acceleration is ramped straight to zero).
+/// velocity may exceed its limit only up to what the start and target states make
+/// unavoidable (their velocity once the acceleration is ramped straight to zero);
+/// it may then cruise at that overshoot.
 class ShapeSolver
 {
 public:
@@ -57,13 +57,22 @@ public:
 	bool extremesAt(double duration, ShapeProfile& farthest, ShapeProfile& nearest) const;
 
 private:
+	enum class ShapeKind
+	{
+		Free,
+		FirstHeld,
+		SecondHeld,
+		BothHeld
+	};
+
+	/// One shape of one orientation: s = 1 when the first extremum is a maximum.
+	/// Its unknown lies in [low, high].
 	struct Shape
 	{
-		std::array<Series, 5> durations;
-		std::array<double, 5> jerks{};
-		std::size_t count = 0;
-		double low = 0.0;
-		double high = 0.0;
+		ShapeKind kind;
+		double s;
+		double low;
+		double high;
 	};
 
 	enum class Equation
@@ -73,6 +82,8 @@ private:
 	};
 
 	std::size_t buildShapes(std::array<Shape, 8>& shapes) const;
+	std::size_t durations(const Shape& shape, double x, Segment* segments) const;
+	std::size_t coefficients(const Shape& shape, Equation equation, double value, double* c) const;
 	std::size_t solve(const Shape& shape, Equation equation, double value, double* roots) const;
 	double distanceOf(const Shape& shape, double x) const;
 	double polish(const Shape& shape, double x, double distance) const;
