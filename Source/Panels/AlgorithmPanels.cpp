@@ -1,7 +1,6 @@
 #include "Source/Panels/AlgorithmPanels.h"
 
 #include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
-#include "Source/Franka/FrankaManagerAlgorithm.h"
 #include "Source/FrontEnd/LoadRobotModelAlgorithm.h"
 #include "Source/FrontEnd/ManageRobotStreamAlgorithm.h"
 #include "Source/Tracking/TrackingAlgorithms.h"
@@ -21,11 +20,6 @@ ManageRobotStreamController::ManageRobotStreamController(ManageRobotStreamAlgori
 
 LoadRobotModelController::LoadRobotModelController(LoadRobotModelAlgorithm* algorithm)
 	: DefaultAlgorithmController(algorithm, "", true, true)
-{
-}
-
-FrankaManagerController::FrankaManagerController(FrankaManagerAlgorithm* algorithm)
-	: DefaultAlgorithmController(algorithm, "", true, false)
 {
 }
 

@@ -8,7 +8,6 @@ namespace Robotics {
 class CreateRobotStreamAlgorithm;
 class ManageRobotStreamAlgorithm;
 class LoadRobotModelAlgorithm;
-class FrankaManagerAlgorithm;
 class GenericSocketTestingAlgorithm;
 class TeleroboticsAlgorithm;
 
@@ -34,14 +33,6 @@ class LoadRobotModelController : public DefaultAlgorithmController
 	Q_OBJECT
 public:
 	explicit LoadRobotModelController(LoadRobotModelAlgorithm* algorithm);
-};
-
-/// The panel of "Manage Franka".
-class FrankaManagerController : public DefaultAlgorithmController
-{
-	Q_OBJECT
-public:
-	explicit FrankaManagerController(FrankaManagerAlgorithm* algorithm);
 };
 
 /// The panel of "Raw Socket Testing".

@@ -13,6 +13,7 @@
 #include "Source/FrontEnd/ManageRobotStreamAlgorithm.h"
 #include "Source/MotionPlanning/Algorithms/TrackingSequenceAlgorithms.h"
 #include "Source/Panels/AlgorithmPanels.h"
+#include "Source/Panels/FrankaManagerController.h"
 #include "Source/Plugin/StreamCreationNames.h"
 #include "Source/Tracking/TrackingAlgorithms.h"
 

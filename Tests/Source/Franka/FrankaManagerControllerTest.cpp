@@ -139,7 +139,7 @@ TEST_F(FrankaManagerControllerTest, BuildsSixButtonsAndAMaskedPasswordField)
 	auto* address = qobject_cast<QLineEdit*>(panel->editor("robotIp"));
 	ASSERT_NE(address, nullptr);
 	address->setText("172.16.0.7");
-	emit address->editingFinished();
+	Q_EMIT address->editingFinished();
 	EXPECT_EQ(manager.robotIp.value(), "172.16.0.7");
 	EXPECT_EQ(manager.password.value(), "typed");
 }
