@@ -65,7 +65,9 @@ bool checkAttribute(const char* what, const std::vector<Vector>& values, const s
 							   " but " + std::to_string(faces.size()) + " faces for its vertices");
 	if (!indicesInRange(attributeFaces, values.size()))
 		return fail(error, std::string("Mesh has a face index outside its ") + std::to_string(values.size()) + " " + what);
-	separate = attributeFaces != faces;
+	// A face list equal to the vertex faces still needs splitting when the
+	// attribute array is not one entry per vertex.
+	separate = attributeFaces != faces || values.size() != vertexCount;
 	return true;
 }
 

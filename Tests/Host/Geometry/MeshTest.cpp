@@ -59,6 +59,17 @@ TEST(MeshTest, SeparateAttributeFacesSplitVerticesWhereAttributesDiffer)
 		EXPECT_TRUE(mesh->faceNormals()[&face - &mesh->faces()[0]].isApprox(Eigen::Vector3d(0, 0, 1)));
 }
 
+TEST(MeshTest, AttributeFacesEqualToTheVertexFacesStillPickEntries)
+{
+	// Four positions, two texture coordinates; the texture faces happen to repeat the vertex faces' indices,
+	// so the attribute cannot simply be taken as one entry per vertex.
+	auto valid = Mesh::createFromArrays({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}}, {}, {}, {{0, 0}, {1, 1}}, {{0, 1, 1}},
+										{}, {}, {{0, 1, 1}});
+	ASSERT_NE(valid, nullptr);
+	ASSERT_EQ(valid->textureCoordinates().size(), valid->numberOfVertices());
+	EXPECT_EQ(valid->numberOfVertices(), 2u);
+}
+
 TEST(MeshTest, VertexNormalsTransformAndBounds)
 {
 	auto mesh = square();
