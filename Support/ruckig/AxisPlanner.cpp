@@ -21,16 +21,19 @@ bool AxisPlanner::prepare(const AxisState& start, const AxisState& target, const
 	m_fastestCount = m_solver.reachingTarget(m_fastest.data());
 	if (m_fastestCount == 0)
 		return false;
-	std::sort(m_fastest.begin(), m_fastest.begin() + std::ptrdiff_t(m_fastestCount),
-		[](const ShapeProfile& a, const ShapeProfile& b) { return a.duration < b.duration; });
-	m_minimumDuration = m_fastest[0].duration;
+	// Sorted by duration through indices: the profiles themselves are large.
+	for (std::size_t i = 0; i < m_fastestCount; ++i)
+		m_order[i] = i;
+	std::sort(m_order.begin(), m_order.begin() + std::ptrdiff_t(m_fastestCount),
+		[this](std::size_t a, std::size_t b) { return m_fastest[a].duration < m_fastest[b].duration; });
+	m_minimumDuration = m_fastest[m_order[0]].duration;
 
 	// Between two neighbouring solutions the axis is either free or blocked throughout.
 	double shortest = m_minimumDuration;
 	double previous = m_minimumDuration;
 	for (std::size_t i = 1; i < m_fastestCount; ++i)
 	{
-		const double next = m_fastest[i].duration;
+		const double next = m_fastest[m_order[i]].duration;
 		if (next - previous <= 1e-12 * (1.0 + next))
 			continue;
 		if (!feasibleAt(0.5 * (previous + next)))

@@ -60,6 +60,7 @@ private:
 	ShapeSolver m_solver;
 	std::array<ShapeProfile, ShapeSolver::MaxProfiles> m_fastest{};
 	std::size_t m_fastestCount = 0;
+	std::array<std::size_t, ShapeSolver::MaxProfiles> m_order{};
 	double m_minimumDuration = 0.0;
 	std::array<DurationRange, MaxRanges> m_ranges{};
 	std::size_t m_rangeCount = 0;

@@ -49,7 +49,7 @@ double derivativeAt(const double* c, std::size_t degree, double x)
 
 /// The one root in [low, high] of a polynomial that is monotone there and
 /// changes sign between the ends.
-double monotoneRoot(const double* c, std::size_t degree, double low, double fLow, double high, double fHigh)
+double monotoneRoot(const double* c, std::size_t degree, double low, double fLow, double high, double fHigh, double relative)
 {
 	// Start from the secant through the ends; Newton from there, falling back to
 	// bisection whenever a step would leave the bracket.
@@ -76,7 +76,7 @@ double monotoneRoot(const double* c, std::size_t degree, double low, double fLow
 			next = 0.5 * (low + high);
 		const double step = std::abs(next - x);
 		x = next;
-		if (step <= 2.0 * epsilon * std::abs(x) || high - low <= 2.0 * epsilon * std::max(std::abs(low), std::abs(high)))
+		if (step <= relative * std::abs(x) || high - low <= relative * std::max(std::abs(low), std::abs(high)))
 			break;
 	}
 	return x;
@@ -117,9 +117,8 @@ std::size_t quadraticRoots(double a, double b, double c, double low, double high
 	return found;
 }
 
-}  // namespace
-
-std::size_t polynomialRoots(const double* c, std::size_t degree, double low, double high, double* roots)
+/// `relative`: the precision a root is refined to.
+std::size_t realRoots(const double* c, std::size_t degree, double low, double high, double* roots, double relative)
 {
 	if (!(low <= high))
 		return 0;
@@ -148,7 +147,9 @@ std::size_t polynomialRoots(const double* c, std::size_t degree, double low, dou
 	std::size_t pointCount = 0;
 	points[pointCount++] = low;
 	double critical[MaxDegree];
-	const std::size_t criticalCount = polynomialRoots(derivative, degree - 1, low, high, critical);
+	// Turning points only cut the interval (and, where the polynomial touches zero,
+	// stand for a double root, whose value is flat there): a coarser precision does.
+	const std::size_t criticalCount = realRoots(derivative, degree - 1, low, high, critical, 1e-10);
 	for (std::size_t i = 0; i < criticalCount; ++i)
 	{
 		if (critical[i] > points[pointCount - 1])
@@ -168,7 +169,7 @@ std::size_t polynomialRoots(const double* c, std::size_t degree, double low, dou
 		if (current.value == 0.0)
 			root = points[i];
 		else if (previous.value != 0.0 && (previous.value < 0.0) != (current.value < 0.0))
-			root = monotoneRoot(c, degree, points[i - 1], previous.value, points[i], current.value);
+			root = monotoneRoot(c, degree, points[i - 1], previous.value, points[i], current.value, relative);
 		else if (i + 1 < pointCount && std::abs(current.value) <= current.error)
 			root = points[i];  // touches zero at a turning point
 		if (std::isfinite(root) && (found == 0 || root > roots[found - 1]) && found < degree)
@@ -176,6 +177,13 @@ std::size_t polynomialRoots(const double* c, std::size_t degree, double low, dou
 		previous = current;
 	}
 	return found;
+}
+
+}  // namespace
+
+std::size_t polynomialRoots(const double* c, std::size_t degree, double low, double high, double* roots)
+{
+	return realRoots(c, degree, low, high, roots, 2.0 * epsilon);
 }
 
 }  // namespace ruckig
