@@ -87,9 +87,13 @@ Eigen::Matrix4d Camera::camera_T_world() const
 
 Eigen::Matrix4d Camera::projection(double aspect, const std::optional<Eigen::AlignedBox3d>& sceneBounds) const
 {
+	// The depth range holds the scene's bounds and at least half the distance
+	// around the target, so that glyphs that reach beyond their bounds (or a
+	// scene of one point) are not cut off by the clipping planes.
 	double radius = m_distance;
 	if (sceneBounds && !sceneBounds->isEmpty())
-		radius = std::max(0.5 * sceneBounds->diagonal().norm() + (sceneBounds->center() - m_target).norm(), 1.0);
+		radius = std::max(0.5 * sceneBounds->diagonal().norm() + (sceneBounds->center() - m_target).norm(),
+						  0.5 * m_distance);
 	const double farPlane = m_distance + 2.0 * radius;
 	const double nearPlane = std::max({m_distance - 2.0 * radius, m_distance * 0.01, 1e-3});
 	const double f = 1.0 / std::tan(m_fieldOfView / 2.0);

@@ -83,6 +83,10 @@ ImageView3D::~ImageView3D()
 	m_overlays.clear();
 }
 
+bool ImageView3D::addObject(GlObject* object) { return m_volumeView->addObject(object); }
+
+bool ImageView3D::removeObject(GlObject* object) { return m_volumeView->removeObject(object); }
+
 bool ImageView3D::addInteractiveObject(InteractiveObject* object)
 {
 	if (!object || std::find(m_interactiveObjects.begin(), m_interactiveObjects.end(), object) !=

@@ -17,6 +17,7 @@ class QOpenGLVertexArrayObject;
 
 namespace Kestrova {
 
+class GlObject;
 class GlVolumeView;
 class InteractiveObject;
 class InteractiveOverlay;
@@ -53,6 +54,9 @@ public:
 
 	/// The scene: GL objects drawn with the camera, in world coordinates.
 	GlVolumeView* volumeView() { return m_volumeView.get(); }
+	/// The same as volumeView()->addObject / removeObject.
+	bool addObject(GlObject* object);
+	bool removeObject(GlObject* object);
 
 	/// Adds the object's GL object to the scene and routes mouse events to its
 	/// manipulator. Returns false when already added (or null).
