@@ -16,7 +16,7 @@ bool AxisPlanner::prepare(const AxisState& start, const AxisState& target, const
 	m_target = target;
 	m_limits = limits;
 	m_minimumDuration = Infinity;
-	m_rangeCount = 0;
+	m_durationCount = 0;
 	m_solver.reset(start, target, limits);
 	m_fastestCount = m_solver.reachingTarget(m_fastest.data());
 	if (m_fastestCount == 0)
@@ -28,22 +28,17 @@ bool AxisPlanner::prepare(const AxisState& start, const AxisState& target, const
 		[this](std::size_t a, std::size_t b) { return m_fastest[a].duration < m_fastest[b].duration; });
 	m_minimumDuration = m_fastest[m_order[0]].duration;
 
-	// Between two neighbouring solutions the axis is either free or blocked throughout.
-	double shortest = m_minimumDuration;
-	double previous = m_minimumDuration;
-	for (std::size_t i = 1; i < m_fastestCount; ++i)
+	// Between two neighbouring solutions the axis is either free or blocked
+	// throughout; which one is read only when a duration falls in between.
+	m_durationCount = 0;
+	for (std::size_t i = 0; i < m_fastestCount; ++i)
 	{
 		const double next = m_fastest[m_order[i]].duration;
-		if (next - previous <= 1e-12 * (1.0 + next))
+		if (m_durationCount > 0 && next - m_durations[m_durationCount - 1] <= 1e-12 * (1.0 + next))
 			continue;
-		if (!feasibleAt(0.5 * (previous + next)))
-		{
-			m_ranges[m_rangeCount++] = {shortest, previous};
-			shortest = next;
-		}
-		previous = next;
+		m_gaps[m_durationCount] = Gap::Unknown;
+		m_durations[m_durationCount++] = next;
 	}
-	m_ranges[m_rangeCount++] = {shortest, Infinity};
 	return true;
 }
 
@@ -59,16 +54,24 @@ bool AxisPlanner::feasibleAt(double duration) const
 
 double AxisPlanner::nextFeasibleDuration(double duration) const
 {
+	if (m_durationCount == 0)
+		return Infinity;
 	const double tolerance = 1e-12 * (1.0 + duration);
-	double best = Infinity;
-	for (std::size_t i = 0; i < m_rangeCount; ++i)
+	if (duration <= m_durations[0] + tolerance)
+		return std::max(duration, m_durations[0]);
+	for (std::size_t k = 0; k + 1 < m_durationCount; ++k)
 	{
-		const DurationRange& range = m_ranges[i];
-		if (range.longest + tolerance < duration)
+		const double low = m_durations[k];
+		const double high = m_durations[k + 1];
+		if (duration > high + tolerance)
 			continue;
-		best = std::min(best, std::max(duration, range.shortest));
+		if (duration <= low + tolerance || duration >= high - tolerance)
+			return duration;
+		if (m_gaps[k] == Gap::Unknown)
+			m_gaps[k] = feasibleAt(0.5 * (low + high)) ? Gap::Free : Gap::Blocked;
+		return m_gaps[k] == Gap::Free ? duration : high;
 	}
-	return best;
+	return duration;
 }
 
 bool AxisPlanner::plan(double duration, Profile& profile) const

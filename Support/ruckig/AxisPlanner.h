@@ -16,8 +16,8 @@ namespace ruckig {
 /// time (with a target velocity that cannot be slowed down to in time, say). Each
 /// end of an interval is the duration of a motion that reaches the target as a
 /// fastest motion does (the target lies on the edge of what that duration can
-/// reach), so the ends are among the solutions of the fastest shapes; which
-/// stretches between them are feasible is read at their middle.
+/// reach), so the ends are among the solutions of the fastest shapes; whether a
+/// stretch between two of them is feasible is read at its middle, once asked.
 ///
 /// A duration strictly inside an interval is reached by blending the two motions
 /// of that duration that end farthest forward and farthest back: the set of
@@ -36,18 +36,19 @@ public:
 
 	double minimumDuration() const { return m_minimumDuration; }
 	/// The smallest duration of at least `duration` that this axis can take.
+	/// (Remembers what it learns about the gaps: one thread per planner.)
 	double nextFeasibleDuration(double duration) const;
 	/// Builds a profile lasting `duration`, which must be feasible. The profile
 	/// ends exactly on the target. False when the solution did not check out.
 	bool plan(double duration, Profile& profile) const;
 
 private:
-	static constexpr std::size_t MaxRanges = ShapeSolver::MaxProfiles;
-
-	struct DurationRange
+	/// Whether the durations between two neighbouring fastest solutions are free.
+	enum class Gap
 	{
-		double shortest;
-		double longest;
+		Unknown,
+		Free,
+		Blocked
 	};
 
 	bool feasibleAt(double duration) const;
@@ -62,8 +63,11 @@ private:
 	std::size_t m_fastestCount = 0;
 	std::array<std::size_t, ShapeSolver::MaxProfiles> m_order{};
 	double m_minimumDuration = 0.0;
-	std::array<DurationRange, MaxRanges> m_ranges{};
-	std::size_t m_rangeCount = 0;
+	/// The distinct durations of the fastest solutions, ascending, and what lies
+	/// between each and the next (read on demand).
+	std::array<double, ShapeSolver::MaxProfiles> m_durations{};
+	mutable std::array<Gap, ShapeSolver::MaxProfiles> m_gaps{};
+	std::size_t m_durationCount = 0;
 };
 
 }  // namespace ruckig
