@@ -335,7 +335,7 @@ double ShapeSolver::polish(const Shape& shape, double x, double distance) const
 	const double enough = 1e-15 * (std::abs(distance) + std::abs(m_from.velocity) * 1e-3);
 	double x1 = x * (1.0 + 1e-8) + (x >= 0.0 ? 1e-300 : -1e-300);
 	double f1 = distanceOf(shape, x1) - distance;
-	for (int iteration = 0; iteration < 8 && f1 != f0 && std::abs(f0) > enough; ++iteration)
+	for (int iteration = 0; iteration < 3 && f1 != f0 && std::abs(f0) > enough; ++iteration)
 	{
 		const double next = x0 - f0 * (x0 - x1) / (f0 - f1);
 		if (!std::isfinite(next) || std::abs(next - x) > 1e-3 * (std::abs(x) + 1e-12))
