@@ -61,7 +61,24 @@ std::size_t ShapeSolver::buildShapes(std::array<Shape, 8>& shapes) const
 	for (const double s : {1.0, -1.0})
 	{
 		// Free: x = P - Q, of the sign of s. FirstHeld: x = Q. SecondHeld: x = P. BothHeld: x = the hold at P.
-		shapes[count++] = {ShapeKind::Free, s, s > 0.0 ? 1e-12 * A : -2.0 * A, s > 0.0 ? 2.0 * A : -1e-12 * A};
+		// With P + Q = c / x, the extrema stay within the limit for x between the
+		// roots of x^2 - 2 s A x + c and of x^2 - 2 s A x - c (when these have any);
+		// a little wider, so that rounding loses no root on the edge.
+		{
+			const double c = (2.0 * s * m_limits.jerk * (m_target.velocity - m_from.velocity)
+				+ square(m_from.acceleration) - square(m_target.acceleration)) / 2.0;
+			const double first = A * A - c;
+			const double second = A * A + c;
+			if (first >= -1e-9 * A * A && second >= -1e-9 * A * A)
+			{
+				const double width = std::sqrt(std::max(0.0, std::min(first, second)));
+				const double margin = 1e-6 * A;
+				const double low = std::max(1e-12 * A, A - width - margin);
+				const double high = std::min(2.0 * A, A + width + margin);
+				if (low <= high)
+					shapes[count++] = {ShapeKind::Free, s, s > 0.0 ? low : -high, s > 0.0 ? high : -low};
+			}
+		}
 		// A hold needs |Q| (or |P|) of at least the root of these; beyond A there is none.
 		const double J = m_limits.jerk;
 		const double dv = m_target.velocity - m_from.velocity;
