@@ -28,6 +28,9 @@ namespace ruckig {
 /// within their limits (checked by the caller). A start state beyond the
 /// acceleration limit is first brought back onto it; a start or target velocity
 /// that overshoots the limit however hard the axis brakes overshoots by that much.
+///
+/// Threads: not synchronised; one thread (the one updating the generator) calls
+/// everything, including the const queries, which remember what they learn.
 class AxisPlanner
 {
 public:

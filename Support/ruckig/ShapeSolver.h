@@ -41,6 +41,9 @@ struct ShapeProfile
 /// velocity may exceed its limit only up to what the start and target states make
 /// unavoidable (their velocity once the acceleration is ramped straight to zero);
 /// it may then cruise at that overshoot.
+///
+/// Threads: not synchronised; the thread that plans calls everything (no state
+/// changes after reset).
 class ShapeSolver
 {
 public:
