@@ -212,6 +212,7 @@ struct ControllerSimulator::Impl
 	asio::steady_timer tickTimer{io};
 	std::chrono::steady_clock::time_point nextTick;
 	std::thread thread;
+	ControllerPorts boundPorts;
 	std::vector<std::shared_ptr<Session>> sessions;  // simulator thread only
 	uint64_t tickCount = 0;
 
@@ -969,6 +970,10 @@ ControllerSimulator::ControllerSimulator(Options options)
 	impl.listen(impl.rtdeAcceptor, impl.options.ports.rtde);
 	impl.listen(impl.scriptAcceptor, impl.options.ports.script);
 	impl.listen(impl.dashboardAcceptor, impl.options.ports.dashboard);
+	// Read once here: the acceptors belong to the simulator's thread from now on.
+	impl.boundPorts.rtde = impl.rtdeAcceptor.local_endpoint().port();
+	impl.boundPorts.script = impl.scriptAcceptor.local_endpoint().port();
+	impl.boundPorts.dashboard = impl.dashboardAcceptor.local_endpoint().port();
 	impl.accept(impl.rtdeAcceptor, Impl::Session::Kind::Rtde);
 	impl.accept(impl.scriptAcceptor, Impl::Session::Kind::Script);
 	impl.accept(impl.dashboardAcceptor, Impl::Session::Kind::Dashboard);
@@ -1013,11 +1018,7 @@ ControllerSimulator::~ControllerSimulator()
 
 ControllerPorts ControllerSimulator::ports() const
 {
-	ControllerPorts ports;
-	ports.rtde = m_impl->rtdeAcceptor.local_endpoint().port();
-	ports.script = m_impl->scriptAcceptor.local_endpoint().port();
-	ports.dashboard = m_impl->dashboardAcceptor.local_endpoint().port();
-	return ports;
+	return m_impl->boundPorts;
 }
 
 void ControllerSimulator::setSafetyMode(int32_t mode)

@@ -12,7 +12,6 @@
 #include "Source/UniversalRobots/URRobotModels.h"
 #include "Source/UniversalRobots/URRunner.h"
 #include "Support/ur_rtde/ControlProtocol.h"
-#include "Tests/Source/Simulation/SimulationFixtures.h"
 #include "Tests/Source/UniversalRobots/URTestSupport.h"
 
 using namespace Kestrova;

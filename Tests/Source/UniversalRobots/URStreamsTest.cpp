@@ -19,8 +19,9 @@
 #include "Source/UniversalRobots/URRunner.h"
 #include "Source/UniversalRobots/URStateStream.h"
 #include "Tests/Source/RobotModel/ModelFixtures.h"
-#include "Tests/Source/Simulation/SimulationFixtures.h"
 #include "Tests/Source/UniversalRobots/URTestSupport.h"
+#include "Support/ur_rtde/ControlProtocol.h"
+#include "Support/ur_rtde/simulation/UrKinematics.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
@@ -315,6 +316,51 @@ TEST_F(URStreamsTest, ControlStreamEndToEndThroughCreateRobotStream)
 	ASSERT_EQ(result->wait_for(10s), std::future_status::ready);
 	EXPECT_TRUE(result->get());
 	EXPECT_NEAR(simulator.tcpPose()[2], heightBefore - 0.030, 1e-6);
+
+	// The goal T(100, 0, 0)·Rz(π/2) in the world, with the robot placed so that the
+	// controller receives a pose 20 mm below the current one: the pose sent is the
+	// world goal taken into the base, turned into the controller's frame, in metres.
+	{
+		auto here = simulator.tcpPose();
+		here[2] -= 0.020;
+		Eigen::Isometry3d controllerGoal = ur_rtde::simulation::poseToTransform(here);
+		controllerGoal.translation() *= 1000.0;
+		Eigen::Isometry3d worldGoal = Eigen::Isometry3d::Identity();
+		worldGoal.translation() = Eigen::Vector3d(100, 0, 0);
+		worldGoal.linear() = Eigen::AngleAxisd(pi / 2, Eigen::Vector3d::UnitZ()).toRotationMatrix();
+		const Eigen::Isometry3d world_T_base = worldGoal * controllerGoal.inverse() * urControllerBaseRotation();
+		stream->robotInstance()->set_world_T_base(world_T_base);
+		const size_t sent = simulator.executedCommands().size();
+		result = cartesian->startMotion(worldGoal, RateLimits{50, 0.5, 200, 1.0});
+		ASSERT_TRUE(result);
+		const auto commands = simulator.executedCommands();
+		const auto moveL = std::find_if(commands.begin() + static_cast<std::ptrdiff_t>(sent), commands.end(),
+			[](const auto& c) { return c.command == ur_rtde::ControlProtocol::MoveL; });
+		ASSERT_NE(moveL, commands.end());
+		for (size_t i = 0; i < 3; ++i)
+			EXPECT_NEAR(moveL->arguments[i], here[i], 1e-9) << i;
+		EXPECT_TRUE(ur_rtde::simulation::poseToTransform({0, 0, 0, moveL->arguments[3], moveL->arguments[4], moveL->arguments[5]})
+						.linear()
+						.isApprox(ur_rtde::simulation::poseToTransform(here).linear(), 1e-9));
+		ASSERT_EQ(result->wait_for(10s), std::future_status::ready);
+		EXPECT_TRUE(result->get());
+
+		// Stopped halfway through a longer linear motion: stopl(10.0), then force mode ends.
+		here[2] -= 0.2;
+		controllerGoal = ur_rtde::simulation::poseToTransform(here);
+		controllerGoal.translation() *= 1000.0;
+		result = cartesian->startMotion(world_T_base * urControllerBaseRotation() * controllerGoal, RateLimits{50, 0.5, 200, 1.0});
+		ASSERT_TRUE(result);
+		std::this_thread::sleep_for(300ms);
+		const size_t beforeStop = simulator.executedCommands().size();
+		status->stopMotion();
+		EXPECT_FALSE(result->get());
+		const auto stops = simulator.executedCommands();
+		ASSERT_GE(stops.size(), beforeStop + 2);
+		EXPECT_EQ(stops[beforeStop].command, ur_rtde::ControlProtocol::StopL);
+		EXPECT_EQ(stops[beforeStop].arguments[0], 10.0);
+		EXPECT_EQ(stops[beforeStop + 1].command, ur_rtde::ControlProtocol::EndForceMode);
+	}
 
 	// Teach mode through the runner, which offers it under no name.
 	EXPECT_TRUE(stream->runner()->startGravityCompensation());

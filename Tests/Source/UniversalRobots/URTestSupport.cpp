@@ -1,6 +1,7 @@
 #include "Tests/Source/UniversalRobots/URTestSupport.h"
 
 #include <mutex>
+#include <thread>
 
 #include "Source/FrontEnd/RobotFactory.h"
 #include "Source/UniversalRobots/URBlueprints.h"
@@ -39,6 +40,18 @@ void registerURBlueprintOnce()
 			for (auto& blueprint : urBlueprints())
 				RobotFactory::instance().registerBlueprint(std::move(blueprint));
 		});
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+	const auto deadline = std::chrono::steady_clock::now() + timeout;
+	while (!condition())
+	{
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	return true;
 }
 
 }  // namespace Testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +34,9 @@ std::shared_ptr<ur_rtde::RobotState> makeReceiveRecord(const ur_rtde::RobotState
 
 /// Registers the UR blueprint with the factory once per test program.
 void registerURBlueprintOnce();
+
+/// Polls the condition every millisecond until it holds or the time is up.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
 }  // namespace Testing
 }  // namespace Robotics
