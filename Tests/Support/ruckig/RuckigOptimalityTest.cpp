@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -114,12 +115,25 @@ DurationOracle oracleFor(const ruckig::InputParameter<1>& input)
 
 }  // namespace
 
+namespace {
+
+/// Problems per kind; RUCKIG_PROBLEMS_PER_KIND asks for a longer run.
+int problemsPerKind()
+{
+	const char* requested = std::getenv("RUCKIG_PROBLEMS_PER_KIND");
+	const int count = requested ? std::atoi(requested) : 0;
+	return count > 0 ? count : 40;
+}
+
+}  // namespace
+
 TEST(RuckigOptimality, EveryAxisTakesTheShortestPossibleDuration)
 {
 	AxisProblems problems(31337u);
+	const int count = problemsPerKind();
 	for (const Kind& kind : kinds)
 	{
-		for (int n = 0; n < 40; ++n)
+		for (int n = 0; n < count; ++n)
 		{
 			const ruckig::InputParameter<1> input = problems.next(kind);
 			SCOPED_TRACE(std::string(kind.name) + ", problem " + std::to_string(n));
@@ -129,6 +143,11 @@ TEST(RuckigOptimality, EveryAxisTakesTheShortestPossibleDuration)
 			const double duration = output.trajectory.get_duration();
 			const double shortest = oracleFor(input).shortest(1.5 * duration + 0.05, duration);
 			EXPECT_NEAR(duration, shortest, 1e-9 * shortest);
+			std::array<double, 1> p{}, v{}, a{};
+			output.trajectory.at_time(duration, p, v, a);
+			EXPECT_EQ(p[0], input.target_position[0]);
+			EXPECT_EQ(v[0], input.target_velocity[0]);
+			EXPECT_EQ(a[0], input.target_acceleration[0]);
 
 			// The cycle that finishes lies up to one cycle past the target, which a
 			// target acceleration carries on from.
