@@ -107,13 +107,16 @@ void BM_FrankaControlCallback(benchmark::State& state)
 		return;
 	}
 	TimingObserver observer(static_cast<std::size_t>(cycles) + 100);
+	double robotSeconds = 0.0;
 	for (auto _ : state)
 	{
 		while (!runner.canStartNewMotion())
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		franka::simulation::SimulatedPanda::setControlCallbackObserver(&observer);
+		const std::uint64_t firstCycle = panda->cycles();
 		MotionResult result = runner.startMotion(std::make_unique<HoldPose>(cycles));
 		const bool finished = result && result->get();
+		robotSeconds += static_cast<double>(panda->cycles() - firstCycle) / 1000.0;
 		franka::simulation::SimulatedPanda::setControlCallbackObserver(nullptr);
 		if (!finished)
 			state.SkipWithError("the motion did not finish");
@@ -129,6 +132,8 @@ void BM_FrankaControlCallback(benchmark::State& state)
 	state.counters["max_us"] = durations.back();
 	state.counters["allocating_callbacks"] = static_cast<double>(observer.allocatingCallbacks());
 	state.counters["missed_commands"] = static_cast<double>(panda->missedCommands());
+	// States the control loop saw per second of robot time (1000 when no cycle was missed).
+	state.counters["states_per_second"] = robotSeconds > 0.0 ? static_cast<double>(durations.size()) / robotSeconds : 0.0;
 }
 
 }  // namespace

@@ -73,6 +73,14 @@ struct StateCounter
 	std::shared_ptr<SignalConnection> connection;
 };
 
+/// Counts the calls of control callbacks.
+struct CallbackCounter : franka::simulation::ControlCallbackObserver
+{
+	void beforeCallback() override {}
+	void afterCallback() override { calls.fetch_add(1); }
+	std::atomic<std::uint64_t> calls{0};
+};
+
 TEST(FrankaStreams, JointAndCartesianMotionsThroughCreateRobotStream)
 {
 	ScopedSimulatedPanda panda(Testing::testAddress());
@@ -97,14 +105,20 @@ TEST(FrankaStreams, JointAndCartesianMotionsThroughCreateRobotStream)
 	parameters->translationalAcceleration = 400.0;
 	parameters->rotationalAcceleration = 2.0;
 	StateCounter counter(*stream);
+	CallbackCounter callbacks;
+	franka::simulation::SimulatedPanda::setControlCallbackObserver(&callbacks);
 	const std::uint64_t firstDevice = stream->lastRobotState()->deviceTimestamp;
 	EXPECT_EQ(outcome(joints->startMotion(std::make_unique<JointPositionMotionGenerator>(std::move(parameters)))), "true");
+	franka::simulation::SimulatedPanda::setControlCallbackObserver(nullptr);
 	// The state after the last command comes with the first read once the loop has ended.
 	EXPECT_TRUE(eventually([&] { return (stream->lastRobotState()->jointState.position.measured - target).cwiseAbs().maxCoeff() <= 1e-6; }));
 	ASSERT_TRUE(eventually([&] { return status->canStartNewMotion(); }));
+	// Every state of the control loop reaches the stream (how many the loop sees
+	// per second of robot time depends on the machine; the benchmark reports it).
 	const double robotSeconds = (counter.lastDevice.load() - firstDevice) / 1000.0;
 	ASSERT_GT(robotSeconds, 0.5);
-	EXPECT_GE(counter.count.load() / robotSeconds, 950.0) << counter.count.load() << " states in " << robotSeconds << " s";
+	EXPECT_GE(counter.count.load(), callbacks.calls.load());
+	RecordProperty("statesPerRobotSecond", std::to_string(counter.count.load() / robotSeconds));
 	const Eigen::VectorXd reached = stream->lastRobotState()->jointState.position.measured;
 	EXPECT_LE((reached - target).cwiseAbs().maxCoeff(), 1e-6);
 

@@ -242,9 +242,10 @@ TEST(SimulatedPandaLayer, StopPreemptsALoopAndSettingsWaitForItsEnd)
 	EXPECT_THROW(other.setCollisionBehavior({}, {}, {}, {}), franka::CommandException);
 	other.stop();
 	loop.join();
-	EXPECT_EQ(other.readOnce().robot_mode, franka::RobotMode::kIdle);
+	// The states published from the next cycle on show the change.
+	EXPECT_TRUE(eventually([&] { return other.readOnce().robot_mode == franka::RobotMode::kIdle; }));
 	EXPECT_NO_THROW(other.setLoad(1.0, {{0, 0, 0.1}}, {}));
-	EXPECT_DOUBLE_EQ(other.readOnce().m_load, 1.0);
+	EXPECT_TRUE(eventually([&] { return other.readOnce().m_load == 1.0; }));
 }
 
 TEST(SimulatedPandaLayer, ModesFollowGuidingUserStopAndCollisions)
