@@ -9,6 +9,7 @@
 
 #include "Host/Algorithms/FactoryRegistry.h"
 #include "Host/Config/Properties.h"
+#include "Host/Core/Log.h"
 #include "Host/Data/Stream.h"
 
 namespace Kestrova {
@@ -51,6 +52,21 @@ std::shared_ptr<const StreamData> nextPublishedItem(Stream& stream)
 	// The signal is guarded: once disconnected, the slot no longer runs.
 	connection->disconnect();
 	return arrived ? future.get() : nullptr;
+}
+
+/// The parameter keys of a configuration, sub-blocks as "Block/key", comma-separated.
+std::string parameterList(const Properties& properties, const std::string& prefix = "")
+{
+	std::string list;
+	for (const auto& name : properties.paramNames())
+		list += (list.empty() ? "" : ", ") + prefix + name;
+	for (const Properties* block : properties.allSubProperties())
+	{
+		const std::string inner = parameterList(*block, prefix + block->name() + "/");
+		if (!inner.empty())
+			list += (list.empty() ? "" : ", ") + inner;
+	}
+	return list.empty() ? "(none)" : list;
 }
 
 const char* stateName(Stream::State state)
@@ -138,10 +154,35 @@ int runAlgorithm(ApplicationController& application, const std::string& fullId, 
 			block = block->subProperties(name.substr(0, slash));
 			name = name.substr(slash + 1);
 		}
+		if (!block->hasParam(name))
+		{
+			report = "The algorithm '" + fullId + "' has no parameter '" + key + "'; its parameters are: " + parameterList(properties) + "\n";
+			return 2;
+		}
 		block->setParam(name, value);
 	}
+	// A value that does not fit its parameter's type is refused by the parameter,
+	// which says so in a warning: here that is an error of the command line.
+	auto refusals = std::make_shared<Log::CaptureSink>();
+	Log::addSink(refusals);
 	algorithm->configure(&properties);
-	algorithm->compute();
+	Log::removeSink(refusals);
+	for (const auto& record : refusals->records())
+		if (record.level == Log::Warning && record.category == "Parameter")
+		{
+			report = "The algorithm '" + fullId + "' refused a --set value: " + record.text + "\n";
+			return 2;
+		}
+	try
+	{
+		algorithm->compute();
+	}
+	catch (const std::exception& e)
+	{
+		report = "Algorithm " + fullId + " failed: " + e.what() + "\n";
+		application.openAlgorithm(algorithm.release());
+		return 1;
+	}
 	int status = algorithm->status();
 	out << "Algorithm " << fullId << " finished with status " << status << (status == 0 ? " (success)" : " (failure)") << "\n";
 	OwningDataList output = algorithm->takeOutput();

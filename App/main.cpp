@@ -115,6 +115,11 @@ int runWithFiles(HeadlessApplication& application, const Options& options)
 	std::printf("%s", report.c_str());
 	if (options.outputFile.empty())
 		return exitCode;
+	if (exitCode != 0)
+	{
+		std::fprintf(stderr, "The algorithm failed; %s is not written\n", options.outputFile.c_str());
+		return exitCode;
+	}
 	auto* sequence = outputs.getFirst<TrackingSequence>();
 	if (!sequence)
 	{

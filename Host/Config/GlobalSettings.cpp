@@ -1,5 +1,6 @@
 #include "Host/Config/GlobalSettings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,10 @@
 #include "Host/Core/Directory.h"
 #include "Host/Core/File.h"
 #include "Host/Core/Log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace Kestrova {
 namespace {
@@ -42,6 +47,59 @@ std::optional<Properties> readStore(const Filesystem::Path& file)
 	if (!stored)
 		return std::nullopt;
 	return std::move(*stored);
+}
+
+/// Serialises the writers of one settings file across processes: an exclusive
+/// lock on "<file>.lock", held while the file is read, merged and replaced, so
+/// that two programs storing at once both keep their blocks.
+class CrossProcessLock
+{
+public:
+	explicit CrossProcessLock(const Filesystem::Path& file)
+		: m_fd(::open((file.toString() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+	{
+		if (m_fd < 0)
+			return;
+		while (::flock(m_fd, LOCK_EX) != 0)
+			if (errno != EINTR)
+			{
+				::close(m_fd);
+				m_fd = -1;
+				return;
+			}
+	}
+	~CrossProcessLock()
+	{
+		if (m_fd >= 0)
+			::close(m_fd);
+	}
+	CrossProcessLock(const CrossProcessLock&) = delete;
+	CrossProcessLock& operator=(const CrossProcessLock&) = delete;
+
+	bool held() const { return m_fd >= 0; }
+
+private:
+	int m_fd;
+};
+
+/// Moves an unreadable settings file aside under a name no earlier copy has
+/// (".unreadable", ".unreadable.2", ...); link() never replaces an existing
+/// copy. The path of the copy, or nothing when the file could not be moved.
+std::optional<std::string> moveAside(const Filesystem::Path& file)
+{
+	for (int attempt = 1; attempt <= 1000; ++attempt)
+	{
+		const std::string aside = file.toString() + ".unreadable" + (attempt == 1 ? "" : "." + std::to_string(attempt));
+		if (::link(file.toString().c_str(), aside.c_str()) == 0)
+		{
+			if (::unlink(file.toString().c_str()) == 0)
+				return aside;
+			return std::nullopt;
+		}
+		if (errno != EEXIST)
+			return std::nullopt;
+	}
+	return std::nullopt;
 }
 
 }  // namespace
@@ -106,14 +164,25 @@ bool GlobalSettings::store(const std::string& name, const Configurable& source)
 		Log::log(Log::Error, category, "Settings \"" + name + "\" are not stored: the folder \"" + file.parentPath().toString() + "\" cannot be created");
 		return false;
 	}
+	const CrossProcessLock otherProcesses(file);
+	if (!otherProcesses.held())
+	{
+		Log::log(Log::Error, category, "Settings \"" + name + "\" are not stored: \"" + file.toString() + ".lock\" cannot be locked");
+		return false;
+	}
 	auto stored = readStore(file);
 	if (!stored)
 	{
 		// The unreadable file is kept aside rather than overwritten, so that
 		// whatever it still holds can be recovered by hand.
-		const std::string aside = file.toString() + ".unreadable";
-		if (std::rename(file.toString().c_str(), aside.c_str()) == 0)
-			Log::log(Log::Warning, category, "The unreadable settings file was moved to \"" + aside + "\"");
+		const std::optional<std::string> aside = moveAside(file);
+		if (!aside)
+		{
+			Log::log(Log::Error, category,
+				"Settings \"" + name + "\" are not stored: \"" + file.toString() + "\" cannot be read and cannot be moved aside");
+			return false;
+		}
+		Log::log(Log::Warning, category, "The unreadable settings file was moved to \"" + *aside + "\"");
 		stored = Properties();
 	}
 	stored->removeSubProperties(name);

@@ -4,7 +4,10 @@
 #include <fstream>
 #include <iterator>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kestrova {
@@ -31,27 +34,47 @@ std::optional<std::string> File::readText() const
 	return content;
 }
 
-bool File::writeAtomically(const std::string& content) const
+namespace {
+
+/// The mode a new file gets from open(..., 0666) under the process's umask.
+mode_t modeForNewFile()
 {
-	std::string temporary = m_path.toString() + ".tmp." + std::to_string(::getpid());
-	int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-	if (fd < 0)
-		return false;
+	const mode_t mask = ::umask(0);
+	::umask(mask);
+	return 0666 & ~mask;
+}
+
+bool writeAll(int fd, const std::string& content)
+{
 	size_t written = 0;
 	while (written < content.size())
 	{
-		ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+		const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+		if (n < 0 && errno == EINTR)
+			continue;
 		if (n <= 0)
-		{
-			::close(fd);
-			::unlink(temporary.c_str());
 			return false;
-		}
 		written += static_cast<size_t>(n);
 	}
-	bool ok = ::fsync(fd) == 0;
+	return true;
+}
+
+}  // namespace
+
+bool File::writeAtomically(const std::string& content) const
+{
+	const std::string target = m_path.toString();
+	// mkstemp creates the temporary exclusively under a name nobody can predict,
+	// so a link planted beside the target cannot redirect the write.
+	std::string temporary = target + ".XXXXXX";
+	const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	struct stat existing;
+	const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : modeForNewFile();
+	bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
 	ok = (::close(fd) == 0) && ok;
-	if (!ok || std::rename(temporary.c_str(), m_path.toString().c_str()) != 0)
+	if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0)
 	{
 		::unlink(temporary.c_str());
 		return false;

@@ -24,8 +24,10 @@ public:
 	/// The whole file, or nothing when it cannot be opened or read.
 	std::optional<ByteBuffer> readBinary() const;
 	std::optional<std::string> readText() const;
-	/// Writes through a temporary file in the same directory and renames it over
-	/// the target, so that a crash leaves either the old or the new content.
+	/// Writes through a temporary file in the same directory (created exclusively,
+	/// under an unpredictable name, synced) and renames it over the target, so that
+	/// a crash or a full disk leaves either the old or the new content. The file
+	/// keeps the mode it had.
 	bool writeAtomically(const std::string& content) const;
 
 private:

@@ -54,6 +54,29 @@ uint64_t nowMs()
 
 }  // namespace
 
+std::string printableOnConsole(const std::string& text)
+{
+	std::string out;
+	out.reserve(text.size());
+	for (const char c : text)
+	{
+		const auto byte = static_cast<unsigned char>(c);
+		if (c == '\n')
+			out += "\n    ";  // a continuation line is indented: it cannot pass for a record of its own
+		else if (c == '\t')
+			out += c;
+		else if (byte < 0x20 || byte == 0x7f)
+		{
+			char escaped[8];
+			std::snprintf(escaped, sizeof(escaped), "\\x%02x", byte);
+			out += escaped;
+		}
+		else
+			out += c;
+	}
+	return out;
+}
+
 void ConsoleSink::write(const Record& r)
 {
 	std::time_t seconds = static_cast<std::time_t>(r.millisecondsSinceEpoch / 1000);
@@ -62,7 +85,7 @@ void ConsoleSink::write(const Record& r)
 	char stamp[32];
 	std::strftime(stamp, sizeof(stamp), "%H:%M:%S", &utc);
 	std::fprintf(stderr, "%s.%03u %s [%s] %s\n", stamp, static_cast<unsigned>(r.millisecondsSinceEpoch % 1000),
-				 levelName(r.level), r.category.c_str(), r.text.c_str());
+				 levelName(r.level), printableOnConsole(r.category).c_str(), printableOnConsole(r.text).c_str());
 }
 
 void CaptureSink::write(const Record& record)

@@ -38,6 +38,11 @@ public:
 };
 
 /// Writes "time level [category] text" lines to standard error.
+/// The text as the console shows it: control characters (escape sequences
+/// among them) written as \xNN, and lines after the first indented, so that a
+/// name read from a file can neither forge a record nor drive the terminal.
+std::string printableOnConsole(const std::string& text);
+
 class ConsoleSink : public Sink
 {
 public:

@@ -1,8 +1,10 @@
 #include "Host/Data/TrackingSequenceFile.h"
 
+#include "Host/Core/File.h"
 #include "Host/Data/TrackingSequence.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <limits>
@@ -26,6 +28,13 @@ std::string baseName(const std::string& path)
 
 std::unique_ptr<TrackingSequence> read(const std::string& path, std::string& error)
 {
+	std::error_code status;
+	if (std::filesystem::exists(path, status) && !std::filesystem::is_regular_file(path, status))
+	{
+		// A folder opens as an empty stream; reading it would give an empty sequence.
+		error = "The tracking sequence file " + path + " is not a regular file";
+		return nullptr;
+	}
 	std::ifstream file(path);
 	if (!file)
 	{
@@ -63,31 +72,31 @@ std::unique_ptr<TrackingSequence> read(const std::string& path, std::string& err
 		else
 			sequence->add(matrix);
 	}
+	if (file.bad())
+	{
+		error = "Cannot read the tracking sequence file " + path;
+		return nullptr;
+	}
 	return sequence;
 }
 
 bool write(const TrackingSequence& sequence, const std::string& path, std::string& error)
 {
-	std::ofstream file(path);
-	if (!file)
-	{
-		error = "Cannot write the tracking sequence file " + path;
-		return false;
-	}
-	file << "# time stamp (ms), then the 4x4 pose row by row\n" << std::setprecision(std::numeric_limits<double>::max_digits10);
+	std::ostringstream text;
+	text << "# time stamp (ms), then the 4x4 pose row by row\n" << std::setprecision(std::numeric_limits<double>::max_digits10);
 	for (int i = 0; i < sequence.size(); ++i)
 	{
-		file << sequence.timestamp(i);
+		text << sequence.timestamp(i);
 		const Eigen::Matrix4d matrix = sequence.matrix(i);
 		for (int r = 0; r < 4; ++r)
 			for (int c = 0; c < 4; ++c)
-				file << ' ' << matrix(r, c);
-		file << '\n';
+				text << ' ' << matrix(r, c);
+		text << '\n';
 	}
-	file.flush();
-	if (!file)
+	// The old content stays until the new one is complete on disk.
+	if (!Filesystem::File(Filesystem::Path(path)).writeAtomically(text.str()))
 	{
-		error = "Cannot write the tracking sequence file " + path;
+		error = "Cannot write the tracking sequence file " + path + " (its old content, if any, is kept)";
 		return false;
 	}
 	return true;

@@ -1,5 +1,7 @@
 #include "Source/Common/IO.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "Host/Core/File.h"
@@ -18,25 +20,37 @@ const std::string robScheme = "rob://";
 const std::string robresScheme = "robres://";
 const std::string embeddedRepositoryName = "RoboticsData";
 
+/// True when path, with every symbolic link of it resolved, lies in directory
+/// (also resolved): a link inside the directory cannot lead out of it.
 bool isInsideDirectory(const Filesystem::Path& directory, const Filesystem::Path& path)
 {
-	std::string root = directory.normalized().toString();
-	while (root.size() > 1 && root.back() == '/')
-		root.pop_back();
-	std::string candidate = path.normalized().toString();
-	while (candidate.size() > 1 && candidate.back() == '/')
-		candidate.pop_back();
-	if (root.empty() || root == ".")
-		return !candidate.empty() && !String::startsWith(candidate, "/") && candidate != ".." && !String::startsWith(candidate, "../");
-	return candidate == root || String::startsWith(candidate, root == "/" ? root : root + "/");
+	std::error_code error;
+	const std::filesystem::path root = std::filesystem::weakly_canonical(directory.toString(), error);
+	if (error)
+		return false;
+	const std::filesystem::path candidate = std::filesystem::weakly_canonical(path.toString(), error);
+	if (error)
+		return false;
+	const auto mismatch = std::mismatch(root.begin(), root.end(), candidate.begin(), candidate.end());
+	return mismatch.first == root.end();
 }
 
+}  // namespace
+
 // A "rob://" path names a file of the installation's resource directory; one
-// that climbs out of it (through ".." or an absolute remainder) could read any
-// file the process can, so it is refused.
-std::optional<Filesystem::Path> resourceFileOf(const std::string& path)
+// that climbs out of it (through "..", an absolute remainder or a symbolic link)
+// could read any file the process can, so it is refused. A directory that is not
+// absolute (the core library not found) would make the path depend on the
+// working folder: that is refused too.
+std::optional<Filesystem::Path> resourceFileIn(const Filesystem::Path& directory, const std::string& path)
 {
-	Filesystem::Path directory = roboticResourcesPath();
+	if (!directory.isAbsolute())
+	{
+		Log::log(Log::Warning, "",
+			"Refusing the path \"" + path + "\": the robotics resource directory \"" + directory.toString() +
+				"\" is not an absolute path (the core library's location is unknown)");
+		return std::nullopt;
+	}
 	Filesystem::Path file = directory / Filesystem::Path(String::replaceAllCopy(path, robScheme, ""));
 	if (!isInsideDirectory(directory, file))
 	{
@@ -45,6 +59,13 @@ std::optional<Filesystem::Path> resourceFileOf(const std::string& path)
 		return std::nullopt;
 	}
 	return file;
+}
+
+namespace {
+
+std::optional<Filesystem::Path> resourceFileOf(const std::string& path)
+{
+	return resourceFileIn(roboticResourcesPath(), path);
 }
 
 const PathHandler* chooseHandler(const std::string& path)

@@ -24,6 +24,10 @@ void registerDefaultPathHandlers();
 /// the path itself made absolute when it exists. Paths into the application's
 /// compiled-in resources (":/...") have no file.
 std::optional<Filesystem::Path> resolvePathToFilesystem(const std::string& path);
+/// The file a "rob://" path names below directory, or nothing (with a warning)
+/// when directory is not absolute or the path leads out of it, symbolic links
+/// resolved.
+std::optional<Filesystem::Path> resourceFileIn(const Filesystem::Path& directory, const std::string& path);
 
 /// The bytes behind a path: the answer of the first handler that claims it, else
 /// the content of the file at that path when it exists.

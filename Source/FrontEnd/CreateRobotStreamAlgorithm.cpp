@@ -1,5 +1,7 @@
 #include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 
+#include <algorithm>
+
 #include <exception>
 
 #include "Host/Core/Log.h"
@@ -65,6 +67,20 @@ void CreateRobotStreamAlgorithm::configuration(Properties* properties) const
 	block->setName(name);
 }
 
+std::string CreateRobotStreamAlgorithm::whyNoStream() const
+{
+	const std::vector<std::string> known = RobotFactory::instance().supportedRobots();
+	if (std::find(known.begin(), known.end(), robotType.value()) == known.end())
+	{
+		std::string list;
+		for (const auto& name : known)
+			list += (list.empty() ? "\"" : ", \"") + name + "\"";
+		return "the robot type \"" + robotType.value() + "\" is unknown (known types: " + list + ")";
+	}
+	return "the stream type " + std::to_string(static_cast<int>(streamType.value())) + " is not available for \"" +
+		   robotType.value() + "\" in this build";
+}
+
 void CreateRobotStreamAlgorithm::compute()
 {
 	setStatus(Error);
@@ -89,6 +105,7 @@ void CreateRobotStreamAlgorithm::compute()
 	if (!m_stream)
 	{
 		Log::log(Log::Error, logCategory, "Could not create robot stream", "", -1);
+		Log::log(Log::Error, logCategory, "The reason: " + whyNoStream(), "", -1);
 		return;
 	}
 	if (start.value())

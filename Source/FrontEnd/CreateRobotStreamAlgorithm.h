@@ -36,6 +36,8 @@ public:
 	Parameter<bool> start{this, "start", true};
 
 private:
+	/// Why the factory made no stream: an unknown robot type or a stream type it does not offer.
+	std::string whyNoStream() const;
 	std::unique_ptr<RobotStateStream> m_stream;
 	Properties m_streamProperties;
 };

@@ -2,6 +2,9 @@
 
 #include "Host/Config/GlobalSettings.h"
 #include "Host/Config/Properties.h"
+#include "Host/Core/Log.h"
+
+#include <cmath>
 
 namespace Kestrova {
 namespace Robotics {
@@ -62,6 +65,26 @@ RateLimits RoboticsPluginSettings::hardRateLimits() const
 {
 	return RateLimits{maxVelMmPerSec.value(), degreesToRadians(maxVelDegPerSec.value()), maxAccMmPerSecSq.value(),
 		degreesToRadians(maxAccDegPerSecSq.value())};
+}
+
+void RoboticsPluginSettings::configure(const Properties* properties)
+{
+	if (!properties)
+		return;
+	Properties accepted(*properties);
+	for (const Parameter<double>* limit : {&maxVelMmPerSec, &maxVelDegPerSec, &maxAccMmPerSecSq, &maxAccDegPerSecSq})
+	{
+		double value = 0.0;
+		if (!accepted.param(limit->name(), value) || (std::isfinite(value) && value > 0.0))
+			continue;
+		std::string text;
+		accepted.param(limit->name(), text);
+		Log::log(Log::Error, "RoboticsPluginSettings",
+			"The limit \"" + limit->name() + "\" must be a positive finite number; \"" + text + "\" is refused and it stays " +
+				std::to_string(limit->value()));
+		accepted.removeParam(limit->name());
+	}
+	Configurable::configure(&accepted);
 }
 
 void RoboticsPluginSettings::configuration(Properties* properties) const

@@ -24,6 +24,9 @@ public:
 	RoboticsPluginSettings& operator=(const RoboticsPluginSettings&) = delete;
 
 	void configuration(Properties* properties) const override;
+	/// Takes the limits that are positive finite numbers; any other value is
+	/// refused with an error and the limit keeps its value.
+	void configure(const Properties* properties) override;
 
 	/// The four limits as rate limits, angles converted to radians.
 	RateLimits hardRateLimits() const;

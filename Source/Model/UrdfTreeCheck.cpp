@@ -84,10 +84,19 @@ bool urdfElementsNestTooDeep(const std::string& urdfText)
 	return false;
 }
 
+/// NULs after the text: more than the longest UTF-8 sequence's continuation.
+constexpr std::size_t utf8Padding = 8;
+
 std::optional<std::string> urdfJointStructureProblem(const std::string& urdfText)
 {
+	// TinyXML steps over a whole UTF-8 sequence once it sees its lead byte, even
+	// past the terminating NUL when the text ends inside the sequence: the padding
+	// keeps those steps within the buffer.
+	std::string padded;
+	padded.reserve(urdfText.size() + utf8Padding);
+	padded.append(urdfText).append(utf8Padding - 1, '\0');
 	TiXmlDocument document;
-	document.Parse(urdfText.c_str());
+	document.Parse(padded.c_str());
 	if (document.Error())
 		return std::nullopt;
 	const auto* robot = document.FirstChildElement("robot");

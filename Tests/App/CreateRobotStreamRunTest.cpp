@@ -49,3 +49,34 @@ TEST(HeadlessRun, CreateRobotStreamRunsASimulatedPandaAndReportsFailures)
 
 	application->clear();
 }
+
+// Command lines that must fail, each naming what is wrong.
+TEST(HeadlessRun, BadSettingsAreErrorsThatNameTheirKey)
+{
+	Log::ScopedCapture log(Log::Warning);
+	auto application = std::make_unique<HeadlessApplication>();
+	PluginLoader loader(application.get());
+	ASSERT_TRUE(loader.load(pluginPath));
+	struct Case
+	{
+		std::string id;
+		std::vector<std::pair<std::string, std::string>> settings;
+		int exitCode;
+		std::string reported;
+	};
+	const std::vector<Case> cases{
+		{"Robotics.CreateRobotStream", {{"robotTyp", "Franka Emika Panda"}}, 2, "has no parameter 'robotTyp'; its parameters are: "},
+		{"Robotics.CreateRobotStream", {{"streamType", "two"}}, 2, "refused a --set value: The value \"two\" of parameter \"streamType\""},
+		{"Robotics.RandomTrackingSequence", {{"numberOfPoints", "100000000"}}, 1, "finished with status 1 (failure)"},
+		{"Robotics.CreateRobotStream", {{"robotType", "Kuka"}}, 1, "finished with status 1 (failure)"},
+	};
+	for (const Case& c : cases)
+	{
+		std::string report;
+		EXPECT_EQ(runAlgorithm(*application, c.id, DataList(), c.settings, report), c.exitCode) << report;
+		EXPECT_THAT(report, HasSubstr(c.reported));
+	}
+	EXPECT_EQ(log->countContaining("numberOfPoints 100000000 is more than 1000000"), 1u);
+	EXPECT_EQ(log->countContaining("The reason: the robot type \"Kuka\" is unknown (known types: \"Franka Emika Panda\""), 1u);
+	application->clear();
+}

@@ -42,6 +42,17 @@ bool RandomTrackingSequence::createCompatible(const DataList& data, Algorithm** 
 
 void RandomTrackingSequence::compute()
 {
+	// A pose takes some 150 bytes: a million of them is a generous test sequence,
+	// while a typo with more digits must not exhaust the memory.
+	constexpr unsigned long largestCount = 1000000;
+	if (numberOfPoints.value() > largestCount)
+	{
+		Log::log(Log::Error, category,
+			"numberOfPoints " + std::to_string(numberOfPoints.value()) + " is more than " + std::to_string(largestCount) +
+				"; ask for fewer poses");
+		setStatus(Error);
+		return;
+	}
 	for (unsigned long i = 0; i < numberOfPoints.value(); ++i)
 	{
 		output->add(SE3::random().matrix());

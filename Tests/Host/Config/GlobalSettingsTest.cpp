@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "Host/Config/Configurable.h"
 #include "Host/Config/GlobalSettings.h"
 #include "Host/Config/Parameter.h"
@@ -95,6 +98,43 @@ TEST_F(GlobalSettingsTest, AnUnreadableFileIsKeptAside)
 	ASSERT_TRUE(GlobalSettings::store("S", settings));
 	EXPECT_EQ(*Filesystem::File(m_folder / "settings.xml.unreadable").readText(), "<propertyfile><param");
 	EXPECT_TRUE(GlobalSettings::load("S", settings));
+
+	// A second corrupt file gets a copy of its own: the first one is not replaced.
+	Filesystem::File(m_folder / "settings.xml").writeAtomically("<second");
+	ASSERT_TRUE(GlobalSettings::store("S", settings));
+	EXPECT_EQ(*Filesystem::File(m_folder / "settings.xml.unreadable").readText(), "<propertyfile><param");
+	EXPECT_EQ(*Filesystem::File(m_folder / "settings.xml.unreadable.2").readText(), "<second");
+}
+
+TEST_F(GlobalSettingsTest, StoresOfSeveralProcessesAtOnceLoseNoBlock)
+{
+	constexpr int processes = 20;
+	std::vector<pid_t> children;
+	for (int p = 0; p < processes; ++p)
+	{
+		const pid_t child = ::fork();
+		ASSERT_GE(child, 0);
+		if (child == 0)
+		{
+			Configurable settings;
+			Parameter<int> value(&settings, "value", p);
+			::_exit(GlobalSettings::store("process" + std::to_string(p), settings) ? 0 : 1);
+		}
+		children.push_back(child);
+	}
+	for (const pid_t child : children)
+	{
+		int status = 0;
+		ASSERT_EQ(::waitpid(child, &status, 0), child);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	}
+	for (int p = 0; p < processes; ++p)
+	{
+		Configurable settings;
+		Parameter<int> value(&settings, "value", -1);
+		EXPECT_TRUE(GlobalSettings::load("process" + std::to_string(p), settings)) << p;
+		EXPECT_EQ(value.value(), p);
+	}
 }
 
 TEST_F(GlobalSettingsTest, ConcurrentStoresLoseNoBlock)

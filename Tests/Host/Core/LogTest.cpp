@@ -52,3 +52,17 @@ TEST(Log, ConcurrentWritersLoseNoLine)
 		t.join();
 	EXPECT_EQ(capture->texts(Log::Debug, "Threads").size(), 2000u);
 }
+
+TEST(Log, TheConsoleShowsControlCharactersEscapedAndContinuationLinesIndented)
+{
+	const std::pair<std::string, std::string> cases[] = {
+		{"plain text", "plain text"},
+		{"name\x1b[2Jcleared", "name\\x1b[2Jcleared"},
+		{"joint\n12:00:00.000 ERROR [x] forged", "joint\n    12:00:00.000 ERROR [x] forged"},
+		{"bell\a and carriage\r return", "bell\\x07 and carriage\\x0d return"},
+		{"tab\tstays, delete\x7f does not", "tab\tstays, delete\\x7f does not"},
+		{"UTF-8 \xc3\xa9 stays", "UTF-8 \xc3\xa9 stays"},
+	};
+	for (const auto& [text, shown] : cases)
+		EXPECT_EQ(Log::printableOnConsole(text), shown) << text;
+}

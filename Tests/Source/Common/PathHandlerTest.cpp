@@ -31,6 +31,11 @@ public:
 		root->write("lib/libKestrovaLib.so", "");
 		root->write("resources/robotics/Robots/arm.urdf", "<robot name=\"arm\"/>");
 		root->write("resources/secret.txt", "outside");
+		// Links inside the resource directory that lead out of it.
+		std::filesystem::create_symlink((root->path() / "resources/secret.txt").toString(),
+			(root->path() / "resources/robotics/leak.txt").toString());
+		std::filesystem::create_directory_symlink((root->path() / "resources").toString(),
+			(root->path() / "resources/robotics/up").toString());
 		::setenv("KESTROVA_LIBRARY_PATH_KestrovaLib", (root->path() / "lib/libKestrovaLib.so").toString().c_str(), 1);
 	}
 	void TearDown() override
@@ -151,7 +156,7 @@ TEST_F(PathHandlers, RelativePlainPathsResolveToAbsolutePaths)
 TEST_F(PathHandlers, RobPathsThatLeaveTheResourceDirectoryAreRefused)
 {
 	for (std::string path : {"rob://../secret.txt", "rob://../../resources/secret.txt", "rob://Robots/../../secret.txt",
-							 "rob:///etc/passwd", "rob://rob://../secret.txt"})
+							 "rob:///etc/passwd", "rob://rob://../secret.txt", "rob://leak.txt", "rob://up/secret.txt"})
 	{
 		Log::ScopedCapture capture(Log::Debug);
 		EXPECT_FALSE(IO::readFile(path)) << path;
@@ -162,6 +167,11 @@ TEST_F(PathHandlers, RobPathsThatLeaveTheResourceDirectoryAreRefused)
 		EXPECT_NE(warnings[0].find(path), std::string::npos) << warnings[0];
 	}
 	EXPECT_EQ(text(IO::readFile("rob://Robots/../Robots/arm.urdf")), "<robot name=\"arm\"/>");
+
+	// Without a known installation the directory is relative: nothing resolves against the working folder.
+	Log::ScopedCapture capture(Log::Debug);
+	EXPECT_FALSE(IO::resourceFileIn(Filesystem::Path("resources/robotics"), "rob://Robots/arm.urdf"));
+	EXPECT_EQ(capture->countContaining("is not an absolute path"), 1u);
 }
 
 TEST_F(PathHandlers, FirstOfSeveralClaimingHandlersWinsWithAWarning)

@@ -292,6 +292,19 @@ TEST(RobotTreeConstructionTest, UnparsableTextsThrow)
 	EXPECT_TRUE(capture->contains(Log::Warning, "RobotTreeImpl", "The URDF elements are nested more than 100 levels deep"));
 }
 
+TEST(RobotTreeConstructionTest, ATextEndingInsideAUtf8SequenceIsReadWithinItsBuffer)
+{
+	// The string owns exactly its characters and the NUL (no spare capacity), so
+	// that a read past the NUL is a heap overflow the sanitizer reports.
+	const std::string tail = std::string("<?xml><k k=\"") + '\xE0';
+	std::string urdf;
+	urdf.reserve(64);
+	urdf.assign(64 - tail.size(), ' ');
+	urdf += tail;
+	Log::ScopedCapture capture(Log::Debug);
+	EXPECT_THROW(RobotTree(urdf, "<robot name=\"x\"/>"), std::runtime_error);
+}
+
 TEST(RobotTreeConstructionTest, MarkupOutsideElementsDoesNotCountAsNesting)
 {
 	std::string hidden;

@@ -3,8 +3,13 @@
 #include "Host/Data/TrackingSequence.h"
 #include "Host/Data/TrackingSequenceFile.h"
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace Kestrova;
 
@@ -64,4 +69,40 @@ TEST(TrackingSequenceFileTest, RefusesMalformedLinesNamingThem)
 	std::string error;
 	EXPECT_FALSE(TrackingSequenceFile::read(::testing::TempDir() + "missing.txt", error));
 	EXPECT_NE(error.find("Cannot open"), std::string::npos);
+	EXPECT_FALSE(TrackingSequenceFile::read(::testing::TempDir(), error)) << "a folder is no sequence";
+	EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+}
+
+TEST(TrackingSequenceFileTest, AWriteReplacesTheFileWholeOrNotAtAll)
+{
+	const std::string path = temporaryFile("kept.txt", "old content\n");
+	ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+	TrackingSequence sequence("sweep");
+	for (int i = 0; i < 200; ++i)
+		sequence.add(Eigen::Matrix4d::Identity(), i);
+
+	// A file size limit makes the write fail part-way, as a full disk would.
+	rlimit saved{};
+	ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+	const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+	rlimit small = saved;
+	small.rlim_cur = 1000;
+	ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+	std::string error;
+	const bool written = TrackingSequenceFile::write(sequence, path, error);
+	::setrlimit(RLIMIT_FSIZE, &saved);
+	std::signal(SIGXFSZ, previousHandler);
+	EXPECT_FALSE(written);
+	EXPECT_NE(error.find("old content, if any, is kept"), std::string::npos) << error;
+	std::ifstream kept(path);
+	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old content\n");
+
+	ASSERT_TRUE(TrackingSequenceFile::write(sequence, path, error)) << error;
+	struct stat info{};
+	ASSERT_EQ(::stat(path.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0640u) << "the file keeps its mode";
+	const auto reread = TrackingSequenceFile::read(path, error);
+	ASSERT_TRUE(reread) << error;
+	EXPECT_EQ(reread->size(), 200);
+	std::remove(path.c_str());
 }

@@ -2,6 +2,7 @@
 
 #include "Host/Config/GlobalSettings.h"
 #include "Host/Config/Properties.h"
+#include "Host/Core/Log.h"
 #include "Source/FrontEnd/RoboticsPluginSettings.h"
 #include "Tests/TestSupport/ScopedSettingsDirectory.h"
 
@@ -51,14 +52,27 @@ TEST_F(SettingsFixture, DefaultsLabelsAndRateLimits)
 	settings.configuration(nullptr);
 }
 
-TEST_F(SettingsFixture, StoredValuesAreLoadedAndPassedThroughUnchecked)
+TEST_F(SettingsFixture, StoredLimitsAreLoadedAndThoseThatAreNotPositiveNumbersRefused)
 {
-	storeFromDialog(90.0, -5.0);
-	RoboticsPluginSettings settings;
-	const RateLimits limits = settings.hardRateLimits();
-	EXPECT_EQ(limits.rotationalVelocity, 3.141592653589793 * 90.0 / 180.0);
-	EXPECT_EQ(limits.translationalAcceleration, -5.0);
-	EXPECT_EQ(limits.translationalVelocity, 50.0);
+	storeFromDialog(90.0, 75.0);
+	{
+		RoboticsPluginSettings settings;
+		const RateLimits limits = settings.hardRateLimits();
+		EXPECT_EQ(limits.rotationalVelocity, 3.141592653589793 * 90.0 / 180.0);
+		EXPECT_EQ(limits.translationalAcceleration, 75.0);
+		EXPECT_EQ(limits.translationalVelocity, 50.0);
+	}
+	for (const char* refused : {"-5", "0", "nan", "inf", "-inf"})
+	{
+		Log::ScopedCapture capture;
+		RoboticsPluginSettings settings;
+		Properties given;
+		given.setParam("Robotics/maxAccMmPerSecSq", std::string(refused));
+		settings.configure(&given);
+		EXPECT_EQ(settings.maxAccMmPerSecSq.value(), 75.0) << refused;
+		EXPECT_EQ(capture->countContaining("The limit \"Robotics/maxAccMmPerSecSq\" must be a positive finite number; \"" +
+			std::string(refused) + "\" is refused"), 1u) << refused;
+	}
 }
 
 // A short-lived reader (the motion panel makes one per use) must not write back
