@@ -3,6 +3,11 @@
 #include <filesystem>
 #include <set>
 
+#include <QImage>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+#include <assimp/texture.h>
+
 #include "Host/Core/Log.h"
 #include "Source/Visualization/MeshIO.h"
 #include "Tests/Source/Visualization/MeshFixtures.h"
@@ -159,4 +164,90 @@ TEST(AssimpMeshImportTest, FailuresAreLoggedAndGiveNoMesh)
 	ASSERT_EQ(face.mNumIndices, 3u);
 	EXPECT_EQ(face.mIndices[0], 4u);
 	EXPECT_EQ(face.mIndices[2], 6u);
+}
+
+namespace {
+
+/// A scene of one triangle with red vertex colours, the way assimp hands it over,
+/// with `materials` materials and, when asked, one embedded texture.
+std::unique_ptr<aiScene> triangleScene(unsigned materials, bool embeddedTexture)
+{
+	auto scene = std::make_unique<aiScene>();
+	auto* mesh = new aiMesh();
+	mesh->mNumVertices = 3;
+	mesh->mVertices = new aiVector3D[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+	mesh->mColors[0] = new aiColor4D[3]{{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}};
+	mesh->mNumFaces = 1;
+	mesh->mFaces = new aiFace[1];
+	Eigen::Vector3i corners(0, 1, 2);
+	mesh->mFaces[0] = AssimpIO::vec3iToAIFace(corners);
+	mesh->mMaterialIndex = 0;
+	scene->mNumMeshes = 1;
+	scene->mMeshes = new aiMesh*[1]{mesh};
+	scene->mRootNode = new aiNode();
+	scene->mRootNode->mNumMeshes = 1;
+	scene->mRootNode->mMeshes = new unsigned[1]{0};
+	if (materials > 0)
+	{
+		scene->mNumMaterials = materials;
+		scene->mMaterials = new aiMaterial*[materials];
+		for (unsigned m = 0; m < materials; ++m)
+			scene->mMaterials[m] = new aiMaterial();
+		// Only the last material has a diffuse colour and a texture.
+		aiMaterial* last = scene->mMaterials[materials - 1];
+		const aiColor4D green(0, 1, 0, 1);
+		last->AddProperty(&green, 1, AI_MATKEY_COLOR_DIFFUSE);
+		const aiString texture("texture.png");
+		last->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
+	}
+	if (embeddedTexture)
+	{
+		scene->mNumTextures = 1;
+		scene->mTextures = new aiTexture*[1]{new aiTexture()};
+	}
+	return scene;
+}
+
+}  // namespace
+
+TEST(AssimpMeshImportTest, SceneConversionColoursTexturesAndNodeChecks)
+{
+	TemporaryDirectory directory;
+	QImage image(2, 2, QImage::Format_RGB888);
+	image.fill(Qt::blue);
+	ASSERT_TRUE(image.save(QString::fromStdString(std::string(directory.path()) + "/texture.png")));
+
+	// The mesh's material (the first) has no diffuse colour: black replaces the vertex colours.
+	std::vector<std::unique_ptr<Mesh>> meshes;
+	auto twoMaterials = triangleScene(2, true);
+	ASSERT_TRUE(AssimpIO::sceneToMeshArray(twoMaterials.get(), meshes, directory.path()));
+	ASSERT_EQ(meshes.size(), 1u);
+	EXPECT_EQ(meshes[0]->colors(), std::vector<Eigen::Vector3f>(3, Eigen::Vector3f::Zero()));
+	// The texture comes from the first material that names a readable one.
+	ASSERT_NE(meshes[0]->texture(), nullptr);
+	EXPECT_EQ(meshes[0]->texture()->width(), 2);
+
+	auto ownMaterial = triangleScene(1, false);
+	ASSERT_TRUE(AssimpIO::sceneToMeshArray(ownMaterial.get(), meshes, directory.path()));
+	EXPECT_EQ(meshes[0]->colors(), std::vector<Eigen::Vector3f>(3, Eigen::Vector3f(0, 1, 0)));
+	EXPECT_EQ(meshes[0]->texture(), nullptr) << "without embedded textures no texture file is read";
+
+	auto noMaterial = triangleScene(0, false);
+	ASSERT_TRUE(AssimpIO::sceneToMeshArray(noMaterial.get(), meshes, directory.path()));
+	EXPECT_EQ(meshes[0]->colors(), std::vector<Eigen::Vector3f>(3, Eigen::Vector3f(1, 0, 0)));
+
+	auto noDirectory = triangleScene(1, true);
+	ASSERT_TRUE(AssimpIO::sceneToMeshArray(noDirectory.get(), meshes, ""));
+	EXPECT_EQ(meshes[0]->texture(), nullptr);
+
+	// A mesh that no node lists, or one listed twice, fails the conversion.
+	auto unlisted = triangleScene(1, false);
+	unlisted->mRootNode->mNumMeshes = 0;
+	EXPECT_FALSE(AssimpIO::sceneToMeshArray(unlisted.get(), meshes, directory.path()));
+	auto twice = triangleScene(1, false);
+	twice->mRootNode->mNumChildren = 1;
+	twice->mRootNode->mChildren = new aiNode*[1]{new aiNode()};
+	twice->mRootNode->mChildren[0]->mNumMeshes = 1;
+	twice->mRootNode->mChildren[0]->mMeshes = new unsigned[1]{0};
+	EXPECT_FALSE(AssimpIO::sceneToMeshArray(twice.get(), meshes, directory.path()));
 }
