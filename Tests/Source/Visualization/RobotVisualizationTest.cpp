@@ -195,11 +195,11 @@ TEST_F(RobotVisualizationTest, AttachedObjectsKeepTheirSlots)
 	instance->set_world_T_base(world_T_base);
 
 	Log::ScopedCapture capture(Log::Warning);
+	GlVolumeView view;  // outlives the visualisation, which leaves it when destroyed
 	RobotVisualization visualization(stateAt(instance, 0.3), nullptr);
 	EXPECT_TRUE(capture.sink().contains(Log::Error, "",
 										"Mesh with path '" + robot.missingPath + "' could not be found and won't be displayed."));
 
-	GlVolumeView view;
 	visualization.setOutputView(&view);
 	visualization.draw(false);
 	visualization.show();
