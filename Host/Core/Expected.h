@@ -44,6 +44,15 @@ struct HasConversionOperatorTo<U, Target, std::void_t<decltype(std::declval<cons
 {
 };
 
+/// Error types that convert themselves into an error result specialise this, so
+/// that no value type takes them through an unconstrained constructor template:
+/// compilers differ in whether they see the conversion operator through
+/// HasConversionOperatorTo while the result type is still being defined.
+template <typename U, typename = void>
+struct IsErrorObject : std::false_type
+{
+};
+
 /// Thrown when the value of an error result (or the error of a value result) is read.
 class BadExpectedAccess : public std::logic_error
 {
@@ -75,7 +84,8 @@ public:
 	}
 	template <typename U, typename = std::enable_if_t<std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, Expected> &&
 													   !std::is_same_v<std::decay_t<U>, T> && !std::is_convertible_v<U&&, E> &&
-													   !HasConversionOperatorTo<std::decay_t<U>, Expected>::value>>
+													   !HasConversionOperatorTo<std::decay_t<U>, Expected>::value &&
+													   !IsErrorObject<std::decay_t<U>>::value>>
 	Expected(U&& value)
 		: m_storage(std::in_place_index<0>, T(std::forward<U>(value)))
 	{

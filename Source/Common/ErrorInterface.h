@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include <memory>
 #include <string>
 
@@ -47,4 +49,12 @@ protected:
 };
 
 }  // namespace Robotics
+
+namespace Utils {
+template <typename U>
+struct IsErrorObject<U, std::enable_if_t<std::is_base_of_v<Robotics::ErrorInterface, U>>> : std::true_type
+{
+};
+}  // namespace Utils
+
 }  // namespace Kestrova
