@@ -28,6 +28,10 @@ void Profile::append(double duration, double jerk)
 	m_position[i + 1] = p + t * (v + t * (a / 2.0 + t * jerk / 6.0));
 	m_velocity[i + 1] = v + t * (a + t * jerk / 2.0);
 	m_acceleration[i + 1] = a + t * jerk;
+	// A ramp that ends at zero acceleration up to rounding ends there exactly: a
+	// long cruise after it would otherwise drift.
+	if (std::abs(m_acceleration[i + 1]) <= 1e-12 * (std::abs(a) + std::abs(t * jerk)))
+		m_acceleration[i + 1] = 0.0;
 	++m_count;
 }
 

@@ -392,6 +392,12 @@ bool ShapeSolver::finish(ShapeProfile& profile, bool checkPosition) const
 		segment.duration = std::max(0.0, segment.duration);
 		const double t = segment.duration;
 		const double j = segment.jerk;
+		// A hold or cruise starts at zero or the limit up to rounding, which a long
+		// one would otherwise turn into a velocity drift.
+		if (j == 0.0 && std::abs(a) <= 1e-9 * A)
+			a = 0.0;
+		else if (j == 0.0 && std::abs(std::abs(a) - A) <= 1e-9 * A)
+			a = std::copysign(A, a);
 		// The velocity peaks inside a segment where the acceleration passes zero.
 		if (j != 0.0)
 		{

@@ -113,7 +113,8 @@ public:
 			j[3] = 0.0;
 			consider(t, j, 7);
 		}
-		const double tolerance = 1e-12 * (1.0 + std::abs(m_target.p - m_start.p));
+		// Relative to the distance: near the shortest duration the reach grows slowly.
+		const double tolerance = 1e-12 * std::abs(m_target.p - m_start.p) + 1e-16;
 		const double distance = m_target.p - m_start.p;
 		return lowest - tolerance <= distance && distance <= highest + tolerance;
 	}
@@ -193,7 +194,9 @@ private:
 			}
 			p += dt * (v + dt * (a / 2.0 + dt * j[i] / 6.0));
 			v += dt * (a + dt * j[i] / 2.0);
-			a += dt * j[i];
+			const double ramped = a + dt * j[i];
+			// A ramp to zero acceleration ends there exactly, or a long cruise drifts.
+			a = std::abs(ramped) <= 1e-12 * (std::abs(a) + std::abs(dt * j[i])) ? 0.0 : ramped;
 			if (std::abs(v) > m_v * (1.0 + 1e-12) || std::abs(a) > m_a * (1.0 + 1e-12))
 				return false;
 		}

@@ -159,6 +159,59 @@ TEST(RuckigOptimality, EveryAxisTakesTheShortestPossibleDuration)
 	}
 }
 
+TEST(RuckigOptimality, ExtremeScalesKeepFullPrecision)
+{
+	// Teleoperation limits with tiny moves, and slow axes with stiff jerk on moves
+	// that cruise for hours: rounding must neither lengthen the motion nor let a
+	// long cruise drift off its velocity.
+	struct Scale
+	{
+		const char* name;
+		double vLow, vHigh, aLow, aHigh, jLow, jHigh, distanceLow, distanceHigh;
+	};
+	const Scale scales[] = {
+		{"streaming limits, short moves", 500.0, 1000.0, 500.0, 1000.0, 500.0, 1000.0, 1e-5, 1e-2},
+		{"slow axis, stiff jerk, long moves", 0.01, 0.1, 1.0, 100.0, 1e3, 1e5, 1.0, 500.0},
+	};
+	AxisProblems problems(1618u);
+	for (const Scale& scale : scales)
+	{
+		for (int n = 0; n < 60; ++n)
+		{
+			SCOPED_TRACE(std::string(scale.name) + ", problem " + std::to_string(n));
+			ruckig::InputParameter<1> input;
+			input.synchronization = ruckig::Synchronization::None;
+			const double V = problems.uniform(scale.vLow, scale.vHigh);
+			const double A = problems.uniform(scale.aLow, scale.aHigh);
+			const double J = problems.uniform(scale.jLow, scale.jHigh);
+			input.max_velocity = {V};
+			input.max_acceleration = {A};
+			input.max_jerk = {J};
+			input.current_position = {problems.uniform(-1.0, 1.0)};
+			const double distance = std::exp(problems.uniform(std::log(scale.distanceLow), std::log(scale.distanceHigh)));
+			input.target_position = {input.current_position[0] + (n % 2 == 0 ? distance : -distance)};
+			do
+			{
+				input.current_velocity = {n % 3 == 0 ? 0.0 : problems.uniform(-V, V)};
+				input.current_acceleration = {n % 4 == 0 ? 0.0 : problems.uniform(-A, A)};
+			} while (std::abs(input.current_velocity[0] + input.current_acceleration[0] * std::abs(input.current_acceleration[0]) / (2.0 * J)) > V);
+
+			ruckig::Ruckig<1> generator(CycleTime);
+			ruckig::OutputParameter<1> output;
+			ASSERT_GE(generator.update(input, output), 0);
+			const double duration = output.trajectory.get_duration();
+			EXPECT_NEAR(duration, oracleFor(input).shortest(1.5 * duration + 1e-3, duration), 1e-9 * duration);
+			double maxVelocity = 0.0, maxAcceleration = 0.0;
+			output.trajectory.profile(0).extremes(maxVelocity, maxAcceleration);
+			EXPECT_LE(maxVelocity, V * (1.0 + 1e-9));
+			EXPECT_LE(maxAcceleration, A * (1.0 + 1e-9));
+			std::array<double, 1> p{}, v{}, a{};
+			output.trajectory.at_time(duration, p, v, a);
+			EXPECT_EQ(p[0], input.target_position[0]);
+		}
+	}
+}
+
 TEST(RuckigOptimality, AnAccelerationAtBothEndsNeedNotPassThroughZero)
 {
 	// One axis keeps decelerating gently while its goal moves ahead: the fastest
