@@ -4,12 +4,15 @@
 #include <set>
 
 #include <QImage>
+#include <assimp/Exporter.hpp>
 #include <assimp/material.h>
 #include <assimp/scene.h>
 #include <assimp/texture.h>
 
 #include "Host/Core/Log.h"
+#include "Host/Geometry/MeshIO.h"
 #include "Source/Visualization/MeshIO.h"
+#include "Source/Visualization/RobotMeshProvider.h"
 #include "Tests/Source/Visualization/MeshFixtures.h"
 #include "Tests/TestSupport/TemporaryDirectory.h"
 
@@ -250,4 +253,27 @@ TEST(AssimpMeshImportTest, SceneConversionColoursTexturesAndNodeChecks)
 	twice->mRootNode->mChildren[0]->mNumMeshes = 1;
 	twice->mRootNode->mChildren[0]->mMeshes = new unsigned[1]{0};
 	EXPECT_FALSE(AssimpIO::sceneToMeshArray(twice.get(), meshes, directory.path()));
+}
+
+TEST(AssimpMeshImportTest, ThreeMfFilesGoThroughTheHostReader)
+{
+	// assimp writes the 3MF package (a zip of XML parts) that the host reader then reads.
+	auto scene = triangleScene(1, false);
+	// The package lists objects of the root's children only.
+	scene->mRootNode->mNumMeshes = 0;
+	scene->mRootNode->mNumChildren = 1;
+	scene->mRootNode->mChildren = new aiNode*[1]{new aiNode("part")};
+	scene->mRootNode->mChildren[0]->mParent = scene->mRootNode;
+	scene->mRootNode->mChildren[0]->mNumMeshes = 1;
+	scene->mRootNode->mChildren[0]->mMeshes = new unsigned[1]{0};
+	TemporaryDirectory directory;
+	const std::string path = std::string(directory.path()) + "/part.3mf";
+	Assimp::Exporter exporter;
+	ASSERT_EQ(exporter.Export(scene.get(), "3mf", path), AI_SUCCESS) << exporter.GetErrorString();
+
+	std::unique_ptr<Mesh> mesh(Kestrova::MeshIO::load(path, nullptr, false, false, false, false));
+	ASSERT_NE(mesh, nullptr);
+	EXPECT_EQ(mesh->numberOfFaces(), 1u);
+	EXPECT_TRUE(mesh->bounds().max().isApprox(Eigen::Vector3d(1, 1, 0))) << mesh->bounds().max().transpose();
+	EXPECT_NE(RobotMeshProvider::get().getMesh(path, true), nullptr);
 }
