@@ -20,6 +20,7 @@ Properties::Properties(std::string name)
 Properties::Properties(const Properties& other)
 	: m_name(other.m_name)
 	, m_params(other.m_params)
+	, m_paramIndex(other.m_paramIndex)
 	, m_attributes(other.m_attributes)
 {
 	m_subProperties.reserve(other.m_subProperties.size());
@@ -51,14 +52,15 @@ bool Properties::isEmpty() const
 void Properties::clear()
 {
 	m_params.clear();
+	m_paramIndex.clear();
 	m_attributes.clear();
 	m_subProperties.clear();
 }
 
 Properties::Param* Properties::findParam(const std::string& key)
 {
-	auto it = std::find_if(m_params.begin(), m_params.end(), [&key](const Param& p) { return p.key == key; });
-	return it == m_params.end() ? nullptr : &*it;
+	const auto found = m_paramIndex.find(key);
+	return found == m_paramIndex.end() ? nullptr : &m_params[found->second];
 }
 
 const Properties::Param* Properties::findParam(const std::string& key) const
@@ -71,6 +73,7 @@ Properties::Param& Properties::paramEntry(const std::string& key)
 	if (Param* entry = findParam(key))
 		return *entry;
 	m_params.push_back(Param{key, {}, std::nullopt, PropertiesDetail::Automatic, {}});
+	m_paramIndex.emplace(key, m_params.size() - 1);
 	return m_params.back();
 }
 
@@ -82,10 +85,15 @@ bool Properties::hasParamDefault(const std::string& key) const
 
 bool Properties::removeParam(const std::string& key)
 {
-	auto it = std::find_if(m_params.begin(), m_params.end(), [&key](const Param& p) { return p.key == key; });
-	if (it == m_params.end())
+	const auto found = m_paramIndex.find(key);
+	if (found == m_paramIndex.end())
 		return false;
-	m_params.erase(it);
+	const size_t removed = found->second;
+	m_params.erase(m_params.begin() + static_cast<std::ptrdiff_t>(removed));
+	m_paramIndex.erase(found);
+	for (auto& entry : m_paramIndex)
+		if (entry.second > removed)
+			--entry.second;
 	return true;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Host/Config/ParamType.h"
@@ -173,7 +174,11 @@ private:
 	void mergeFrom(const Properties& other, CopyOptions options, const CopyFilter& filter);
 
 	std::string m_name;
+	/// In the order they were added (files keep it).
 	std::vector<Param> m_params;
+	/// Position of each key in m_params: a lookup does not walk the list, so
+	/// reading a file of n keys takes time linear in n.
+	std::unordered_map<std::string, size_t> m_paramIndex;
 	Attributes m_attributes;
 	std::vector<std::unique_ptr<Properties>> m_subProperties;
 };

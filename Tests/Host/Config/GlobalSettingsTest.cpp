@@ -72,7 +72,10 @@ TEST_F(GlobalSettingsTest, StoredValuesReachALaterLoad)
 	ASSERT_TRUE(file);
 	EXPECT_NE(file->subProperties(name), nullptr) << "storing one block keeps the others";
 	EXPECT_NE(file->subProperties("Other"), nullptr);
-	EXPECT_EQ(Filesystem::Directory(m_folder).scan().size(), 1u) << "only the settings file, no temporary file";
+	std::vector<std::string> names;
+	for (const Filesystem::Path& entry : Filesystem::Directory(m_folder).scan())
+		names.push_back(entry.filename());
+	EXPECT_EQ(names, (std::vector<std::string>{"settings.xml", "settings.xml.lock"})) << "no temporary file is left";
 }
 
 TEST_F(GlobalSettingsTest, StoredKeysOverrideOnlyThemselves)
