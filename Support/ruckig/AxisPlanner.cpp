@@ -98,7 +98,7 @@ bool AxisPlanner::blend(const ShapeProfile& forward, const ShapeProfile& backwar
 {
 	// Both start at the same state and last equally long; weighting their jerks at
 	// every instant weights their states, so the blend ends on the weighted positions.
-	ShapeProfile blended;
+	profile.reset(m_start.position, m_start.velocity, m_start.acceleration);
 	std::size_t i = 0;
 	std::size_t k = 0;
 	double endForward = forward.count > 0 ? forward.segments[0].duration : 0.0;
@@ -112,9 +112,9 @@ bool AxisPlanner::blend(const ShapeProfile& forward, const ShapeProfile& backwar
 		const double next = std::min(i < forward.count ? endForward : Infinity, k < backward.count ? endBackward : Infinity);
 		if (next > time)
 		{
-			if (blended.count == ShapeProfile::MaxSegments)
+			if (profile.segmentCount() == Profile::MaxSegments)
 				return false;
-			blended.segments[blended.count++] = {next - time, weight * jerkForward + (1.0 - weight) * jerkBackward};
+			profile.append(next - time, weight * jerkForward + (1.0 - weight) * jerkBackward);
 		}
 		time = next;
 		while (i < forward.count && endForward <= time + tolerance)
@@ -128,7 +128,7 @@ bool AxisPlanner::blend(const ShapeProfile& forward, const ShapeProfile& backwar
 				endBackward += backward.segments[k].duration;
 		}
 	}
-	return build(blended, profile);
+	return reachesTarget(profile);
 }
 
 bool AxisPlanner::build(const ShapeProfile& shape, Profile& profile) const
@@ -136,7 +136,11 @@ bool AxisPlanner::build(const ShapeProfile& shape, Profile& profile) const
 	profile.reset(m_start.position, m_start.velocity, m_start.acceleration);
 	for (std::size_t i = 0; i < shape.count; ++i)
 		profile.append(shape.segments[i].duration, shape.segments[i].jerk);
+	return reachesTarget(profile);
+}
 
+bool AxisPlanner::reachesTarget(Profile& profile) const
+{
 	// The closed forms are checked by integrating the profile they describe.
 	const double positionScale = std::max({1.0, std::abs(m_start.position), std::abs(m_target.position)});
 	const bool reached = std::isfinite(profile.duration())

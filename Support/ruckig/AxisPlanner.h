@@ -56,6 +56,8 @@ private:
 
 	bool feasibleAt(double duration) const;
 	bool build(const ShapeProfile& shape, Profile& profile) const;
+	/// Checks the integrated end against the target and then ends exactly on it.
+	bool reachesTarget(Profile& profile) const;
 	bool blend(const ShapeProfile& forward, const ShapeProfile& backward, double weight, Profile& profile) const;
 
 	AxisState m_start;

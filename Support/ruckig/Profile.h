@@ -26,6 +26,7 @@ public:
 	/// axis along a straight line that this profile parametrises.
 	Profile mapped(double offset, double factor) const;
 
+	std::size_t segmentCount() const { return m_count; }
 	double duration() const { return m_startTime[m_count]; }
 	double finalPosition() const { return m_position[m_count]; }
 	double finalVelocity() const { return m_velocity[m_count]; }

@@ -18,7 +18,8 @@ struct Segment
 /// duration and the position it ends at.
 struct ShapeProfile
 {
-	static constexpr std::size_t MaxSegments = 16;
+	/// A ramp back onto the acceleration limit and seven more.
+	static constexpr std::size_t MaxSegments = 8;
 	std::array<Segment, MaxSegments> segments{};
 	std::size_t count = 0;
 	double duration = 0.0;
@@ -47,7 +48,8 @@ struct ShapeProfile
 class ShapeSolver
 {
 public:
-	static constexpr std::size_t MaxProfiles = 40;
+	/// A straight ramp, two orientations of four shapes with up to four roots each, two cruises.
+	static constexpr std::size_t MaxProfiles = 36;
 
 	void reset(const AxisState& start, const AxisState& target, const AxisLimits& limits);
 
