@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <atomic>
 #include <thread>
 
 #include "Host/Algorithms/Progress.h"
@@ -280,4 +281,29 @@ TEST(RobotVisualizationLoading, PandaLoadsOnPoolThreadsWhileAnotherVisualization
 	other.join();
 	EXPECT_GT(counts[0], 7u);
 	EXPECT_EQ(counts[0], counts[1]);
+}
+
+TEST_F(RobotVisualizationTest, StatesFromAProducerThreadAndPlacementChangesOnAnotherAreSerialised)
+{
+	// A stream's producer feeds states while the GUI thread moves the robot's base:
+	// both pose the same meshes.
+	RobotVisualization visualization(stateAt(instance, 0.0), nullptr);
+	visualization.draw(false);
+	std::atomic<bool> stop{false};
+	std::thread producer([&] {
+		for (int i = 0; !stop.load(); ++i)
+			visualization.setRobotState(stateAt(instance, 0.001 * (i % 1000)));
+	});
+	for (int i = 0; i < 200; ++i)
+	{
+		Eigen::Isometry3d world_T_base = Eigen::Isometry3d::Identity();
+		world_T_base.translation().x() = i;
+		instance->set_world_T_base(world_T_base);
+	}
+	stop = true;
+	producer.join();
+	// The last placement holds for every mesh once both have settled.
+	visualization.draw(true);
+	for (const auto& mesh : visualization.meshes())
+		EXPECT_EQ(mesh->matrixToWorld()(0, 3), 199.0);
 }
