@@ -5,6 +5,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "Host/Config/Configurable.h"
+
 namespace Kestrova {
 
 /// Extra information attached to a data object (calibrations, joint positions
@@ -22,9 +24,12 @@ public:
 };
 
 /// Base that implements clone, assign and equals for a copyable component
-/// class T (which must offer operator==).
+/// class T (which must offer operator==). It is also a Configurable: the host
+/// stores a component as the Properties block its configuration writes (under
+/// its id) and rebuilds it from the factory and configure when data is loaded;
+/// a component with state beyond its parameters overrides both.
 template <typename T>
-class DataComponent : public DataComponentBase
+class DataComponent : public DataComponentBase, public Configurable
 {
 public:
 	std::unique_ptr<DataComponentBase> clone() const override { return std::make_unique<T>(static_cast<const T&>(*this)); }

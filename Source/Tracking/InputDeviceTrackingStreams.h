@@ -1,29 +1,8 @@
 #pragma once
 
-#include "Source/Tracking/IdleTrackingStream.h"
-
-namespace Kestrova {
-namespace Robotics {
-
-/// A tracking stream driven by key presses.
-class KeyboardTrackingStream : public IdleTrackingStream
-{
-public:
-	explicit KeyboardTrackingStream(const std::string& name)
-		: IdleTrackingStream(name)
-	{
-	}
-};
-
-/// A tracking stream driven by a game pad.
-class JoystickTrackingStream : public IdleTrackingStream
-{
-public:
-	explicit JoystickTrackingStream(const std::string& name)
-		: IdleTrackingStream(name)
-	{
-	}
-};
-
-}  // namespace Robotics
-}  // namespace Kestrova
+// The streams the plug-in frame creates through its stream-creating
+// algorithms, in one include: robot, ultrasound-probe, keyboard and joystick.
+#include "Source/Tracking/JoystickTrackingStream.h"
+#include "Source/Tracking/Keyboard/KeyboardTrackingStream.h"
+#include "Source/Tracking/RobotTrackingStream.h"
+#include "Source/Tracking/RobotUSTrackingStream.h"

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Source/Control/Streaming/RuckigMotionGenerators.h"
+#include "Source/Franka/FakeFrankaControlStreams.h"
+#include "Source/Runtime/RobotInstance.h"
+#include "Source/Teleoperation/TeleroboticsAlgorithm.h"
+#include "Source/Tracking/RobotTrackingStream.h"
+#include "Tests/Source/RobotModel/ModelFixtures.h"
+#include "Tests/Source/Runtime/RuntimeFixtures.h"
+#include "Tests/Source/Teleoperation/TeleoperationFixtures.h"
+
+namespace Kestrova {
+namespace Robotics {
+namespace {
+
+using Generator = RuckigCartesianStreamingMotionGenerator;
+
+Eigen::Isometry3d baseFlange(FakeFrankaControlStream& robot)
+{
+	return *robot.robotInstance()->forwardKinematics(robot.jointPositions())->base_T_flange;
+}
+
+/// A started simulated Panda, its base placed by the pose.
+void startPanda(FakeFrankaControlStream& panda, const Eigen::Isometry3d& placement)
+{
+	ASSERT_TRUE(panda.init());
+	panda.robotInstance()->set_world_T_base(placement);
+	ASSERT_TRUE(panda.open());
+	ASSERT_TRUE(panda.start());
+}
+
+TEST(TeleoperationFollow, AManualMasterSteersTheSlaveThroughItsStreamingGenerator)
+{
+	Testing::registerPathHandlersOnce();
+	FakeFrankaControlStream slave;
+	startPanda(slave, Testing::skewPose(0.5, Eigen::Vector3d(200, 0, 0)));
+	Testing::ManualMaster master;
+	TeleroboticsAlgorithm teleoperation(&master, &slave);
+	teleoperation.compute();
+	ASSERT_EQ(teleoperation.status(), Algorithm::Success);
+	ASSERT_TRUE(Testing::waitFor([&] { return slave.activeMotionGenerator() != nullptr; }));
+	teleoperation.enabled.setValue(true);
+	const Eigen::Isometry3d start = baseFlange(slave);
+
+	// 0.1 mm along X every 10 ms for one second, as a held key does.
+	std::thread masterThread([&] {
+		for (int step = 0; step <= 100; ++step)
+		{
+			master.publish(Testing::translation(0.1 * step, 0, 0));
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+	});
+	masterThread.join();
+	const Eigen::Vector3d expected = start.translation() + Eigen::Vector3d(10, 0, 0);
+	EXPECT_TRUE(Testing::waitFor([&] { return (baseFlange(slave).translation() - expected).norm() < 0.05; }))
+		<< (baseFlange(slave).translation() - start.translation()).transpose();
+	EXPECT_TRUE(baseFlange(slave).linear().isApprox(start.linear(), 1e-4));
+	slave.stopMotion();
+}
+
+TEST(TeleoperationFollow, ASecondSimulatedRobotAsMaster)
+{
+	Testing::registerPathHandlersOnce();
+	FakeFrankaControlStream leader;
+	FakeFrankaControlStream follower;
+	startPanda(leader, Eigen::Isometry3d::Identity());
+	startPanda(follower, Testing::skewPose(-0.4, Eigen::Vector3d(0, 500, 0)));
+	RobotTrackingStream leaderTracking(&leader, "leader");
+	ASSERT_TRUE(leaderTracking.open() && leaderTracking.start());
+
+	TeleroboticsAlgorithm teleoperation(&leaderTracking, &follower);
+	teleoperation.instrumentName.setValue("flange");
+	teleoperation.compute();
+	ASSERT_TRUE(Testing::waitFor([&] { return follower.activeMotionGenerator() != nullptr; }));
+	teleoperation.enabled.setValue(true);
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	const Eigen::Isometry3d followerStart = baseFlange(follower);
+	const Eigen::Isometry3d leaderStart = baseFlange(leader);
+
+	// The leader walks 20 mm sideways under its own streaming generator.
+	ASSERT_TRUE(leader.startMotion(std::make_unique<Generator>(
+		std::make_unique<Generator::Parameters>(1.0, 1.0, 5.0, 5.0, 50.0, 0.001), leader.robotInstance())));
+	auto* leaderGoal = dynamic_cast<StreamingPoseMotionGenerator*>(leader.activeMotionGenerator());
+	ASSERT_NE(leaderGoal, nullptr);
+	Eigen::Isometry3d goal = leaderStart;
+	goal.translation() += Eigen::Vector3d(0, 20, 0);
+	ASSERT_TRUE(Testing::waitFor([&] {
+		leaderGoal->updateGoal(goal);
+		return Testing::posesNear(goal, baseFlange(leader), 1e-2, 1e-4);
+	}));
+
+	const Eigen::Vector3d leaderMoved = baseFlange(leader).translation() - leaderStart.translation();
+	EXPECT_TRUE(Testing::waitFor([&] {
+		return (baseFlange(follower).translation() - followerStart.translation() - leaderMoved).norm() < 0.1;
+	})) << (baseFlange(follower).translation() - followerStart.translation()).transpose();
+	// The leader keeps its orientation up to its own goal tolerance; so does the follower.
+	const Eigen::AngleAxisd turned(Eigen::Matrix3d(followerStart.linear().transpose() * baseFlange(follower).linear()));
+	EXPECT_LT(turned.angle(), 0.01);
+	leader.stopMotion();
+	follower.stopMotion();
+	leaderTracking.stop();
+}
+
+}  // namespace
+}  // namespace Robotics
+}  // namespace Kestrova

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "Host/Core/DateTime.h"
+#include "Host/Core/Log.h"
+#include "Source/Tracking/JoystickTrackingStream.h"
+
+namespace Kestrova {
+namespace Robotics {
+namespace {
+
+std::atomic<uint64_t> fakeNow{0};
+uint64_t fakeClock() { return fakeNow.load(); }
+
+/// A game pad that exists only in SDL: 6 axes, 8 buttons; attached while the object lives.
+class VirtualPad
+{
+public:
+	VirtualPad()
+	{
+		SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+		m_index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 8, 0);
+		m_joystick = m_index >= 0 ? SDL_JoystickOpen(m_index) : nullptr;
+		setAxis(4, -32768);
+		setAxis(5, -32768);
+	}
+	~VirtualPad()
+	{
+		unplug();
+		SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+	}
+	bool valid() const { return m_joystick != nullptr; }
+	void setAxis(int axis, Sint16 value) { SDL_JoystickSetVirtualAxis(m_joystick, axis, value); }
+	void setButton(int button, bool held) { SDL_JoystickSetVirtualButton(m_joystick, button, held ? 1 : 0); }
+	void unplug()
+	{
+		if (m_joystick)
+			SDL_JoystickClose(m_joystick);
+		if (m_index >= 0)
+			SDL_JoystickDetachVirtual(m_index);
+		m_joystick = nullptr;
+		m_index = -1;
+	}
+
+private:
+	int m_index = -1;
+	SDL_Joystick* m_joystick = nullptr;
+};
+
+/// Exposes one poll, so that a test can drive the stream at chosen times.
+class PolledJoystick : public JoystickTrackingStream
+{
+public:
+	using JoystickTrackingStream::JoystickTrackingStream;
+	using JoystickTrackingStream::doWork;
+	using JoystickTrackingStream::openImpl;
+	using JoystickTrackingStream::closeImpl;
+};
+
+Eigen::Matrix4d absolutePose(const JoystickTrackingStream& stream) { return stream.devices().at(0).matrix; }
+
+TEST(JoystickTrackingStream, StepsAccumulateInThePosesOwnFrame)
+{
+	JoystickTrackingStream stream("Joystick Tracking Stream");
+	EXPECT_EQ(stream.uuid(), "JoystickTrackingStream");
+	EXPECT_TRUE(stream.devices().empty());
+	Eigen::Isometry3d step = Eigen::Isometry3d::Identity();
+	step.linear() = Eigen::AngleAxisd(M_PI / 2, Eigen::Vector3d::UnitZ()).toRotationMatrix();
+	step.translation() = Eigen::Vector3d(1, 0, 0);
+	stream.handleCartesianInput(step);
+	stream.handleCartesianInput(step);
+	const auto devices = stream.devices();
+	ASSERT_EQ(devices.size(), 2u);
+	EXPECT_EQ(devices[0].id.id(), "joystick-absolute");
+	EXPECT_EQ(devices[0].id.name(), "absolute");
+	EXPECT_EQ(devices[1].id.id(), "joystick-relative");
+	EXPECT_TRUE(devices[0].matrix.isApprox((step * step).matrix(), 1e-12));
+	EXPECT_TRUE(devices[0].matrix.topRightCorner(3, 1).isApprox(Eigen::Vector3d(1, 1, 0), 1e-12)) << "second step along the turned x";
+	EXPECT_TRUE(devices[1].matrix.isApprox(step.matrix(), 1e-12));
+	EXPECT_EQ(devices[1].quality, 1.0);
+}
+
+TEST(JoystickTrackingStream, OpeningWithoutAPadFails)
+{
+	Log::ScopedCapture log(Log::Debug);
+	PolledJoystick stream("no pad");
+	SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+	const bool anyDevice = SDL_NumJoysticks() > 0;
+	SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+	if (anyDevice)
+		GTEST_SKIP() << "a game pad is attached to this machine";
+	EXPECT_FALSE(stream.openImpl());
+	EXPECT_TRUE(log->contains(Log::Error, "JoystickTrackingStream", "Controller is not connected"));
+	stream.closeImpl();
+	stream.doWork();
+	EXPECT_TRUE(log->contains(Log::Error, "", "Joystick not connected"));
+}
+
+TEST(JoystickTrackingStream, DeflectionScalesWithTheTimeBetweenPolls)
+{
+	VirtualPad pad;
+	ASSERT_TRUE(pad.valid()) << SDL_GetError();
+	DateTime::setClock(&fakeClock);
+	fakeNow = 1000000;
+	PolledJoystick stream("timed");
+	ASSERT_TRUE(stream.openImpl());
+
+	stream.doWork();  // the first poll has no elapsed time
+	EXPECT_TRUE(stream.devices().at(1).matrix.isIdentity());
+	pad.setAxis(0, 32767);
+	for (int i = 0; i < 10; ++i)
+	{
+		fakeNow += 1;
+		stream.doWork();
+	}
+	EXPECT_NEAR(absolutePose(stream)(0, 3), 0.05, 1e-6) << "5 mm/s at full deflection";
+	EXPECT_NEAR(stream.devices().at(1).matrix(0, 3), 0.005, 1e-6);
+
+	// A clock stepping backwards moves nothing.
+	fakeNow -= 5000;
+	stream.doWork();
+	EXPECT_TRUE(stream.devices().at(1).matrix.isIdentity());
+
+	// Both triggers fully pressed cancel; the mode button turns x deflection into rotation about y.
+	pad.setAxis(4, 32767);
+	pad.setAxis(5, 32767);
+	pad.setButton(JoystickTrackingStream::modeButton, true);
+	fakeNow += 1;
+	stream.doWork();
+	const Eigen::Matrix4d step = stream.devices().at(1).matrix;
+	EXPECT_TRUE(step.topRightCorner(3, 1).isZero());
+	const Eigen::AngleAxisd rotation(Eigen::Matrix3d(step.topLeftCorner(3, 3)));
+	EXPECT_NEAR(rotation.angle(), 0.005 * M_PI / 180.0, 1e-9);
+	EXPECT_TRUE(rotation.axis().isApprox(Eigen::Vector3d::UnitY(), 1e-6));
+
+	// Unplugged: polls are skipped (said once) and nothing is published.
+	Log::ScopedCapture log(Log::Debug);
+	pad.unplug();
+	const Eigen::Matrix4d before = absolutePose(stream);
+	for (int i = 0; i < 5; ++i)
+	{
+		fakeNow += 1;
+		stream.doWork();
+	}
+	EXPECT_EQ(absolutePose(stream), before);
+	EXPECT_EQ(log->countContaining("Controller lost"), 1u);
+	stream.closeImpl();
+	DateTime::setClock(nullptr);
+}
+
+TEST(JoystickTrackingStream, AHostWorkerPollsEveryMillisecond)
+{
+	VirtualPad pad;
+	ASSERT_TRUE(pad.valid()) << SDL_GetError();
+	pad.setAxis(1, -32767);
+	JoystickTrackingStream stream("worker");
+	ASSERT_TRUE(stream.open());
+	ASSERT_TRUE(stream.start());
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	ASSERT_TRUE(stream.stop());
+	const double y = absolutePose(stream)(1, 3);
+	EXPECT_LT(y, -0.5);
+	EXPECT_GT(y, -2.0);
+	ASSERT_TRUE(stream.close());
+}
+
+}  // namespace
+}  // namespace Robotics
+}  // namespace Kestrova
