@@ -24,6 +24,8 @@ const std::string PARAM_NAME_FORCE_AXIS = "Axis (Base Frame)";
 const std::string PARAM_NAME_FORCE_MAGNITUDE = "Force (N)";
 
 constexpr auto waiterPeriod = std::chrono::milliseconds(100);
+/// Data older than this is not republished as the arm's current state.
+constexpr auto staleDataLimit = std::chrono::milliseconds(500);
 constexpr int statusNotConnected = 0;
 constexpr int statusReady = 2;
 constexpr int statusError = 5;
@@ -226,6 +228,9 @@ bool URRunner::refreshState()
 {
 	const auto receive = receiveInterface();
 	if (!receive || !receive->isConnected())
+		return false;
+	const auto age = receive->dataAge();
+	if (age && *age > staleDataLimit)
 		return false;
 	return publishCurrentState(*receive);
 }

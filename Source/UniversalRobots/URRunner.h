@@ -68,7 +68,7 @@ public:
 	bool stopGravityCompensation() override;
 
 	/// Converts the controller's current state and publishes it, when connected
-	/// and receiving; false otherwise (nothing published).
+	/// and receiving fresh data; false otherwise (nothing published).
 	bool refreshState();
 
 	/// The location this runner connects to.

@@ -11,6 +11,13 @@
 namespace Kestrova {
 namespace Robotics {
 
+namespace {
+
+/// Ten state-stream periods: far beyond the controller's 2 ms between packages.
+constexpr std::chrono::milliseconds staleDataLimit{200};
+
+}  // namespace
+
 struct URStateStream::Connection
 {
 	std::unique_ptr<ur_rtde::RTDEReceiveInterface> receive;
@@ -86,6 +93,18 @@ Stream::WorkResult URStateStream::doWork()
 		m_reportedLoss = true;
 		return WorkResult::callAt(start + m_updatePeriod);
 	}
+	// A controller that keeps the connection open but stops sending (overloaded,
+	// restarting) must not look live either.
+	const auto age = receive->dataAge();
+	if (age && *age > staleDataLimit)
+	{
+		if (!m_reportedStall)
+			Log::log(Log::Warning, "",
+				"The UR robot at the IP address " + m_connection->location.ip.value() + " sends no data; states resume when it does");
+		m_reportedStall = true;
+		return WorkResult::callAt(start + m_updatePeriod);
+	}
+	m_reportedStall = false;
 	if (const auto record = receive->robotState())
 	{
 		const std::shared_ptr<const RobotInstance> currentInstance = instance;

@@ -44,6 +44,8 @@ private:
 	std::unique_ptr<Connection> m_connection;
 	/// A lost connection is logged once per connection, not every 20 ms.
 	bool m_reportedLoss = false;
+	/// Likewise a controller that stopped sending, once per stall.
+	bool m_reportedStall = false;
 };
 
 }  // namespace Robotics

@@ -253,6 +253,15 @@ TEST_F(URStreamsTest, StateStreamPublishesTheControllerStateWithAnalogInputs)
 	EXPECT_GT(states.back()->deviceTimestamp, states.front()->deviceTimestamp);
 	EXPECT_EQ(capture->countContaining("Could not convert a Universal Robot pose"), 0u);
 
+	// A controller that stops sending: no states until it sends again.
+	simulator.stallStream(600ms);
+	ASSERT_TRUE(eventually([&] { return capture->countContaining("sends no data") == 1; }));
+	const size_t duringStall = recorder.count();
+	std::this_thread::sleep_for(100ms);
+	EXPECT_EQ(recorder.count(), duringStall);
+	EXPECT_TRUE(eventually([&] { return recorder.count() > duringStall + 2; }));
+	EXPECT_EQ(capture->countContaining("sends no data"), 1u);
+
 	// A lost connection is reported once and stale states are not republished.
 	simulator.dropConnections();
 	ASSERT_TRUE(eventually([&] { return capture->countContaining("Lost the connection to the UR robot") == 1; }));
