@@ -293,10 +293,11 @@ void FrankaRunner::monitor()
 	catch (const franka::Exception& exception)
 	{
 		const auto* frankaLocation = dynamic_cast<const FrankaLocation*>(location.get());
-		m_connectionLost.store(true);
 		Log::log(Log::Error, logCategory,
 			"Lost the connection to the Franka robot at IP " + (frankaLocation ? frankaLocation->ip.value() : std::string()) + ": " +
 				exception.what() + "; connect again to continue");
+		// After the message: whoever sees the status change finds the reason logged.
+		m_connectionLost.store(true);
 	}
 }
 
