@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Kestrova;
@@ -90,17 +91,40 @@ TEST(ConstraintsTest, SimpleConstraintsForwardsAndReportsItsBounds)
 	EXPECT_EQ(f.valueEvaluationCount() > 0, true);
 }
 
-TEST(ConstraintsTest, MovingAConstraintWithoutRowsKeepsItsOwnBounds)
+TEST(ConstraintsTest, MovingAConstraintKeepsItsOwnBounds)
 {
-	auto make = [] {
-		return SimpleConstraints(std::make_unique<SmallMap>(), std::vector<double>{}, std::vector<double>{});
+	// The source sits in fixed storage that another constraint takes over after the move: bounds that still
+	// referred to the source would read the newcomer's values (and, under ASan, a freed source).
+	struct Case
+	{
+		std::vector<double> lower;
+		std::vector<double> upper;
 	};
-	SimpleConstraints first = make();
-	SimpleConstraints second(std::move(first));
-	SimpleConstraints third(std::move(second));
-	// Reading the bounds of a constraint whose source is gone must stay within its own storage.
-	Eigen::VectorXd out(3);
-	EXPECT_FALSE(third.lowerBoundsValue(Eigen::Ref<Eigen::VectorXd>(out)));
+	for (const Case& c : {Case{{-1, -2, -3}, {1, 2, 3}}, Case{{}, {}}})
+	{
+		SCOPED_TRACE(c.lower.empty() ? "without rows" : "with rows");
+		std::optional<SimpleConstraints> source;
+		source.emplace(std::make_unique<SmallMap>(), std::vector<double>(c.lower), std::vector<double>(c.upper));
+		SimpleConstraints second(std::move(*source));
+		SimpleConstraints moved(std::move(second));
+		source.reset();
+		source.emplace(std::make_unique<SmallMap>(), std::vector<double>{7, 8, 9}, std::vector<double>{10, 11, 12});
+
+		const bool hasRows = !c.lower.empty();
+		Eigen::VectorXd lower = Eigen::VectorXd::Zero(3);
+		Eigen::VectorXd upper = Eigen::VectorXd::Zero(3);
+		EXPECT_EQ(moved.lowerBoundsValue(Eigen::Ref<Eigen::VectorXd>(lower)), hasRows);
+		EXPECT_EQ(moved.upperBoundsValue(Eigen::Ref<Eigen::VectorXd>(upper)), hasRows);
+		if (hasRows)
+		{
+			EXPECT_EQ(lower, Eigen::Vector3d(-1, -2, -3));
+			EXPECT_EQ(upper, Eigen::Vector3d(1, 2, 3));
+		}
+		Eigen::VectorXd y(3);
+		Eigen::Ref<Eigen::VectorXd> yView(y);
+		ASSERT_TRUE(moved.value(Eigen::Vector3d(2, 3, 0), yView));
+		EXPECT_EQ(y, Eigen::Vector3d(6, 0, 2));
+	}
 }
 
 TEST(ConstraintsTest, StackConcatenatesMembersAndRefusesMisfits)
