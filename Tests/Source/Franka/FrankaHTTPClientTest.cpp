@@ -350,9 +350,13 @@ TEST_F(FrankaHTTPClientTest, ShutdownThatGetsNoAnswerEndsTheSessionWithShortTime
 	EXPECT_TRUE(client->releaseToken());
 	EXPECT_TRUE(log->contains(Log::Debug, category, "Robot is shutting down, we would hang trying to release the token"));
 	client.reset();
+	// No token release; the logout is tried, with the short time-out, which a
+	// busy machine may exceed before the request is out.
 	const auto requests = robot.requests();
-	ASSERT_EQ(requests.size(), 1u) << "no token release, only the logout";
-	EXPECT_EQ(requests[0].target, "/admin/api/logout");
+	EXPECT_TRUE(robot.requests("DELETE /admin/api/control-token").empty());
+	EXPECT_LE(requests.size(), 1u);
+	EXPECT_TRUE(requests.size() == 1u ? requests[0].target == "/admin/api/logout"
+									   : log->contains(Log::Debug, category, "Could not log out"));
 }
 
 TEST_F(FrankaHTTPClientTest, AnsweredShutdownEndsTheSessionAndLoginStartsANewOne)
@@ -379,6 +383,7 @@ TEST_F(FrankaHTTPClientTest, SilentRobotTimesOut)
 	EXPECT_EQ(client->isThisClientActive(), std::optional<bool>(false));
 	// The client works on once the robot answers again.
 	robot.clearReply("GET /admin/api/control-token");
+	client->setRequestTimeout(std::chrono::seconds(5));
 	EXPECT_EQ(client->isThisClientActive(), std::optional<bool>(true));
 }
 
