@@ -13,6 +13,7 @@
 #include "Host/Geometry/Mesh.h"
 #include "Host/Render/GlMesh.h"
 #include "Host/Render/GlVolumeView.h"
+#include "Host/Threading/MainThreadQueue.h"
 #include "Source/Runtime/RobotInstance.h"
 #include "Source/Runtime/RobotState.h"
 #include "Source/Visualization/RobotVisualization.h"
@@ -58,7 +59,18 @@ int countMarked(const RobotVisualization& visualization)
 class RecordingProgress : public Progress
 {
 public:
-	void setProgress(const std::string&, int, int) override {}
+	void setProgress(const std::string& task, int step, int steps) override
+	{
+		reports.push_back({task, step, steps});
+	}
+
+	struct Report
+	{
+		std::string task;
+		int step = 0;
+		int steps = 0;
+	};
+	std::vector<Report> reports;
 };
 
 class RobotVisualizationTest : public ::testing::Test
@@ -257,6 +269,23 @@ TEST_F(RobotVisualizationTest, WithoutMeshesEveryDrawSaysSo)
 	EXPECT_TRUE(capture.sink().contains(Log::Error, category, "No model provided, can't load robot meshes"));
 	withoutInstance.draw(false);
 	EXPECT_TRUE(capture.sink().contains(Log::Error, category, "Can't draw robot, no meshes available"));
+}
+
+TEST_F(RobotVisualizationTest, LoadingReportsOneStepPerLoadedMeshOnTheMainThread)
+{
+	RecordingProgress progress;
+	{
+		RobotVisualization visualization(stateAt(instance, 0.0), &progress);
+		ASSERT_EQ(progress.reports.size(), 1u) << "only the task's start; steps run when the main thread next "
+												   "processes posted work";
+		EXPECT_EQ(progress.reports[0].step, 0);
+	}
+	// The posted steps hold the task: they run after the visualisation is gone.
+	Threading::MainThreadQueue::instance().processPending();
+	ASSERT_EQ(progress.reports.size(), 3u) << "one step per loaded visual";
+	EXPECT_EQ(progress.reports.back().task, "Loading robot meshes");
+	EXPECT_EQ(progress.reports.back().step, 2);
+	EXPECT_EQ(progress.reports.back().steps, 3) << "one announced step per link";
 }
 
 TEST_F(RobotVisualizationTest, CancelledLoadingLeavesTheLinksWithoutMeshes)
