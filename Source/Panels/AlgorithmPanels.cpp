@@ -3,7 +3,6 @@
 #include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 #include "Source/FrontEnd/LoadRobotModelAlgorithm.h"
 #include "Source/FrontEnd/ManageRobotStreamAlgorithm.h"
-#include "Source/Tracking/TrackingAlgorithms.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -20,16 +19,6 @@ ManageRobotStreamController::ManageRobotStreamController(ManageRobotStreamAlgori
 
 LoadRobotModelController::LoadRobotModelController(LoadRobotModelAlgorithm* algorithm)
 	: DefaultAlgorithmController(algorithm, "", true, true)
-{
-}
-
-GenericSocketTestingController::GenericSocketTestingController(GenericSocketTestingAlgorithm* algorithm)
-	: DefaultAlgorithmController(algorithm, "", true, false)
-{
-}
-
-TeleroboticsController::TeleroboticsController(TeleroboticsAlgorithm* algorithm)
-	: DefaultAlgorithmController(algorithm, "", true, false)
 {
 }
 

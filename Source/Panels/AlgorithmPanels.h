@@ -8,8 +8,6 @@ namespace Robotics {
 class CreateRobotStreamAlgorithm;
 class ManageRobotStreamAlgorithm;
 class LoadRobotModelAlgorithm;
-class GenericSocketTestingAlgorithm;
-class TeleroboticsAlgorithm;
 
 /// The panel of "Create Robot Stream".
 class CreateRobotStreamController : public DefaultAlgorithmController
@@ -33,22 +31,6 @@ class LoadRobotModelController : public DefaultAlgorithmController
 	Q_OBJECT
 public:
 	explicit LoadRobotModelController(LoadRobotModelAlgorithm* algorithm);
-};
-
-/// The panel of "Raw Socket Testing".
-class GenericSocketTestingController : public DefaultAlgorithmController
-{
-	Q_OBJECT
-public:
-	explicit GenericSocketTestingController(GenericSocketTestingAlgorithm* algorithm);
-};
-
-/// The panel of the telerobotics algorithm.
-class TeleroboticsController : public DefaultAlgorithmController
-{
-	Q_OBJECT
-public:
-	explicit TeleroboticsController(TeleroboticsAlgorithm* algorithm);
 };
 
 }  // namespace Robotics

@@ -14,6 +14,8 @@
 #include "Source/MotionPlanning/Algorithms/TrackingSequenceAlgorithms.h"
 #include "Source/Panels/AlgorithmPanels.h"
 #include "Source/Panels/FrankaManagerController.h"
+#include "Source/Panels/GenericSocketTestingController.h"
+#include "Source/Panels/TeleroboticsController.h"
 #include "Source/Plugin/StreamCreationNames.h"
 #include "Source/Tracking/TrackingAlgorithms.h"
 
