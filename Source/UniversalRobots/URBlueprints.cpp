@@ -30,7 +30,7 @@ RobotBlueprint makeURRobotBlueprint(const std::string& name, const std::function
 	{
 		Properties adjusted = properties;
 		adjusted.setParam("urType", name);
-		return createAndConfigureStream<FakeURControlStream, URStateStream, URControlStream, URRobotLocation>(type, adjusted);
+		return UR::createAndConfigureStream<FakeURControlStream, URStateStream, URControlStream, URRobotLocation>(type, adjusted);
 	};
 	// The simulated stream's custom control widget needs the stream panels of the
 	// host display; until it exists no UR stream has a custom control widget.

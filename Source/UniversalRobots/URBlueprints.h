@@ -17,6 +17,10 @@ std::vector<RobotBlueprint> urBlueprints();
 /// The blueprint of one UR type on the given model function.
 RobotBlueprint makeURRobotBlueprint(const std::string& name, const std::function<std::shared_ptr<const RobotModel>()>& modelFunction);
 
+// The Franka support has a stream creator of the same name and shape; each robot
+// type's lives in its own namespace, so that both can be seen at once.
+namespace UR {
+
 /// A simulated, state or control stream of the given classes, configured from
 /// the properties: the location is read from them ("ip", "urType"), the stream
 /// then configures itself from them. Any other type value gives no stream.
@@ -44,6 +48,8 @@ std::unique_ptr<RobotStateStream> createAndConfigureStream(RobotStreamType type,
 		stream->configure(&properties);
 	return stream;
 }
+
+}  // namespace UR
 
 }  // namespace Robotics
 }  // namespace Kestrova
