@@ -8,7 +8,12 @@
 #include "Source/FrontEnd/ManageRobotStreamAlgorithm.h"
 #include "Source/MotionPlanning/Algorithms/TrackingSequenceAlgorithms.h"
 #include "Source/Plugin/StreamCreationNames.h"
-#include "Source/Tracking/TrackingAlgorithms.h"
+#include "Source/Teleoperation/TeleroboticsAlgorithm.h"
+#include "Source/Tracking/GenericSocketTestingAlgorithm.h"
+#include "Source/Tracking/JoystickTrackingStream.h"
+#include "Source/Tracking/Keyboard/KeyboardTrackingStream.h"
+#include "Source/Tracking/RobotTrackingStream.h"
+#include "Source/Tracking/RobotUSTrackingStream.h"
 
 namespace Kestrova {
 namespace Robotics {

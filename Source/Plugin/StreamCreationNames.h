@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Source/FrontEnd/CreateStreamAlgorithm.h"
-#include "Source/Tracking/InputDeviceTrackingStreams.h"
+#include "Source/Tracking/JoystickTrackingStream.h"
+#include "Source/Tracking/Keyboard/KeyboardTrackingStream.h"
+#include "Source/Tracking/RobotTrackingStream.h"
+#include "Source/Tracking/RobotUSTrackingStream.h"
 #include "Source/Tracking/RobotTrackingStream.h"
 
 namespace Kestrova {

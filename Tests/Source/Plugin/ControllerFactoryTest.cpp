@@ -19,7 +19,12 @@
 #include "Source/Plugin/RoboticsAlgorithmControllerFactory.h"
 #include "Source/Plugin/StreamCreationNames.h"
 #include "Source/Runtime/RobotStateStream.h"
-#include "Source/Tracking/TrackingAlgorithms.h"
+#include "Source/Teleoperation/TeleroboticsAlgorithm.h"
+#include "Source/Tracking/GenericSocketTestingAlgorithm.h"
+#include "Source/Tracking/JoystickTrackingStream.h"
+#include "Source/Tracking/Keyboard/KeyboardTrackingStream.h"
+#include "Source/Tracking/RobotTrackingStream.h"
+#include "Source/Tracking/RobotUSTrackingStream.h"
 
 #include "Tests/TestSupport/QtApplication.h"
 
