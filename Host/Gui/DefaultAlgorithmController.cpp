@@ -92,6 +92,11 @@ void DefaultAlgorithmController::updatePropertiesWidget()
 	algorithm()->configuration(&m_shown);
 	for (const auto& key : m_shown.paramNames())
 		addEditor(m_shown, key);
+	// A parameter stored as a sub-block (a SubProperty) has no editor of its own:
+	// only a custom widget can show it.
+	for (const auto& [key, widget] : m_customWidgets)
+		if (!m_shown.hasParam(key) && m_shown.subProperties(key))
+			m_form->addRow(QString::fromStdString(displayLabel(key, m_splitCamelCase)), widget);
 }
 
 void DefaultAlgorithmController::addEditor(const Properties& block, const std::string& key)
