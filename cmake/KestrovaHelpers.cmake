@@ -42,8 +42,17 @@ function(kestrova_add_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTROVA_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings/${name}")
+    TEST_LIST ${name}_TESTS)
+  # The discovered tests get their properties from a file of our own, run after
+  # the discovery's: gtest_discover_tests splits list values (several labels,
+  # several environment variables) into separate arguments, which drops them.
+  set(properties ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${properties}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\" TIMEOUT 600\n"
+    "    ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;KESTROVA_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings/${name}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
 endfunction()
 
 # kestrova_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
