@@ -37,7 +37,9 @@ std::unique_ptr<FakeRobotControlStream> createSimulatedPanda(bool start)
 	auto stream = output.extractFirst<FakeRobotControlStream>();
 	EXPECT_TRUE(stream);
 	if (stream && start)
+	{
 		EXPECT_TRUE(eventually([&] { return stream->currentState() == Stream::Running; }));
+	}
 	return stream;
 }
 
