@@ -40,12 +40,14 @@ TEST(HeadlessRun, CreateRobotStreamRunsASimulatedPandaAndReportsFailures)
 	EXPECT_EQ(stream->currentState(), Stream::Running);
 	EXPECT_TRUE(log->texts(Log::Error, "").empty());
 
-	// The hardware streams are not available in this build: nothing is made.
+	// A stream type no robot offers: nothing is made, and the log says why.
 	EXPECT_EQ(runAlgorithm(*application, "Robotics.CreateRobotStream", DataList(),
-				  {{"robotType", "Franka Emika Panda"}, {"streamType", "2"}}, report),
+				  {{"robotType", "Franka Emika Panda"}, {"streamType", "7"}}, report),
 		1);
 	EXPECT_THAT(report, HasSubstr("finished with status 1 (failure)"));
 	EXPECT_TRUE(log->contains(Log::Error, "CreateRobotStreamWidget", "Could not create robot stream"));
+	EXPECT_TRUE(log->contains(Log::Error, "CreateRobotStreamWidget",
+		"The reason: the stream type 7 is not available for \"Franka Emika Panda\" in this build"));
 
 	application->clear();
 }
