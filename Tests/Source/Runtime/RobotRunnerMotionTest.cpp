@@ -73,7 +73,7 @@ TEST(RobotRunnerMotion, AMotionThreadEndsItsOwnRecordWithItsOutcome)
 	// Joins the last motion thread: none of them destroyed its own thread object.
 	runner->endMotionRecord();
 	EXPECT_TRUE(capture->texts(Log::Error, "Core.Threading.StoppableThread").empty());
-	runner->reset();
+	runner.reset();
 	EXPECT_TRUE(destroyed[1].load());
 }
 
