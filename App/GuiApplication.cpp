@@ -87,8 +87,7 @@ int runGuiApplication(int argc, char** argv, const GuiOptions& options)
 		{
 			waitUntilDrawn(view, 500);
 			const bool saved = captureWindow(window).save(QString::fromStdString(options.screenshotPath), "PNG");
-			std::printf(saved ? "Screenshot written to %s\n" : "Cannot write screenshot %s\n",
-						options.screenshotPath.c_str());
+			std::printf(saved ? "Screenshot written to %s\n" : "Cannot write screenshot %s\n", options.screenshotPath.c_str());
 			if (!saved)
 				exitCode = 1;
 		}

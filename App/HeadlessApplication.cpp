@@ -27,7 +27,7 @@ Stream::State settledState(const Stream& stream)
 	auto unsettled = [&](Stream::State state) {
 		const auto now = std::chrono::steady_clock::now();
 		return (state == Stream::Opening || state == Stream::Starting || (state == Stream::Closed && now < closedDeadline)) &&
-			   now < deadline;
+			now < deadline;
 	};
 	Stream::State state = stream.currentState();
 	while (unsettled(state))
@@ -118,14 +118,13 @@ std::vector<std::string> listAlgorithms()
 }
 
 int runAlgorithm(ApplicationController& application, const std::string& fullId,
-				 const std::vector<std::pair<std::string, std::string>>& settings, std::string& report)
+	const std::vector<std::pair<std::string, std::string>>& settings, std::string& report)
 {
 	return runAlgorithm(application, fullId, DataList(), settings, report);
 }
 
 int runAlgorithm(ApplicationController& application, const std::string& fullId, const DataList& inputs,
-				 const std::vector<std::pair<std::string, std::string>>& settings, std::string& report,
-				 DataList* outputs)
+	const std::vector<std::pair<std::string, std::string>>& settings, std::string& report, DataList* outputs)
 {
 	std::ostringstream out;
 	if (!FactoryRegistry::get().descriptor(fullId))
@@ -149,14 +148,15 @@ int runAlgorithm(ApplicationController& application, const std::string& fullId, 
 		// "Block/key" addresses a parameter of a sub-block, unless the whole text is
 		// itself a key (settings keys such as "Robotics/maxVelMmPerSec" contain '/').
 		for (size_t slash; !block->hasParam(name) && (slash = name.find('/')) != std::string::npos &&
-						   block->subProperties(name.substr(0, slash));)
+			 block->subProperties(name.substr(0, slash));)
 		{
 			block = block->subProperties(name.substr(0, slash));
 			name = name.substr(slash + 1);
 		}
 		if (!block->hasParam(name))
 		{
-			report = "The algorithm '" + fullId + "' has no parameter '" + key + "'; its parameters are: " + parameterList(properties) + "\n";
+			report = "The algorithm '" + fullId + "' has no parameter '" + key +
+				"'; its parameters are: " + parameterList(properties) + "\n";
 			return 2;
 		}
 		block->setParam(name, value);

@@ -38,12 +38,11 @@ std::vector<std::string> listAlgorithms();
 /// Returns the algorithm's status (0 success), or 2 when it could not be made;
 /// writes a report of what happened to `report`.
 int runAlgorithm(ApplicationController& application, const std::string& fullId,
-				 const std::vector<std::pair<std::string, std::string>>& settings, std::string& report);
+	const std::vector<std::pair<std::string, std::string>>& settings, std::string& report);
 /// The same on a selection of input data (e.g. sequences read from files, which the
 /// caller has added to the data model); the outputs, once in the data model, are
 /// listed in `outputs` when it is given.
 int runAlgorithm(ApplicationController& application, const std::string& fullId, const DataList& inputs,
-				 const std::vector<std::pair<std::string, std::string>>& settings, std::string& report,
-				 DataList* outputs = nullptr);
+	const std::vector<std::pair<std::string, std::string>>& settings, std::string& report, DataList* outputs = nullptr);
 
 }  // namespace Kestrova

@@ -35,16 +35,16 @@ struct Options
 void printUsage(std::FILE* out)
 {
 	std::fprintf(out,
-				 "Usage: kestrova [--plugins DIR] [--log-level 1..4] [--list | --run FULL_ID [--set KEY=VALUE]...]\n"
-				 "       kestrova --help\n"
-				 "       kestrova [--plugins DIR] --gui [--run FULL_ID [--set KEY=VALUE]...] [--screenshot FILE.png]\n"
-				 "  --list          list the algorithms of every loaded plug-in\n"
-				 "  --run FULL_ID   configure and compute one algorithm headless, e.g. Robotics.CreateRobotStream\n"
-				 "  --set KEY=VALUE set a parameter before computing (Block/key for a sub-block)\n"
-				 "  --input FILE    a tracking sequence (per line: [time stamp] and a 4x4 pose row by row) as input\n"
-				 "  --output FILE   write the tracking sequence the algorithm produces to FILE (same format)\n"
-				 "  --gui           open the main window (with --run: run the algorithm there, with its panel)\n"
-				 "  --screenshot F  with --gui: write the window, 3D view included, to the PNG file F and quit\n");
+		"Usage: kestrova [--plugins DIR] [--log-level 1..4] [--list | --run FULL_ID [--set KEY=VALUE]...]\n"
+		"       kestrova --help\n"
+		"       kestrova [--plugins DIR] --gui [--run FULL_ID [--set KEY=VALUE]...] [--screenshot FILE.png]\n"
+		"  --list          list the algorithms of every loaded plug-in\n"
+		"  --run FULL_ID   configure and compute one algorithm headless, e.g. Robotics.CreateRobotStream\n"
+		"  --set KEY=VALUE set a parameter before computing (Block/key for a sub-block)\n"
+		"  --input FILE    a tracking sequence (per line: [time stamp] and a 4x4 pose row by row) as input\n"
+		"  --output FILE   write the tracking sequence the algorithm produces to FILE (same format)\n"
+		"  --gui           open the main window (with --run: run the algorithm there, with its panel)\n"
+		"  --screenshot F  with --gui: write the window, 3D view included, to the PNG file F and quit\n");
 }
 
 bool parse(int argc, char** argv, Options& options)

@@ -101,7 +101,8 @@ std::string MotionSummary::describe() const
 	}
 	if (cartesian)
 		std::snprintf(line, sizeof(line),
-			"%-22s %.3f s, final error %.4f mm / %.4f deg, peak joint velocity %.3f rad/s, peak commanded effector speed %.1f mm/s "
+			"%-22s %.3f s, final error %.4f mm / %.4f deg, peak joint velocity %.3f rad/s, peak commanded effector speed %.1f "
+			"mm/s "
 			"(limit %.1f mm/s)",
 			name.c_str(), duration, finalError, finalOrientationError, peakJointVelocity, peakEffectorSpeed, velocityLimit);
 	else
@@ -112,8 +113,7 @@ std::string MotionSummary::describe() const
 
 MotionDemo::MotionDemo(FakeRobotControlStream& robot)
 	: m_robot(robot)
-{
-}
+{}
 
 std::vector<MotionSummary> MotionDemo::run()
 {
@@ -150,7 +150,8 @@ MotionSummary MotionDemo::moveToReady()
 	parameters->rotationalAcceleration = kJointAcceleration;
 	auto trace = std::make_shared<MotionTrace>();
 	std::unique_ptr<MotionGenerator<Eigen::VectorXd>> generator = std::make_unique<RecordedMotion<Eigen::VectorXd>>(
-		std::make_unique<JointPositionMotionGenerator>(std::move(parameters)), [this] { return m_robot.jointPositions(); }, trace, m_start);
+		std::make_unique<JointPositionMotionGenerator>(std::move(parameters)), [this] { return m_robot.jointPositions(); }, trace,
+		m_start);
 	awaitReadyForMotion(m_robot);
 	summary.succeeded = awaitMotion(m_robot.startMotion(std::move(generator)));
 
@@ -178,8 +179,8 @@ MotionSummary MotionDemo::moveAlongLine(const std::string& name, const Eigen::Is
 	parameters->rotationalAcceleration = kTurnAcceleration;
 	auto trace = std::make_shared<MotionTrace>();
 	std::unique_ptr<MotionGenerator<Eigen::Isometry3d>> generator = std::make_unique<RecordedMotion<Eigen::Isometry3d>>(
-		std::make_unique<CartesianInterpolationMotionGenerator>(std::move(parameters)), [this] { return m_robot.jointPositions(); }, trace,
-		m_start);
+		std::make_unique<CartesianInterpolationMotionGenerator>(std::move(parameters)),
+		[this] { return m_robot.jointPositions(); }, trace, m_start);
 	awaitReadyForMotion(m_robot);
 	summary.succeeded = awaitMotion(m_robot.startMotion(std::move(generator)));
 

@@ -4,11 +4,11 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
-#include <QtWidgets/QVBoxLayout>
-#include <QtWidgets/QWidget>
 #include <QtGui/QColor>
 #include <QtGui/QPen>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <array>
@@ -19,13 +19,13 @@ namespace {
 
 /// Ten clearly different colours (Qt's default theme repeats after five, so
 /// joints 1 and 6 would look alike).
-const std::array<QColor, 10> jointPalette{QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),
-	QColor(214, 39, 40), QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
-	QColor(188, 189, 34), QColor(23, 190, 207)};
+const std::array<QColor, 10> jointPalette{QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44), QColor(214, 39, 40),
+	QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34),
+	QColor(23, 190, 207)};
 
 /// One series per joint over every motion; the motions follow each other in time.
-QtCharts::QChartView* chartOf(const std::vector<MotionSummary>& motions, const std::vector<std::string>& jointNames, const QString& title,
-	const QString& unit, bool velocities)
+QtCharts::QChartView* chartOf(const std::vector<MotionSummary>& motions, const std::vector<std::string>& jointNames,
+	const QString& title, const QString& unit, bool velocities)
 {
 	auto* chart = new QtCharts::QChart();
 	chart->setTitle(title);
@@ -78,8 +78,8 @@ QtCharts::QChartView* chartOf(const std::vector<MotionSummary>& motions, const s
 
 }  // namespace
 
-bool writeMotionPlot(const std::vector<MotionSummary>& motions, const std::vector<std::string>& jointNames, const std::string& path,
-	std::string& error)
+bool writeMotionPlot(const std::vector<MotionSummary>& motions, const std::vector<std::string>& jointNames,
+	const std::string& path, std::string& error)
 {
 	QWidget page;
 	auto* layout = new QVBoxLayout(&page);

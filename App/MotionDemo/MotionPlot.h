@@ -12,8 +12,8 @@ namespace Demo {
 /// time, one line per joint, two charts stacked, and writes them as a PNG.
 /// Needs a QApplication (an offscreen platform will do); runs on its thread.
 /// False, with the reason in error, when the file cannot be written.
-bool writeMotionPlot(const std::vector<MotionSummary>& motions, const std::vector<std::string>& jointNames, const std::string& path,
-	std::string& error);
+bool writeMotionPlot(const std::vector<MotionSummary>& motions, const std::vector<std::string>& jointNames,
+	const std::string& path, std::string& error);
 
 }  // namespace Demo
 }  // namespace Kestrova

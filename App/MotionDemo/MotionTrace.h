@@ -54,8 +54,7 @@ public:
 		, m_readJoints(std::move(readJoints))
 		, m_trace(std::move(trace))
 		, m_demoStart(demoStart)
-	{
-	}
+	{}
 
 	bool init(const Robotics::RobotState& current) override
 	{

@@ -14,13 +14,13 @@
 #include "App/MotionDemo/MotionPlot.h"
 #include "Host/Core/Log.h"
 #include "Host/Data/Stream.h"
-#include "Source/Control/Simulation/FakeRobotControlStream.h"
-#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
-#include "Source/Franka/FrankaBlueprints.h"
 #include "Source/Common/IO.h"
+#include "Source/Common/SupportedRobotTypes.h"
+#include "Source/Control/Simulation/FakeRobotControlStream.h"
+#include "Source/Franka/FrankaBlueprints.h"
+#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 #include "Source/FrontEnd/RobotFactory.h"
 #include "Source/Runtime/RobotInstance.h"
-#include "Source/Common/SupportedRobotTypes.h"
 
 using namespace Kestrova;
 

@@ -18,8 +18,7 @@ public:
 	AlgorithmControllerFactory(std::string name, bool visible)
 		: m_name(std::move(name))
 		, m_visible(visible)
-	{
-	}
+	{}
 	AlgorithmControllerFactory(const AlgorithmControllerFactory&) = delete;
 	AlgorithmControllerFactory& operator=(const AlgorithmControllerFactory&) = delete;
 	virtual ~AlgorithmControllerFactory() = default;

@@ -13,8 +13,7 @@ std::string AlgorithmFactory::Descriptor::displayName() const
 AlgorithmFactory::AlgorithmFactory(std::string name, bool visible)
 	: m_name(std::move(name))
 	, m_visible(visible)
-{
-}
+{}
 
 AlgorithmFactory::~AlgorithmFactory() = default;
 

@@ -20,8 +20,8 @@ void FactoryRegistry::addAlgorithmFactory(AlgorithmFactory* factory)
 void FactoryRegistry::removeAlgorithmFactory(AlgorithmFactory* factory)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
-	m_algorithmFactories.erase(std::remove(m_algorithmFactories.begin(), m_algorithmFactories.end(), factory),
-							   m_algorithmFactories.end());
+	m_algorithmFactories.erase(
+		std::remove(m_algorithmFactories.begin(), m_algorithmFactories.end(), factory), m_algorithmFactories.end());
 }
 
 void FactoryRegistry::addControllerFactory(AlgorithmControllerFactory* factory)
@@ -34,8 +34,8 @@ void FactoryRegistry::addControllerFactory(AlgorithmControllerFactory* factory)
 void FactoryRegistry::removeControllerFactory(AlgorithmControllerFactory* factory)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
-	m_controllerFactories.erase(std::remove(m_controllerFactories.begin(), m_controllerFactories.end(), factory),
-								m_controllerFactories.end());
+	m_controllerFactories.erase(
+		std::remove(m_controllerFactories.begin(), m_controllerFactories.end(), factory), m_controllerFactories.end());
 }
 
 std::vector<AlgorithmFactory*> FactoryRegistry::algorithmFactories() const

@@ -94,7 +94,8 @@ Configurable* Configurable::ownerOfCopy(const ParameterBase& source, const Param
 	for (size_t i = t_copiesInProgress.count; i-- > 0;)
 	{
 		const CopyInProgress& record = t_copiesInProgress.records[i];
-		if (record.source != source.m_owner || reinterpret_cast<std::uintptr_t>(record.copy) + offset != reinterpret_cast<std::uintptr_t>(&copy))
+		if (record.source != source.m_owner ||
+			reinterpret_cast<std::uintptr_t>(record.copy) + offset != reinterpret_cast<std::uintptr_t>(&copy))
 			continue;
 		Configurable* owner = record.copy;
 		if (owner->m_parameters.size() + 1 >= record.parameterCount)

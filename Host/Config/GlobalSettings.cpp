@@ -126,7 +126,8 @@ bool GlobalSettings::load(const std::string& name, Configurable& target)
 	const Filesystem::Path file = settingsFile();
 	if (file.empty())
 	{
-		Log::log(Log::Warning, category, "Settings \"" + name + "\" are not loaded: neither KESTROVA_SETTINGS_DIR, XDG_CONFIG_HOME nor HOME is set");
+		Log::log(Log::Warning, category,
+			"Settings \"" + name + "\" are not loaded: neither KESTROVA_SETTINGS_DIR, XDG_CONFIG_HOME nor HOME is set");
 		return false;
 	}
 	std::unique_ptr<Properties> block;
@@ -135,7 +136,8 @@ bool GlobalSettings::load(const std::string& name, Configurable& target)
 		auto stored = readStore(file);
 		if (!stored)
 		{
-			Log::log(Log::Warning, category, "Settings \"" + name + "\" keep their defaults: \"" + file.toString() + "\" cannot be read");
+			Log::log(Log::Warning, category,
+				"Settings \"" + name + "\" keep their defaults: \"" + file.toString() + "\" cannot be read");
 			return false;
 		}
 		if (const Properties* found = stored->subProperties(name))
@@ -152,7 +154,8 @@ bool GlobalSettings::store(const std::string& name, const Configurable& source)
 	const Filesystem::Path file = settingsFile();
 	if (file.empty())
 	{
-		Log::log(Log::Warning, category, "Settings \"" + name + "\" are not stored: neither KESTROVA_SETTINGS_DIR, XDG_CONFIG_HOME nor HOME is set");
+		Log::log(Log::Warning, category,
+			"Settings \"" + name + "\" are not stored: neither KESTROVA_SETTINGS_DIR, XDG_CONFIG_HOME nor HOME is set");
 		return false;
 	}
 	auto block = std::make_unique<Properties>(name);
@@ -161,13 +164,15 @@ bool GlobalSettings::store(const std::string& name, const Configurable& source)
 	std::lock_guard<std::mutex> lock(fileMutex());
 	if (!Filesystem::Directory(file.parentPath()).create())
 	{
-		Log::log(Log::Error, category, "Settings \"" + name + "\" are not stored: the folder \"" + file.parentPath().toString() + "\" cannot be created");
+		Log::log(Log::Error, category,
+			"Settings \"" + name + "\" are not stored: the folder \"" + file.parentPath().toString() + "\" cannot be created");
 		return false;
 	}
 	const CrossProcessLock otherProcesses(file);
 	if (!otherProcesses.held())
 	{
-		Log::log(Log::Error, category, "Settings \"" + name + "\" are not stored: \"" + file.toString() + ".lock\" cannot be locked");
+		Log::log(
+			Log::Error, category, "Settings \"" + name + "\" are not stored: \"" + file.toString() + ".lock\" cannot be locked");
 		return false;
 	}
 	auto stored = readStore(file);

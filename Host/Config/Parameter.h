@@ -25,8 +25,7 @@ public:
 		: ParameterBase(owner, std::move(name))
 		, m_value(defaultValue)
 		, m_default(std::move(defaultValue))
-	{
-	}
+	{}
 	Parameter(const Parameter& other) = default;
 	/// Copies value (emitting the change signal when it differs), default, type
 	/// and attributes; the name and the owner stay.

@@ -9,13 +9,12 @@ using PropertiesDetail::CopyOption;
 bool Properties::Param::operator==(const Param& other) const
 {
 	return key == other.key && value == other.value && defaultValue == other.defaultValue && type == other.type &&
-		   attributes == other.attributes;
+		attributes == other.attributes;
 }
 
 Properties::Properties(std::string name)
 	: m_name(std::move(name))
-{
-}
+{}
 
 Properties::Properties(const Properties& other)
 	: m_name(other.m_name)

@@ -78,7 +78,8 @@ std::unique_ptr<Properties> loadFromFile(const Filesystem::Path& path, int forma
 	auto text = Filesystem::File(path).readText();
 	if (!text)
 	{
-		Log::log(Log::Error, category, "Could not read the properties file \"" + path.toString() + "\": it does not exist or cannot be read");
+		Log::log(Log::Error, category,
+			"Could not read the properties file \"" + path.toString() + "\": it does not exist or cannot be read");
 		return nullptr;
 	}
 	auto result = parse(*text, format);

@@ -56,8 +56,7 @@ std::string elementText(const tinyxml2::XMLElement& element)
 
 void warnUnknown(const tinyxml2::XMLElement& element, const std::string& where)
 {
-	Log::log(Log::Warning, "PropertiesIO",
-		atLine(element) + "ignoring the unknown element <" + element.Name() + "> in " + where);
+	Log::log(Log::Warning, "PropertiesIO", atLine(element) + "ignoring the unknown element <" + element.Name() + "> in " + where);
 }
 
 }  // namespace

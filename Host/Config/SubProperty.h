@@ -25,8 +25,7 @@ public:
 		: ParameterBase(owner, std::move(name))
 		, m_value(defaultValue)
 		, m_default(std::move(defaultValue))
-	{
-	}
+	{}
 
 	T& value() { return m_value; }
 	const T& value() const { return m_value; }

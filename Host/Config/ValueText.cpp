@@ -56,13 +56,31 @@ std::string formatShortest(T value)
 
 }  // namespace
 
-std::string formatReal(double value) { return formatShortest(value); }
-std::string formatReal(float value) { return formatShortest(value); }
+std::string formatReal(double value)
+{
+	return formatShortest(value);
+}
+std::string formatReal(float value)
+{
+	return formatShortest(value);
+}
 
-bool parseReal(std::string_view text, double& value) { return parseWhole(text, value); }
-bool parseReal(std::string_view text, float& value) { return parseWhole(text, value); }
-bool parseSigned(std::string_view text, long long& value) { return parseWhole(text, value); }
-bool parseUnsigned(std::string_view text, unsigned long long& value) { return parseWhole(text, value); }
+bool parseReal(std::string_view text, double& value)
+{
+	return parseWhole(text, value);
+}
+bool parseReal(std::string_view text, float& value)
+{
+	return parseWhole(text, value);
+}
+bool parseSigned(std::string_view text, long long& value)
+{
+	return parseWhole(text, value);
+}
+bool parseUnsigned(std::string_view text, unsigned long long& value)
+{
+	return parseWhole(text, value);
+}
 
 bool parseBool(std::string_view text, bool& value)
 {

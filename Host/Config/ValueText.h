@@ -58,8 +58,7 @@ struct ValueText<const char*>
 };
 template <>
 struct ValueText<char*> : ValueText<const char*>
-{
-};
+{};
 
 template <typename T>
 struct ValueText<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>>

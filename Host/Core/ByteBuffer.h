@@ -14,16 +14,13 @@ public:
 	ByteBuffer() = default;
 	explicit ByteBuffer(size_t size)
 		: m_bytes(size)
-	{
-	}
+	{}
 	ByteBuffer(const void* data, size_t size)
 		: m_bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size)
-	{
-	}
+	{}
 	explicit ByteBuffer(std::vector<uint8_t> bytes)
 		: m_bytes(std::move(bytes))
-	{
-	}
+	{}
 	static ByteBuffer fromString(const std::string& text) { return ByteBuffer(text.data(), text.size()); }
 
 	uint8_t* data() { return m_bytes.data(); }
@@ -48,13 +45,11 @@ public:
 	ByteBufferView(const void* data, size_t size)
 		: m_data(static_cast<const uint8_t*>(data))
 		, m_size(size)
-	{
-	}
+	{}
 	ByteBufferView(const ByteBuffer& buffer)
 		: m_data(buffer.data())
 		, m_size(buffer.size())
-	{
-	}
+	{}
 
 	const uint8_t* data() const { return m_data; }
 	size_t size() const { return m_size; }

@@ -9,8 +9,8 @@ ByteBufferStream::Buffer::Buffer(const ByteBufferView& bytes)
 	setg(begin, begin, begin + bytes.size());
 }
 
-std::streambuf::pos_type ByteBufferStream::Buffer::seekoff(off_type offset, std::ios_base::seekdir direction,
-														   std::ios_base::openmode which)
+std::streambuf::pos_type ByteBufferStream::Buffer::seekoff(
+	off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which)
 {
 	if (!(which & std::ios_base::in))
 		return pos_type(off_type(-1));

@@ -23,7 +23,10 @@ uint64_t currentMillisecondsSinceEpochUtc()
 	return clock ? clock() : systemMilliseconds();
 }
 
-void setClock(ClockFunction clock) { clockInUse.store(clock, std::memory_order_release); }
+void setClock(ClockFunction clock)
+{
+	clockInUse.store(clock, std::memory_order_release);
+}
 
 }  // namespace DateTime
 }  // namespace Kestrova

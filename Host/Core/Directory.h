@@ -18,8 +18,7 @@ public:
 
 	explicit Directory(Path path)
 		: m_path(std::move(path))
-	{
-	}
+	{}
 
 	const Path& path() const { return m_path; }
 	bool exists() const { return m_path.isDirectory(); }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
-#include <optional>
 #include <variant>
 
 namespace Kestrova {
@@ -17,8 +17,7 @@ class Unexpected
 public:
 	explicit Unexpected(E error)
 		: m_error(std::move(error))
-	{
-	}
+	{}
 	const E& error() const& { return m_error; }
 	E&& error() && { return std::move(m_error); }
 
@@ -37,12 +36,10 @@ Unexpected<std::decay_t<E>> makeUnexpected(E&& error)
 /// value by a value type with an unconstrained constructor template (Eigen's).
 template <typename U, typename Target, typename = void>
 struct HasConversionOperatorTo : std::false_type
-{
-};
+{};
 template <typename U, typename Target>
 struct HasConversionOperatorTo<U, Target, std::void_t<decltype(std::declval<const U&>().operator Target())>> : std::true_type
-{
-};
+{};
 
 /// Error types that convert themselves into an error result specialise this, so
 /// that no value type takes them through an unconstrained constructor template:
@@ -50,8 +47,7 @@ struct HasConversionOperatorTo<U, Target, std::void_t<decltype(std::declval<cons
 /// HasConversionOperatorTo while the result type is still being defined.
 template <typename U, typename = void>
 struct IsErrorObject : std::false_type
-{
-};
+{};
 
 /// Thrown when the value of an error result (or the error of a value result) is read.
 class BadExpectedAccess : public std::logic_error
@@ -72,34 +68,28 @@ public:
 	template <typename U = T, typename = std::enable_if_t<std::is_default_constructible_v<U>>>
 	Expected()
 		: m_storage(std::in_place_index<0>)
-	{
-	}
+	{}
 	Expected(const T& value)
 		: m_storage(std::in_place_index<0>, value)
-	{
-	}
+	{}
 	Expected(T&& value)
 		: m_storage(std::in_place_index<0>, std::move(value))
-	{
-	}
-	template <typename U, typename = std::enable_if_t<std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, Expected> &&
-													   !std::is_same_v<std::decay_t<U>, T> && !std::is_convertible_v<U&&, E> &&
-													   !HasConversionOperatorTo<std::decay_t<U>, Expected>::value &&
-													   !IsErrorObject<std::decay_t<U>>::value>>
+	{}
+	template <typename U,
+		typename = std::enable_if_t<std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, Expected> &&
+			!std::is_same_v<std::decay_t<U>, T> && !std::is_convertible_v<U&&, E> &&
+			!HasConversionOperatorTo<std::decay_t<U>, Expected>::value && !IsErrorObject<std::decay_t<U>>::value>>
 	Expected(U&& value)
 		: m_storage(std::in_place_index<0>, T(std::forward<U>(value)))
-	{
-	}
+	{}
 	template <typename G>
 	Expected(const Unexpected<G>& error)
 		: m_storage(std::in_place_index<1>, E(error.error()))
-	{
-	}
+	{}
 	template <typename G>
 	Expected(Unexpected<G>&& error)
 		: m_storage(std::in_place_index<1>, E(std::move(error).error()))
-	{
-	}
+	{}
 
 	bool hasValue() const { return m_storage.index() == 0; }
 	bool has_value() const { return hasValue(); }
@@ -151,8 +141,8 @@ private:
 	void check(bool wantValue) const
 	{
 		if (hasValue() != wantValue)
-			throw BadExpectedAccess(wantValue ? "Expected: value read from an error result"
-											  : "Expected: error read from a value result");
+			throw BadExpectedAccess(
+				wantValue ? "Expected: value read from an error result" : "Expected: error read from a value result");
 	}
 
 	std::variant<T, E> m_storage;
@@ -171,14 +161,12 @@ public:
 	Expected(const Unexpected<G>& error)
 		: m_error(E(error.error()))
 		, m_hasError(true)
-	{
-	}
+	{}
 	template <typename G>
 	Expected(Unexpected<G>&& error)
 		: m_error(E(std::move(error).error()))
 		, m_hasError(true)
-	{
-	}
+	{}
 
 	bool hasValue() const { return !m_hasError; }
 	bool has_value() const { return hasValue(); }

@@ -14,8 +14,7 @@ class File
 public:
 	explicit File(Path path)
 		: m_path(std::move(path))
-	{
-	}
+	{}
 
 	const Path& path() const { return m_path; }
 	std::string name() const { return m_path.filename(); }

@@ -14,12 +14,10 @@ public:
 	constexpr Flags() = default;
 	constexpr Flags(E flag)
 		: m_bits(static_cast<Underlying>(flag))
-	{
-	}
+	{}
 	constexpr explicit Flags(Underlying bits)
 		: m_bits(bits)
-	{
-	}
+	{}
 
 	constexpr bool testFlag(E flag) const
 	{

@@ -85,7 +85,7 @@ void ConsoleSink::write(const Record& r)
 	char stamp[32];
 	std::strftime(stamp, sizeof(stamp), "%H:%M:%S", &utc);
 	std::fprintf(stderr, "%s.%03u %s [%s] %s\n", stamp, static_cast<unsigned>(r.millisecondsSinceEpoch % 1000),
-				 levelName(r.level), printableOnConsole(r.category).c_str(), printableOnConsole(r.text).c_str());
+		levelName(r.level), printableOnConsole(r.category).c_str(), printableOnConsole(r.text).c_str());
 }
 
 void CaptureSink::write(const Record& record)
@@ -113,17 +113,15 @@ std::vector<std::string> CaptureSink::texts(int level, const std::string& catego
 bool CaptureSink::contains(int level, const std::string& category, const std::string& text) const
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
-	return std::any_of(m_records.begin(), m_records.end(), [&](const Record& r) {
-		return r.level == level && r.category == category && r.text == text;
-	});
+	return std::any_of(m_records.begin(), m_records.end(),
+		[&](const Record& r) { return r.level == level && r.category == category && r.text == text; });
 }
 
 size_t CaptureSink::countContaining(const std::string& fragment) const
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
-	return static_cast<size_t>(std::count_if(m_records.begin(), m_records.end(), [&](const Record& r) {
-		return r.text.find(fragment) != std::string::npos;
-	}));
+	return static_cast<size_t>(std::count_if(
+		m_records.begin(), m_records.end(), [&](const Record& r) { return r.text.find(fragment) != std::string::npos; }));
 }
 
 void CaptureSink::clear()
@@ -132,11 +130,20 @@ void CaptureSink::clear()
 	m_records.clear();
 }
 
-void setGlobalLevel(int level) { levelStore().store(level); }
+void setGlobalLevel(int level)
+{
+	levelStore().store(level);
+}
 
-int globalLevel() { return levelStore().load(); }
+int globalLevel()
+{
+	return levelStore().load();
+}
 
-bool isAccepted(int level, const std::string& /*category*/) { return level >= globalLevel(); }
+bool isAccepted(int level, const std::string& /*category*/)
+{
+	return level >= globalLevel();
+}
 
 void log(int level, const std::string& category, const std::string& text, const std::string& file, int line)
 {
@@ -169,7 +176,10 @@ void removeSink(const std::shared_ptr<Sink>& sink)
 	reg.sinks.erase(std::remove(reg.sinks.begin(), reg.sinks.end(), sink), reg.sinks.end());
 }
 
-std::shared_ptr<Sink> consoleSink() { return registry().console; }
+std::shared_ptr<Sink> consoleSink()
+{
+	return registry().console;
+}
 
 ScopedCapture::ScopedCapture(int level, bool muteConsole)
 	: m_sink(std::make_shared<CaptureSink>())

@@ -10,13 +10,11 @@ namespace Filesystem {
 
 Path::Path(std::string path)
 	: m_path(std::move(path))
-{
-}
+{}
 
 Path::Path(const char* path)
 	: m_path(path ? path : "")
-{
-}
+{}
 
 bool Path::exists() const
 {
@@ -36,7 +34,10 @@ bool Path::isDirectory() const
 	return !m_path.empty() && fs::is_directory(m_path, ec);
 }
 
-bool Path::isAbsolute() const { return fs::path(m_path).is_absolute(); }
+bool Path::isAbsolute() const
+{
+	return fs::path(m_path).is_absolute();
+}
 
 Path Path::makeAbsolute() const
 {
@@ -47,7 +48,10 @@ Path Path::makeAbsolute() const
 	return Path(absolute.lexically_normal().string());
 }
 
-Path Path::normalized() const { return Path(fs::path(m_path).lexically_normal().string()); }
+Path Path::normalized() const
+{
+	return Path(fs::path(m_path).lexically_normal().string());
+}
 
 Path Path::parentPath() const
 {
@@ -57,7 +61,10 @@ Path Path::parentPath() const
 	return Path(fs::path(text).parent_path().string());
 }
 
-std::string Path::filename() const { return fs::path(m_path).filename().string(); }
+std::string Path::filename() const
+{
+	return fs::path(m_path).filename().string();
+}
 
 std::string Path::fullBaseName() const
 {
@@ -80,7 +87,10 @@ Path Path::operator/(const Path& other) const
 	return Path((fs::path(m_path) / fs::path(other.m_path)).string());
 }
 
-std::ostream& operator<<(std::ostream& out, const Path& path) { return out << path.toString(); }
+std::ostream& operator<<(std::ostream& out, const Path& path)
+{
+	return out << path.toString();
+}
 
 }  // namespace Filesystem
 }  // namespace Kestrova

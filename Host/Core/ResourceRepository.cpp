@@ -32,7 +32,10 @@ Repository* find(const std::string& name)
 
 }  // namespace
 
-Repository::~Repository() { removeRepository(this); }
+Repository::~Repository()
+{
+	removeRepository(this);
+}
 
 void addRepository(Repository* repository)
 {

@@ -35,11 +35,15 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
 		for (auto& part : parts)
 			part = trimCopy(part);
 	if (options & SplitSkipEmpty)
-		parts.erase(std::remove_if(parts.begin(), parts.end(), [](const std::string& part) { return part.empty(); }), parts.end());
+		parts.erase(
+			std::remove_if(parts.begin(), parts.end(), [](const std::string& part) { return part.empty(); }), parts.end());
 	return parts;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+	return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 bool endsWith(const std::string& text, const std::string& suffix)
 {

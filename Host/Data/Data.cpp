@@ -4,15 +4,13 @@ namespace Kestrova {
 
 Data::Data(std::string name)
 	: m_name(std::move(name))
-{
-}
+{}
 
 Data::Data(const Data& other)
 	: m_name(other.name())
 	, m_matrixToWorld(other.matrixToWorld())
 	, m_components(other.m_components)
-{
-}
+{}
 
 Data::~Data() = default;
 

@@ -13,8 +13,7 @@ class DataGroup : public Data
 public:
 	explicit DataGroup(std::string name = "")
 		: Data(std::move(name))
-	{
-	}
+	{}
 
 	void add(std::unique_ptr<Data> item) { m_children.push_back(std::move(item)); }
 	std::unique_ptr<Data> take(Data* item);

@@ -17,8 +17,7 @@ public:
 	DataList(Data* item) { add(item); }
 	DataList(std::vector<Data*> items)
 		: m_items(std::move(items))
-	{
-	}
+	{}
 
 	void add(Data* item) { m_items.push_back(item); }
 	size_t size() const { return m_items.size(); }

@@ -20,7 +20,10 @@ std::optional<InstrumentCalibrationDataComponent::Entry> InstrumentCalibrationDa
 	return found->second;
 }
 
-bool InstrumentCalibrationDataComponent::removeCalibration(const std::string& key) { return m_entries.erase(key) > 0; }
+bool InstrumentCalibrationDataComponent::removeCalibration(const std::string& key)
+{
+	return m_entries.erase(key) > 0;
+}
 
 void InstrumentCalibrationDataComponent::merge(const InstrumentCalibrationDataComponent& other)
 {

@@ -8,8 +8,7 @@ namespace Kestrova {
 Stream::Stream(std::string name)
 	: Data(std::move(name))
 	, m_worker(std::make_unique<StreamWorker>(*this))
-{
-}
+{}
 
 Stream::~Stream()
 {
@@ -18,19 +17,49 @@ Stream::~Stream()
 	m_worker->shutdown();
 }
 
-std::string Stream::uuid() const { return std::to_string(reinterpret_cast<uintptr_t>(this)); }
+std::string Stream::uuid() const
+{
+	return std::to_string(reinterpret_cast<uintptr_t>(this));
+}
 
-bool Stream::open() { return openAsync().get(); }
-bool Stream::start() { return startAsync().get(); }
-bool Stream::stop() { return stopAsync().get(); }
-bool Stream::close() { return closeAsync().get(); }
+bool Stream::open()
+{
+	return openAsync().get();
+}
+bool Stream::start()
+{
+	return startAsync().get();
+}
+bool Stream::stop()
+{
+	return stopAsync().get();
+}
+bool Stream::close()
+{
+	return closeAsync().get();
+}
 
-std::future<bool> Stream::openAsync() { return m_worker->request(StreamWorker::Step::Open); }
-std::future<bool> Stream::startAsync() { return m_worker->request(StreamWorker::Step::Start); }
-std::future<bool> Stream::stopAsync() { return m_worker->request(StreamWorker::Step::Stop); }
-std::future<bool> Stream::closeAsync() { return m_worker->request(StreamWorker::Step::Close); }
+std::future<bool> Stream::openAsync()
+{
+	return m_worker->request(StreamWorker::Step::Open);
+}
+std::future<bool> Stream::startAsync()
+{
+	return m_worker->request(StreamWorker::Step::Start);
+}
+std::future<bool> Stream::stopAsync()
+{
+	return m_worker->request(StreamWorker::Step::Stop);
+}
+std::future<bool> Stream::closeAsync()
+{
+	return m_worker->request(StreamWorker::Step::Close);
+}
 
-Stream::State Stream::currentState() const { return m_worker->state(); }
+Stream::State Stream::currentState() const
+{
+	return m_worker->state();
+}
 
 bool Stream::isRunning() const
 {
@@ -38,6 +67,9 @@ bool Stream::isRunning() const
 	return state == Starting || state == Running;
 }
 
-Stream::WorkResult Stream::doWork() { return WorkResult::noFurtherCall(); }
+Stream::WorkResult Stream::doWork()
+{
+	return WorkResult::noFurtherCall();
+}
 
 }  // namespace Kestrova

@@ -6,9 +6,11 @@ namespace Kestrova {
 
 StreamData::StreamData(const Stream* stream)
 	: m_stream(stream)
-{
-}
+{}
 
-void StreamData::setTimestampArrival() { m_timestampArrival = DateTime::currentMillisecondsSinceEpochUtc(); }
+void StreamData::setTimestampArrival()
+{
+	m_timestampArrival = DateTime::currentMillisecondsSinceEpochUtc();
+}
 
 }  // namespace Kestrova

@@ -7,10 +7,12 @@ namespace Kestrova {
 StreamWorker::StreamWorker(Stream& stream)
 	: m_stream(stream)
 	, m_thread([this] { run(); })
-{
-}
+{}
 
-StreamWorker::~StreamWorker() { shutdown(); }
+StreamWorker::~StreamWorker()
+{
+	shutdown();
+}
 
 void StreamWorker::shutdown()
 {

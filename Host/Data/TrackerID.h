@@ -13,8 +13,7 @@ public:
 		: m_id(std::move(id))
 		, m_serial(std::move(serial))
 		, m_name(std::move(name))
-	{
-	}
+	{}
 
 	const std::string& id() const { return m_id; }
 	const std::string& serial() const { return m_serial; }

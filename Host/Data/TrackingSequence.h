@@ -14,8 +14,7 @@ class TrackingSequence : public Data
 public:
 	explicit TrackingSequence(std::string name = "")
 		: Data(std::move(name))
-	{
-	}
+	{}
 	TrackingSequence(const TrackingSequence&) = default;
 
 	int kind() const override { return 10; }

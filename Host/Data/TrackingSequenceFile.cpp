@@ -58,8 +58,9 @@ std::unique_ptr<TrackingSequence> read(const std::string& path, std::string& err
 			finite = finite && std::isfinite(value);
 		if (!complete || !finite)
 		{
-			error = path + ":" + std::to_string(lineNumber) + ": expected 16 finite numbers (a 4x4 pose row by row), "
-					"optionally after a time stamp";
+			error = path + ":" + std::to_string(lineNumber) +
+				": expected 16 finite numbers (a 4x4 pose row by row), "
+				"optionally after a time stamp";
 			return nullptr;
 		}
 		const size_t offset = values.size() - 16;

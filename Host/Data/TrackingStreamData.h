@@ -14,8 +14,7 @@ public:
 	TrackingStreamData(const Stream* stream, std::vector<TrackingInstrument> instruments)
 		: StreamData(stream)
 		, m_instruments(std::move(instruments))
-	{
-	}
+	{}
 
 	std::vector<TrackingInstrument> instruments() const { return m_instruments; }
 	std::unique_ptr<StreamData> clone() const override { return std::make_unique<TrackingStreamData>(*this); }

@@ -18,9 +18,9 @@ ReadResult read3MF(std::istream& in)
 		return Detail::failure(format, "the data is empty");
 	Assimp::Importer importer;
 	const aiScene* scene = importer.ReadFileFromMemory(data.data(), data.size(),
-													   aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-														   aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure,
-													   "3mf");
+		aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_PreTransformVertices |
+			aiProcess_ValidateDataStructure,
+		"3mf");
 	if (!scene)
 		return Detail::failure(format, importer.GetErrorString());
 
@@ -33,8 +33,8 @@ ReadResult read3MF(std::istream& in)
 		bool colored = scene->mMeshes[m]->HasVertexColors(0);
 		aiColor4D diffuse;
 		if (!colored && scene->mMeshes[m]->mMaterialIndex < scene->mNumMaterials)
-			colored = aiGetMaterialColor(scene->mMaterials[scene->mMeshes[m]->mMaterialIndex], AI_MATKEY_COLOR_DIFFUSE, &diffuse) ==
-					  AI_SUCCESS;
+			colored = aiGetMaterialColor(
+						  scene->mMaterials[scene->mMeshes[m]->mMaterialIndex], AI_MATKEY_COLOR_DIFFUSE, &diffuse) == AI_SUCCESS;
 		allColors = allColors && colored;
 	}
 	for (unsigned m = 0; m < scene->mNumMeshes; ++m)
@@ -60,7 +60,8 @@ ReadResult read3MF(std::istream& in)
 			if (mesh->mFaces[f].mNumIndices == 3)
 			{
 				const unsigned* i = mesh->mFaces[f].mIndices;
-				arrays.faces.emplace_back(offset + static_cast<int>(i[0]), offset + static_cast<int>(i[1]), offset + static_cast<int>(i[2]));
+				arrays.faces.emplace_back(
+					offset + static_cast<int>(i[0]), offset + static_cast<int>(i[1]), offset + static_cast<int>(i[2]));
 			}
 	}
 	return arrays.build(format);

@@ -10,8 +10,7 @@ namespace Kestrova {
 
 CombineMeshesAlgorithm::CombineMeshesAlgorithm(std::vector<Mesh*> meshes)
 	: m_meshes(std::move(meshes))
-{
-}
+{}
 
 void CombineMeshesAlgorithm::compute()
 {
@@ -51,8 +50,8 @@ void CombineMeshesAlgorithm::compute()
 		if (colors)
 			colorArray.insert(colorArray.end(), placed.colors().begin(), placed.colors().end());
 		if (textureCoordinates)
-			textureCoordinateArray.insert(textureCoordinateArray.end(), placed.textureCoordinates().begin(),
-										  placed.textureCoordinates().end());
+			textureCoordinateArray.insert(
+				textureCoordinateArray.end(), placed.textureCoordinates().begin(), placed.textureCoordinates().end());
 		for (const auto& face : placed.faces())
 			faceArray.push_back(face + Eigen::Vector3i::Constant(offset));
 	}

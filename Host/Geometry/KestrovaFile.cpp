@@ -23,8 +23,7 @@ class Cursor
 public:
 	Cursor(const std::vector<char>& bytes)
 		: m_bytes(bytes)
-	{
-	}
+	{}
 	template <typename T>
 	bool read(T& value)
 	{
@@ -61,8 +60,7 @@ void append(std::vector<char>& bytes, const T& value)
 
 KestrovaFile::KestrovaFile(std::vector<char>& bytes)
 	: m_bytes(bytes)
-{
-}
+{}
 
 std::optional<OwningDataList> KestrovaFile::load(int index)
 {

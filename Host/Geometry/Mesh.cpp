@@ -42,7 +42,7 @@ bool fail(std::string* error, const std::string& message)
 /// or its face list. `separate` tells whether the face list differs from the vertex faces.
 template <typename Vector>
 bool checkAttribute(const char* what, const std::vector<Vector>& values, const std::vector<Eigen::Vector3i>& attributeFaces,
-					const std::vector<Eigen::Vector3i>& faces, size_t vertexCount, bool& separate, std::string* error)
+	const std::vector<Eigen::Vector3i>& faces, size_t vertexCount, bool& separate, std::string* error)
 {
 	separate = false;
 	if (values.empty())
@@ -56,13 +56,15 @@ bool checkAttribute(const char* what, const std::vector<Vector>& values, const s
 	if (attributeFaces.empty())
 	{
 		if (values.size() != vertexCount)
-			return fail(error, std::string("Mesh has ") + std::to_string(values.size()) + " " + what + " for " +
-								   std::to_string(vertexCount) + " vertices");
+			return fail(error,
+				std::string("Mesh has ") + std::to_string(values.size()) + " " + what + " for " + std::to_string(vertexCount) +
+					" vertices");
 		return true;
 	}
 	if (attributeFaces.size() != faces.size())
-		return fail(error, std::string("Mesh has ") + std::to_string(attributeFaces.size()) + " faces for its " + what +
-							   " but " + std::to_string(faces.size()) + " faces for its vertices");
+		return fail(error,
+			std::string("Mesh has ") + std::to_string(attributeFaces.size()) + " faces for its " + what + " but " +
+				std::to_string(faces.size()) + " faces for its vertices");
 	if (!indicesInRange(attributeFaces, values.size()))
 		return fail(error, std::string("Mesh has a face index outside its ") + std::to_string(values.size()) + " " + what);
 	// A face list equal to the vertex faces still needs splitting when the
@@ -93,8 +95,7 @@ struct CornerKeyHash
 Mesh::Mesh(std::string name)
 	: Data(std::move(name))
 	, m_revision(++revisionCounter)
-{
-}
+{}
 
 Mesh::Mesh(const Mesh& other)
 	: Data(other)
@@ -106,8 +107,7 @@ Mesh::Mesh(const Mesh& other)
 	, m_texture(other.m_texture)
 	, m_fileName(other.m_fileName)
 	, m_revision(++revisionCounter)
-{
-}
+{}
 
 Mesh::~Mesh() = default;
 
@@ -117,13 +117,10 @@ void Mesh::touch()
 }
 
 std::unique_ptr<Mesh> Mesh::createFromArrays(const std::vector<Eigen::Vector3d>& vertices,
-											 const std::vector<Eigen::Vector3d>& normals,
-											 const std::vector<Eigen::Vector3f>& colors,
-											 const std::vector<Eigen::Vector2f>& textureCoordinates,
-											 const std::vector<Eigen::Vector3i>& faces,
-											 const std::vector<Eigen::Vector3i>& normalFaces,
-											 const std::vector<Eigen::Vector3i>& colorFaces,
-											 const std::vector<Eigen::Vector3i>& textureCoordinateFaces, std::string* error)
+	const std::vector<Eigen::Vector3d>& normals, const std::vector<Eigen::Vector3f>& colors,
+	const std::vector<Eigen::Vector2f>& textureCoordinates, const std::vector<Eigen::Vector3i>& faces,
+	const std::vector<Eigen::Vector3i>& normalFaces, const std::vector<Eigen::Vector3i>& colorFaces,
+	const std::vector<Eigen::Vector3i>& textureCoordinateFaces, std::string* error)
 {
 	if (!allFinite(vertices))
 	{
@@ -139,7 +136,7 @@ std::unique_ptr<Mesh> Mesh::createFromArrays(const std::vector<Eigen::Vector3d>&
 	if (!checkAttribute("normals", normals, normalFaces, faces, vertices.size(), separateNormals, error) ||
 		!checkAttribute("colours", colors, colorFaces, faces, vertices.size(), separateColors, error) ||
 		!checkAttribute("texture coordinates", textureCoordinates, textureCoordinateFaces, faces, vertices.size(),
-						separateTextureCoordinates, error))
+			separateTextureCoordinates, error))
 		return nullptr;
 
 	auto mesh = std::make_unique<Mesh>();
@@ -164,7 +161,8 @@ std::unique_ptr<Mesh> Mesh::createFromArrays(const std::vector<Eigen::Vector3d>&
 				const int v = faces[f][c];
 				const int n = normals.empty() ? -1 : (normalFaces.empty() ? v : normalFaces[f][c]);
 				const int k = colors.empty() ? -1 : (colorFaces.empty() ? v : colorFaces[f][c]);
-				const int t = textureCoordinates.empty() ? -1 : (textureCoordinateFaces.empty() ? v : textureCoordinateFaces[f][c]);
+				const int t =
+					textureCoordinates.empty() ? -1 : (textureCoordinateFaces.empty() ? v : textureCoordinateFaces[f][c]);
 				auto [it, inserted] = corners.emplace(CornerKey{{v, n, k, t}}, static_cast<int>(mesh->m_vertices.size()));
 				if (inserted)
 				{
@@ -196,7 +194,8 @@ std::vector<Eigen::Vector3d> Mesh::faceNormals() const
 	for (size_t f = 0; f < m_faces.size(); ++f)
 	{
 		const auto& face = m_faces[f];
-		const Eigen::Vector3d cross = (m_vertices[face[1]] - m_vertices[face[0]]).cross(m_vertices[face[2]] - m_vertices[face[0]]);
+		const Eigen::Vector3d cross =
+			(m_vertices[face[1]] - m_vertices[face[0]]).cross(m_vertices[face[2]] - m_vertices[face[0]]);
 		const double length = cross.norm();
 		if (length > 0 && std::isfinite(length))
 			result[f] = cross / length;
@@ -209,7 +208,8 @@ void Mesh::computeVertexNormals(VertexNormalWeighting weighting)
 	std::vector<Eigen::Vector3d> sums(m_vertices.size(), Eigen::Vector3d::Zero());
 	for (const auto& face : m_faces)
 	{
-		const Eigen::Vector3d cross = (m_vertices[face[1]] - m_vertices[face[0]]).cross(m_vertices[face[2]] - m_vertices[face[0]]);
+		const Eigen::Vector3d cross =
+			(m_vertices[face[1]] - m_vertices[face[0]]).cross(m_vertices[face[2]] - m_vertices[face[0]]);
 		const double length = cross.norm();
 		if (!(length > 0) || !std::isfinite(length))
 			continue;
@@ -256,7 +256,8 @@ bool Mesh::setColors(std::vector<Eigen::Vector3f> colors)
 
 void Mesh::setColor(const Eigen::Vector3f& color)
 {
-	const Eigen::Vector3f clamped = color.allFinite() ? Eigen::Vector3f(color.cwiseMax(0.f).cwiseMin(1.f)) : Eigen::Vector3f::Zero();
+	const Eigen::Vector3f clamped =
+		color.allFinite() ? Eigen::Vector3f(color.cwiseMax(0.f).cwiseMin(1.f)) : Eigen::Vector3f::Zero();
 	m_colors.assign(m_vertices.size(), clamped);
 	touch();
 }

@@ -43,9 +43,9 @@ public:
 	/// How `computeVertexNormals` weights the normals of the faces around a vertex.
 	enum class VertexNormalWeighting
 	{
-		Uniform = 0,       ///< every face alike
-		Area = 1,          ///< by face area
-		Angle = 2,         ///< by the face's angle at the vertex
+		Uniform = 0,  ///< every face alike
+		Area = 1,  ///< by face area
+		Angle = 2,  ///< by the face's angle at the vertex
 		AngleAndArea = 3,  ///< by angle times area
 	};
 
@@ -66,14 +66,10 @@ public:
 	/// length differs from `faces`, or a per-vertex attribute whose length differs
 	/// from `vertices`. Given normals are normalised (a zero normal stays zero).
 	static std::unique_ptr<Mesh> createFromArrays(const std::vector<Eigen::Vector3d>& vertices,
-												  const std::vector<Eigen::Vector3d>& normals,
-												  const std::vector<Eigen::Vector3f>& colors,
-												  const std::vector<Eigen::Vector2f>& textureCoordinates,
-												  const std::vector<Eigen::Vector3i>& faces,
-												  const std::vector<Eigen::Vector3i>& normalFaces = {},
-												  const std::vector<Eigen::Vector3i>& colorFaces = {},
-												  const std::vector<Eigen::Vector3i>& textureCoordinateFaces = {},
-												  std::string* error = nullptr);
+		const std::vector<Eigen::Vector3d>& normals, const std::vector<Eigen::Vector3f>& colors,
+		const std::vector<Eigen::Vector2f>& textureCoordinates, const std::vector<Eigen::Vector3i>& faces,
+		const std::vector<Eigen::Vector3i>& normalFaces = {}, const std::vector<Eigen::Vector3i>& colorFaces = {},
+		const std::vector<Eigen::Vector3i>& textureCoordinateFaces = {}, std::string* error = nullptr);
 
 	size_t numberOfVertices() const { return m_vertices.size(); }
 	size_t numberOfFaces() const { return m_faces.size(); }

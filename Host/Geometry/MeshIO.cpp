@@ -46,8 +46,8 @@ ReadResult read(std::istream& in, const std::string& extension, const ReadOption
 		return readOFF(in, options);
 	if (lower == "3mf")
 		return read3MF(in);
-	return Utils::makeUnexpected("no mesh reader for the extension \"" + extension +
-								 "\"; the readers take ply, stl, obj, off and 3mf");
+	return Utils::makeUnexpected(
+		"no mesh reader for the extension \"" + extension + "\"; the readers take ply, stl, obj, off and 3mf");
 }
 
 ReadResult readFile(const std::string& path, const ReadOptions& options)
@@ -109,7 +109,7 @@ bool writePLY(std::ostream& out, const Mesh& mesh, bool binary)
 }
 
 Mesh* load(const std::string& path, Progress*, bool ignoreColors, bool ignoreNormals, bool ignoreTextureCoordinates,
-		   bool separateStlFacets)
+	bool separateStlFacets)
 {
 	ReadOptions options;
 	options.colors = !ignoreColors;
@@ -131,7 +131,7 @@ Mesh* loadFromOBJ(std::istream& in, const std::string& fileName, Progress*, bool
 }
 
 Mesh* loadFromPLY(std::istream& in, std::string& textureFile, Progress*, bool readColors, bool readNormals,
-				  bool readTextureCoordinates, bool triangulate)
+	bool readTextureCoordinates, bool triangulate)
 {
 	ReadOptions options;
 	options.colors = readColors;

@@ -62,12 +62,12 @@ bool writePLY(std::ostream& out, const Mesh& mesh, bool binary = true);
 
 /// Reads a file by its extension (stl, off, ply, obj, 3mf).
 Mesh* load(const std::string& path, Progress* progress, bool ignoreColors, bool ignoreNormals, bool ignoreTextureCoordinates,
-		   bool separateStlFacets);
+	bool separateStlFacets);
 /// `ignoreColors` drops "v x y z r g b" colours; `triangulate` as in ReadOptions.
 Mesh* loadFromOBJ(std::istream& in, const std::string& fileName, Progress* progress, bool ignoreColors, bool triangulate);
 /// `textureFile` receives the texture named in the header ("comment TextureFile"), or "".
 Mesh* loadFromPLY(std::istream& in, std::string& textureFile, Progress* progress, bool readColors, bool readNormals,
-				  bool readTextureCoordinates, bool triangulate);
+	bool readTextureCoordinates, bool triangulate);
 Mesh* loadFromSTL(std::istream& in, bool mergeVertices);
 Mesh* loadFromOFF(std::istream& in, bool ignoreColors);
 Mesh* loadFrom3MF(std::istream& in);

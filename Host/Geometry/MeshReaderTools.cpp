@@ -26,8 +26,8 @@ ReadResult MeshArrays::build(const std::string& format) const
 	if (faces.empty())
 		return failure(format, "the data holds no triangle");
 	std::string error;
-	auto mesh = Mesh::createFromArrays(vertices, normals, colors, textureCoordinates, faces, normalFaces, colorFaces,
-									   textureCoordinateFaces, &error);
+	auto mesh = Mesh::createFromArrays(
+		vertices, normals, colors, textureCoordinates, faces, normalFaces, colorFaces, textureCoordinateFaces, &error);
 	if (!mesh)
 		return failure(format, error);
 	return mesh;

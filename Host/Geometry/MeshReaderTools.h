@@ -70,8 +70,7 @@ class Tokenizer
 public:
 	explicit Tokenizer(std::string_view text)
 		: m_text(text)
-	{
-	}
+	{}
 
 	/// The next token, or an empty view at the end.
 	std::string_view next()

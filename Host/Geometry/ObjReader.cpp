@@ -98,15 +98,16 @@ ReadResult readOBJ(std::istream& in, const ReadOptions& options)
 				if (firstSlash != std::string_view::npos)
 				{
 					const size_t secondSlash = corner.find('/', firstSlash + 1);
-					textureText = corner.substr(firstSlash + 1, secondSlash == std::string_view::npos ? std::string_view::npos
-																									   : secondSlash - firstSlash - 1);
+					textureText = corner.substr(firstSlash + 1,
+						secondSlash == std::string_view::npos ? std::string_view::npos : secondSlash - firstSlash - 1);
 					if (secondSlash != std::string_view::npos)
 						normalText = corner.substr(secondSlash + 1);
 				}
 				const int vertex = resolve(vertexText, arrays.vertices.size());
 				if (vertex < 0)
-					return failure(format, "the face corner \"" + std::string(corner.substr(0, 40)) + "\" names no vertex among the " +
-											   std::to_string(arrays.vertices.size()) + " read so far" + where());
+					return failure(format,
+						"the face corner \"" + std::string(corner.substr(0, 40)) + "\" names no vertex among the " +
+							std::to_string(arrays.vertices.size()) + " read so far" + where());
 				corners.push_back(vertex);
 				if (textureText.empty())
 					everyCornerHasTextureCoordinate = false;
@@ -114,8 +115,9 @@ ReadResult readOBJ(std::istream& in, const ReadOptions& options)
 				{
 					const int index = resolve(textureText, arrays.textureCoordinates.size());
 					if (index < 0)
-						return failure(format, "the face corner \"" + std::string(corner.substr(0, 40)) +
-												   "\" names no texture coordinate" + where());
+						return failure(format,
+							"the face corner \"" + std::string(corner.substr(0, 40)) + "\" names no texture coordinate" +
+								where());
 					textureCorners.push_back(index);
 				}
 				if (normalText.empty())
@@ -124,7 +126,8 @@ ReadResult readOBJ(std::istream& in, const ReadOptions& options)
 				{
 					const int index = resolve(normalText, arrays.normals.size());
 					if (index < 0)
-						return failure(format, "the face corner \"" + std::string(corner.substr(0, 40)) + "\" names no normal" + where());
+						return failure(
+							format, "the face corner \"" + std::string(corner.substr(0, 40)) + "\" names no normal" + where());
 					normalCorners.push_back(index);
 				}
 			}

@@ -55,8 +55,8 @@ ReadResult readOFF(std::istream& in, const ReadOptions& options)
 	if (keyword.rfind("N", 0) == 0)
 		hasNormal = true, keyword.erase(0, 1);
 	if (keyword != "OFF")
-		return failure(format, "the data does not begin with a keyword [ST][C][N]OFF (found \"" +
-								   std::string(tokens[0].substr(0, 40)) + "\")");
+		return failure(format,
+			"the data does not begin with a keyword [ST][C][N]OFF (found \"" + std::string(tokens[0].substr(0, 40)) + "\")");
 	tokens.erase(tokens.begin());
 	if (!tokens.empty() && tokens[0] == "BINARY")
 		return failure(format, "binary OFF data is not read; write it as text");
@@ -69,9 +69,9 @@ ReadResult readOFF(std::istream& in, const ReadOptions& options)
 
 	// A vertex line takes at least 6 bytes ("0 0 0\n"), a face line 8: counts beyond that cannot be held.
 	if (static_cast<unsigned long long>(vertexCount) * 6 + static_cast<unsigned long long>(faceCount) * 8 > lines.remaining() + 1)
-		return failure(format, "the header declares " + std::to_string(vertexCount) + " vertices and " +
-								   std::to_string(faceCount) + " faces, but only " + std::to_string(lines.remaining()) +
-								   " bytes of data follow");
+		return failure(format,
+			"the header declares " + std::to_string(vertexCount) + " vertices and " + std::to_string(faceCount) +
+				" faces, but only " + std::to_string(lines.remaining()) + " bytes of data follow");
 
 	Detail::MeshArrays arrays;
 	arrays.vertices.reserve(vertexCount);
@@ -131,8 +131,9 @@ ReadResult readOFF(std::istream& in, const ReadOptions& options)
 		{
 			long long index = -1;
 			if (!Detail::parseInteger(tokens[c], index) || index < 0 || index >= vertexCount)
-				return failure(format, "the index \"" + std::string(tokens[c].substr(0, 40)) + "\" is outside the " +
-										   std::to_string(vertexCount) + " vertices" + where);
+				return failure(format,
+					"the index \"" + std::string(tokens[c].substr(0, 40)) + "\" is outside the " + std::to_string(vertexCount) +
+						" vertices" + where);
 			corners.push_back(static_cast<int>(index));
 		}
 		const size_t firstTriangle = arrays.faces.size();

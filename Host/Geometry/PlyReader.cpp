@@ -230,8 +230,7 @@ public:
 		: m_data(data)
 		, m_encoding(encoding)
 		, m_tokens(data)
-	{
-	}
+	{}
 
 	/// False at the end of the data or for text that is no number.
 	bool read(ScalarType type, double& value)
@@ -319,8 +318,8 @@ ReadResult readPLY(std::istream& in, const ReadOptions& options, std::string* te
 		std::string counts;
 		for (const auto& element : header->elements)
 			counts += (counts.empty() ? "" : ", ") + std::to_string(element.count) + " " + element.name;
-		return failure(format, "the header declares " + counts + " elements, but only " + std::to_string(data.size()) +
-								   " bytes of data follow");
+		return failure(format,
+			"the header declares " + counts + " elements, but only " + std::to_string(data.size()) + " bytes of data follow");
 	}
 
 	const Element* vertexElement = nullptr;
@@ -402,19 +401,23 @@ ReadResult readPLY(std::istream& in, const ReadOptions& options, std::string* te
 				double countValue = 0;
 				if (!reader.read(property.countType, countValue))
 					return truncated();
-				if (!(countValue >= 0) || countValue != std::floor(countValue) || countValue > static_cast<double>(reader.remaining()))
-					return failure(format, "a list of " + std::to_string(countValue) + " items cannot be held by the data (" +
-											   describe(element, index) + ")");
+				if (!(countValue >= 0) || countValue != std::floor(countValue) ||
+					countValue > static_cast<double>(reader.remaining()))
+					return failure(format,
+						"a list of " + std::to_string(countValue) + " items cannot be held by the data (" +
+							describe(element, index) + ")");
 				const size_t count = static_cast<size_t>(countValue);
 				const bool isIndexList = isFace && static_cast<int>(p) == indexProperty;
 				if (isIndexList)
 				{
 					if (count < 3)
-						return failure(format, "face " + std::to_string(index) + " has " + std::to_string(count) +
-												   " corners; a face needs at least 3");
+						return failure(format,
+							"face " + std::to_string(index) + " has " + std::to_string(count) +
+								" corners; a face needs at least 3");
 					if (count > 3 && !options.triangulate)
-						return failure(format, "face " + std::to_string(index) + " has " + std::to_string(count) +
-												   " corners; only triangles are read");
+						return failure(format,
+							"face " + std::to_string(index) + " has " + std::to_string(count) +
+								" corners; only triangles are read");
 					corners.clear();
 				}
 				for (size_t item = 0; item < count; ++item)
@@ -425,8 +428,9 @@ ReadResult readPLY(std::istream& in, const ReadOptions& options, std::string* te
 					if (isIndexList)
 					{
 						if (!(value >= 0) || value > static_cast<double>(INT_MAX) || value != std::floor(value))
-							return failure(format, "face " + std::to_string(index) + " has the vertex index " + std::to_string(value) +
-													   ", outside the " + std::to_string(vertexElement->count) + " vertices");
+							return failure(format,
+								"face " + std::to_string(index) + " has the vertex index " + std::to_string(value) +
+									", outside the " + std::to_string(vertexElement->count) + " vertices");
 						corners.push_back(static_cast<int>(value));
 					}
 				}

@@ -18,9 +18,9 @@ constexpr double gimbalLockCosine = 1e-12;
 
 Eigen::Matrix3d eulerToMat(const Eigen::Vector3d& angles)
 {
-	return (Eigen::AngleAxisd(angles.z() * radians, Eigen::Vector3d::UnitZ())
-			* Eigen::AngleAxisd(angles.y() * radians, Eigen::Vector3d::UnitY())
-			* Eigen::AngleAxisd(angles.x() * radians, Eigen::Vector3d::UnitX()))
+	return (Eigen::AngleAxisd(angles.z() * radians, Eigen::Vector3d::UnitZ()) *
+		Eigen::AngleAxisd(angles.y() * radians, Eigen::Vector3d::UnitY()) *
+		Eigen::AngleAxisd(angles.x() * radians, Eigen::Vector3d::UnitX()))
 		.toRotationMatrix();
 }
 

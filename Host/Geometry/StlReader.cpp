@@ -43,7 +43,7 @@ ReadResult buildMesh(const std::vector<Facet>& facets, const ReadOptions& option
 	};
 	std::map<Eigen::Vector3d, int, decltype(lessThan)> positions(lessThan);
 	const bool withColors = options.colors && !facets.empty() &&
-							std::all_of(facets.begin(), facets.end(), [](const Facet& facet) { return facet.color.has_value(); });
+		std::all_of(facets.begin(), facets.end(), [](const Facet& facet) { return facet.color.has_value(); });
 	for (const auto& facet : facets)
 	{
 		Eigen::Vector3i face;
@@ -93,8 +93,8 @@ ReadResult readBinary(const std::string& data, const ReadOptions& options)
 	std::memcpy(&count, data.data() + 80, sizeof(count));
 	const uint64_t available = (data.size() - 84) / 50;
 	if (count > available)
-		return failure(format, "the header declares " + std::to_string(count) + " triangles, but the data holds only " +
-								   std::to_string(available));
+		return failure(format,
+			"the header declares " + std::to_string(count) + " triangles, but the data holds only " + std::to_string(available));
 	std::vector<Facet> facets(count);
 	for (uint32_t i = 0; i < count; ++i)
 	{
@@ -110,7 +110,8 @@ ReadResult readBinary(const std::string& data, const ReadOptions& options)
 		uint16_t attribute;
 		std::memcpy(&attribute, record + 48, sizeof(attribute));
 		if (attribute & 0x8000)
-			facet.color = Eigen::Vector3f(((attribute >> 10) & 31) / 31.f, ((attribute >> 5) & 31) / 31.f, (attribute & 31) / 31.f);
+			facet.color =
+				Eigen::Vector3f(((attribute >> 10) & 31) / 31.f, ((attribute >> 5) & 31) / 31.f, (attribute & 31) / 31.f);
 	}
 	return buildMesh(facets, options);
 }

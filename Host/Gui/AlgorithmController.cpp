@@ -5,8 +5,7 @@ namespace Kestrova {
 AlgorithmController::AlgorithmController(Algorithm* algorithm, QWidget* parent)
 	: QWidget(parent)
 	, m_algorithm(algorithm)
-{
-}
+{}
 
 AlgorithmController::~AlgorithmController() = default;
 

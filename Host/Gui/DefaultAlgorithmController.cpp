@@ -15,14 +15,13 @@
 
 namespace Kestrova {
 
-DefaultAlgorithmController::DefaultAlgorithmController(Algorithm* algorithm, const std::string& title, bool showCompute,
-													   bool liveUpdate, QWidget* parent)
+DefaultAlgorithmController::DefaultAlgorithmController(
+	Algorithm* algorithm, const std::string& title, bool showCompute, bool liveUpdate, QWidget* parent)
 	: AlgorithmController(algorithm, parent)
 	, m_title(title)
 	, m_showCompute(showCompute)
 	, m_configureOnChanged(liveUpdate)
-{
-}
+{}
 
 DefaultAlgorithmController::~DefaultAlgorithmController() = default;
 
@@ -68,8 +67,8 @@ std::string DefaultAlgorithmController::displayLabel(const std::string& name, bo
 	for (size_t i = 0; i < name.size(); ++i)
 	{
 		char c = name[i];
-		bool boundary = i > 0 && std::isupper(static_cast<unsigned char>(c)) &&
-						!std::isupper(static_cast<unsigned char>(name[i - 1]));
+		bool boundary =
+			i > 0 && std::isupper(static_cast<unsigned char>(c)) && !std::isupper(static_cast<unsigned char>(name[i - 1]));
 		if (boundary)
 			label += ' ';
 		label += i == 0 ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;

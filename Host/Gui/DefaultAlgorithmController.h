@@ -20,7 +20,7 @@ class DefaultAlgorithmController : public AlgorithmController
 
 public:
 	DefaultAlgorithmController(Algorithm* algorithm, const std::string& title = "", bool showCompute = true,
-							   bool liveUpdate = false, QWidget* parent = nullptr);
+		bool liveUpdate = false, QWidget* parent = nullptr);
 	~DefaultAlgorithmController() override;
 
 	void init() override;

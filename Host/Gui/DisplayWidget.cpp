@@ -6,8 +6,7 @@ namespace Kestrova {
 
 DisplayWidget::DisplayWidget(QWidget* parent)
 	: QWidget(parent)
-{
-}
+{}
 
 DisplayWidget::~DisplayWidget() = default;
 

@@ -31,10 +31,19 @@ void DisplayWidgetMulti::show3DView(bool show)
 		m_view3D->requestUpdate();
 }
 
-bool DisplayWidgetMulti::is3DViewShown() const { return m_pages->currentWidget() == m_view3D; }
+bool DisplayWidgetMulti::is3DViewShown() const
+{
+	return m_pages->currentWidget() == m_view3D;
+}
 
-ImageView3D* DisplayWidgetMulti::view3D(int index) const { return index == 0 ? m_view3D : nullptr; }
+ImageView3D* DisplayWidgetMulti::view3D(int index) const
+{
+	return index == 0 ? m_view3D : nullptr;
+}
 
-void DisplayWidgetMulti::updateViews() { m_view3D->requestUpdate(); }
+void DisplayWidgetMulti::updateViews()
+{
+	m_view3D->requestUpdate();
+}
 
 }  // namespace Kestrova

@@ -16,8 +16,7 @@ namespace Kestrova {
 LiveHandEyeController::LiveHandEyeController(LiveHandEyeAlgorithmBase* algorithm, const std::string& title, QWidget* parent)
 	: DefaultAlgorithmController(algorithm, title, true, false, parent)
 	, m_liveAlgorithm(algorithm)
-{
-}
+{}
 
 LiveHandEyeController::~LiveHandEyeController()
 {
@@ -42,7 +41,8 @@ void LiveHandEyeController::init()
 	QPointer<LiveHandEyeController> self(this);
 	m_samplesChanged = m_liveAlgorithm->signalSamplesChanged.connect([self] {
 		QMetaObject::invokeMethod(
-			QCoreApplication::instance(), [self] {
+			QCoreApplication::instance(),
+			[self] {
 				if (self)
 					self->showSampleCount();
 			},
@@ -66,12 +66,10 @@ void LiveHandEyeController::showSampleCount()
 
 LiveHandEyeCalibrationController::LiveHandEyeCalibrationController(LiveHandEyeCalibrationAlgorithm* algorithm, QWidget* parent)
 	: LiveHandEyeController(algorithm, "Hand-eye calibration", parent)
-{
-}
+{}
 
 LiveHandEyeEvaluationController::LiveHandEyeEvaluationController(LiveHandEyeEvaluationAlgorithm* algorithm, QWidget* parent)
 	: LiveHandEyeController(algorithm, "Hand-eye evaluation", parent)
-{
-}
+{}
 
 }  // namespace Kestrova

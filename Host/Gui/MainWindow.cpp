@@ -46,9 +46,7 @@ MainWindow::MainWindow()
 				break;
 			}
 	});
-	auto refresh = [this](Data*) {
-		auto command = QtHelpers::runOnMainThread([this] { refreshDataList(); });
-	};
+	auto refresh = [this](Data*) { auto command = QtHelpers::runOnMainThread([this] { refreshDataList(); }); };
 	m_dataModel.signalDataAdded.connect(this, refresh);
 	m_dataModel.signalDataRemoved.connect(this, refresh);
 	updateAlgorithmMenu();
@@ -93,15 +91,18 @@ DataList MainWindow::selection() const
 	return selected;
 }
 
-int MainWindow::openPanelCount() const { return static_cast<int>(m_open.size()); }
+int MainWindow::openPanelCount() const
+{
+	return static_cast<int>(m_open.size());
+}
 
 void MainWindow::openAlgorithmById(const std::string& fullId)
 {
 	Algorithm* algorithm = FactoryRegistry::get().instantiateAlgorithm(fullId, selection());
 	if (!algorithm)
 	{
-		QMessageBox::information(this, tr("Algorithm"),
-								 tr("%1 does not accept the selected data.").arg(QString::fromStdString(fullId)));
+		QMessageBox::information(
+			this, tr("Algorithm"), tr("%1 does not accept the selected data.").arg(QString::fromStdString(fullId)));
 		return;
 	}
 	openAlgorithm(algorithm);

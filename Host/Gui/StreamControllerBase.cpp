@@ -7,7 +7,6 @@ namespace Kestrova {
 StreamControllerBase::StreamControllerBase(StreamIoAlgorithm* algorithm, bool showCompute, QWidget* parent)
 	: DefaultAlgorithmController(algorithm, "", showCompute, false, parent)
 	, m_streamAlgorithm(algorithm)
-{
-}
+{}
 
 }  // namespace Kestrova

@@ -39,8 +39,7 @@ private:
 };
 
 class KestrovaPlugin : public KestrovaLibPlugin
-{
-};
+{};
 
 /// Registers a plug-in's algorithm and controller factories with the host's
 /// factory registry; false when the plug-in offers neither.

@@ -13,7 +13,10 @@ std::string majorMinor(const std::string& version)
 
 // Build flags that change the ABI of the standard library; a plug-in names the
 // ones it was built with in mind, and the host must know each of them.
-bool isKnownBuildFlag(const std::string& flag) { return flag == "GLIBCXX_DEBUG"; }
+bool isKnownBuildFlag(const std::string& flag)
+{
+	return flag == "GLIBCXX_DEBUG";
+}
 
 }  // namespace
 

@@ -55,8 +55,7 @@ void forgetComponents(const std::vector<std::string>& ids)
 PluginLoader::PluginLoader(ApplicationController* application, std::string hostVersion)
 	: m_application(application)
 	, m_hostVersion(std::move(hostVersion))
-{
-}
+{}
 
 PluginLoader::~PluginLoader()
 {

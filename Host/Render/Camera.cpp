@@ -18,17 +18,22 @@ Camera::Camera()
 	: m_azimuth(35.0 * pi / 180.0)
 	, m_elevation(20.0 * pi / 180.0)
 	, m_fieldOfView(30.0 * pi / 180.0)
+{}
+
+void Camera::setDistance(double distance)
 {
+	m_distance = std::max(distance, 1e-3);
 }
 
-void Camera::setDistance(double distance) { m_distance = std::max(distance, 1e-3); }
-
-void Camera::setElevation(double elevation) { m_elevation = std::clamp(elevation, -maxElevation, maxElevation); }
+void Camera::setElevation(double elevation)
+{
+	m_elevation = std::clamp(elevation, -maxElevation, maxElevation);
+}
 
 Eigen::Vector3d Camera::position() const
 {
-	const Eigen::Vector3d direction(std::cos(m_elevation) * std::cos(m_azimuth),
-									std::cos(m_elevation) * std::sin(m_azimuth), std::sin(m_elevation));
+	const Eigen::Vector3d direction(
+		std::cos(m_elevation) * std::cos(m_azimuth), std::cos(m_elevation) * std::sin(m_azimuth), std::sin(m_elevation));
 	return m_target + m_distance * direction;
 }
 
@@ -92,8 +97,7 @@ Eigen::Matrix4d Camera::projection(double aspect, const std::optional<Eigen::Ali
 	// scene of one point) are not cut off by the clipping planes.
 	double radius = m_distance;
 	if (sceneBounds && !sceneBounds->isEmpty())
-		radius = std::max(0.5 * sceneBounds->diagonal().norm() + (sceneBounds->center() - m_target).norm(),
-						  0.5 * m_distance);
+		radius = std::max(0.5 * sceneBounds->diagonal().norm() + (sceneBounds->center() - m_target).norm(), 0.5 * m_distance);
 	const double farPlane = m_distance + 2.0 * radius;
 	const double nearPlane = std::max({m_distance - 2.0 * radius, m_distance * 0.01, 1e-3});
 	const double f = 1.0 / std::tan(m_fieldOfView / 2.0);
@@ -125,13 +129,11 @@ Ray Camera::ray(const Eigen::Vector2d& pixel, int viewportWidth, int viewportHei
 	return ray;
 }
 
-std::optional<Eigen::Vector2d> Camera::project(const Eigen::Vector3d& point, int viewportWidth,
-											   int viewportHeight) const
+std::optional<Eigen::Vector2d> Camera::project(const Eigen::Vector3d& point, int viewportWidth, int viewportHeight) const
 {
 	if (viewportWidth <= 0 || viewportHeight <= 0)
 		return std::nullopt;
-	const Eigen::Vector4d clip = projection(double(viewportWidth) / viewportHeight) *
-								 camera_T_world() * point.homogeneous();
+	const Eigen::Vector4d clip = projection(double(viewportWidth) / viewportHeight) * camera_T_world() * point.homogeneous();
 	if (clip.w() <= 0.0)
 		return std::nullopt;
 	const Eigen::Vector2d ndc = clip.head<2>() / clip.w();

@@ -7,8 +7,7 @@ namespace GL {
 
 Context::Context(std::function<void()> onRelease)
 	: m_onRelease(std::move(onRelease))
-{
-}
+{}
 
 Context::~Context()
 {

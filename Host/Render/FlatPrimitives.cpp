@@ -19,8 +19,8 @@ QMatrix4x4 toQt(const Eigen::Matrix4d& m)
 	return QMatrix4x4(f.data()).transposed();  // Eigen is column-major; QMatrix4x4(const float*) reads rows.
 }
 
-void draw(const ViewState& viewState, const Eigen::Matrix4d& modelView, const Eigen::Matrix4d& projection,
-		  unsigned int mode, const std::vector<FlatVertex>& vertices, float size)
+void draw(const ViewState& viewState, const Eigen::Matrix4d& modelView, const Eigen::Matrix4d& projection, unsigned int mode,
+	const std::vector<FlatVertex>& vertices, float size)
 {
 	if (vertices.empty() || !viewState.gl || !viewState.programs)
 		return;
@@ -40,14 +40,14 @@ void draw(const ViewState& viewState, const Eigen::Matrix4d& modelView, const Ei
 	}
 	gl->glLineWidth(std::max(pixels, 1.0f));
 	gl->glBindBuffer(GL_ARRAY_BUFFER, viewState.programs->streamingBuffer(gl));
-	gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(FlatVertex)), vertices.data(),
-					 GL_STREAM_DRAW);
+	gl->glBufferData(
+		GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(FlatVertex)), vertices.data(), GL_STREAM_DRAW);
 	gl->glEnableVertexAttribArray(ProgramCache::positionLocation);
 	gl->glEnableVertexAttribArray(ProgramCache::rgbaLocation);
 	gl->glVertexAttribPointer(ProgramCache::positionLocation, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
-							  reinterpret_cast<const void*>(offsetof(FlatVertex, position)));
+		reinterpret_cast<const void*>(offsetof(FlatVertex, position)));
 	gl->glVertexAttribPointer(ProgramCache::rgbaLocation, 4, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
-							  reinterpret_cast<const void*>(offsetof(FlatVertex, rgba)));
+		reinterpret_cast<const void*>(offsetof(FlatVertex, rgba)));
 	gl->glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
 	gl->glDisableVertexAttribArray(ProgramCache::positionLocation);
 	gl->glDisableVertexAttribArray(ProgramCache::rgbaLocation);
@@ -61,7 +61,7 @@ void draw(const ViewState& viewState, const Eigen::Matrix4d& modelView, const Ei
 }  // namespace
 
 void drawFlat(const ViewState& viewState, const Eigen::Matrix4d& world_T_object, unsigned int mode,
-			  const std::vector<FlatVertex>& vertices, float size)
+	const std::vector<FlatVertex>& vertices, float size)
 {
 	draw(viewState, viewState.camera_T_world * world_T_object, viewState.projection, mode, vertices, size);
 }

@@ -24,7 +24,7 @@ struct FlatVertex
 ///
 /// Threads: GUI thread, inside a frame (from a GlObject::draw3D).
 void drawFlat(const ViewState& viewState, const Eigen::Matrix4d& world_T_object, unsigned int mode,
-			  const std::vector<FlatVertex>& vertices, float size = 1.0f);
+	const std::vector<FlatVertex>& vertices, float size = 1.0f);
 
 /// The same in clip coordinates (x, y in -1..1), without depth test: for
 /// backgrounds and screen-fixed marks.

@@ -17,8 +17,8 @@ void GlCoordinateSystem::setScaling(double scaling)
 		m_scaling.store(scaling);
 }
 
-void GlCoordinateSystem::draw3D(const GL::ViewState& viewState, const Slice*, const GL::OrderIndependentTransparency*,
-								const GL::ObjectPicking*)
+void GlCoordinateSystem::draw3D(
+	const GL::ViewState& viewState, const Slice*, const GL::OrderIndependentTransparency*, const GL::ObjectPicking*)
 {
 	if (!isVisible() || viewState.pass != GL::ViewState::Pass::Opaque)
 		return;
@@ -26,8 +26,12 @@ void GlCoordinateSystem::draw3D(const GL::ViewState& viewState, const Slice*, co
 	const Eigen::Vector3f origin = Eigen::Vector3f::Zero();
 	const Eigen::Vector4f red(0.9f, 0.15f, 0.15f, 1.0f), green(0.2f, 0.8f, 0.2f, 1.0f), blue(0.2f, 0.35f, 0.95f, 1.0f);
 	const std::vector<GL::FlatVertex> axes = {
-		{origin, red},   {Eigen::Vector3f(length, 0, 0), red},   {origin, green},
-		{Eigen::Vector3f(0, length, 0), green}, {origin, blue}, {Eigen::Vector3f(0, 0, length), blue},
+		{origin, red},
+		{Eigen::Vector3f(length, 0, 0), red},
+		{origin, green},
+		{Eigen::Vector3f(0, length, 0), green},
+		{origin, blue},
+		{Eigen::Vector3f(0, 0, length), blue},
 	};
 	GL::drawFlat(viewState, matrix(), GL_LINES, axes, 2.0f);
 }

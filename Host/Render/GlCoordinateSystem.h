@@ -21,8 +21,7 @@ public:
 	double scaling() const { return m_scaling.load(); }
 
 	void draw3D(const GL::ViewState& viewState, const Slice* slice = nullptr,
-				const GL::OrderIndependentTransparency* transparency = nullptr,
-				const GL::ObjectPicking* picking = nullptr) override;
+		const GL::OrderIndependentTransparency* transparency = nullptr, const GL::ObjectPicking* picking = nullptr) override;
 	std::optional<Eigen::AlignedBox3d> bounds() const override;
 
 private:

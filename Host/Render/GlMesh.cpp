@@ -21,8 +21,8 @@ QMatrix4x4 toQt(const Eigen::Matrix4d& m)
 {
 	Eigen::Matrix4f f = m.cast<float>();
 	// QMatrix4x4 takes its values row by row.
-	return QMatrix4x4(f(0, 0), f(0, 1), f(0, 2), f(0, 3), f(1, 0), f(1, 1), f(1, 2), f(1, 3), f(2, 0), f(2, 1),
-					  f(2, 2), f(2, 3), f(3, 0), f(3, 1), f(3, 2), f(3, 3));
+	return QMatrix4x4(f(0, 0), f(0, 1), f(0, 2), f(0, 3), f(1, 0), f(1, 1), f(1, 2), f(1, 3), f(2, 0), f(2, 1), f(2, 2), f(2, 3),
+		f(3, 0), f(3, 1), f(3, 2), f(3, 3));
 }
 
 QMatrix3x3 normalMatrix(const Eigen::Matrix4d& modelView)
@@ -34,7 +34,10 @@ QMatrix3x3 normalMatrix(const Eigen::Matrix4d& modelView)
 	return QMatrix3x3(values);
 }
 
-QVector3D toQt(const Eigen::Vector3f& v) { return QVector3D(v.x(), v.y(), v.z()); }
+QVector3D toQt(const Eigen::Vector3f& v)
+{
+	return QVector3D(v.x(), v.y(), v.z());
+}
 
 }  // namespace
 
@@ -60,8 +63,8 @@ void GlMesh::setMesh(Mesh* mesh)
 	m_preparedMesh = nullptr;
 }
 
-void GlMesh::setMaterialColors(const Eigen::Vector3f& ambient, const Eigen::Vector3f& diffuse,
-							   const Eigen::Vector3f& specular, float shininess)
+void GlMesh::setMaterialColors(
+	const Eigen::Vector3f& ambient, const Eigen::Vector3f& diffuse, const Eigen::Vector3f& specular, float shininess)
 {
 	m_ambient = ambient;
 	m_diffuse = diffuse;
@@ -76,7 +79,10 @@ void GlMesh::setColor(const Eigen::Vector3f& color)
 	m_diffuse = color;
 }
 
-void GlMesh::setAlpha(float alpha) { m_alpha = std::clamp(alpha, 0.0f, 1.0f); }
+void GlMesh::setAlpha(float alpha)
+{
+	m_alpha = std::clamp(alpha, 0.0f, 1.0f);
+}
 
 bool GlMesh::isPrepared() const
 {
@@ -105,8 +111,8 @@ void GlMesh::prepare()
 			const Eigen::Vector3d& p = vertices[static_cast<size_t>(index)];
 			const Eigen::Vector3d& n = hasNormals ? mesh.normals()[static_cast<size_t>(index)] : faceNormals[f];
 			const Eigen::Vector3f c = hasColors ? mesh.colors()[static_cast<size_t>(index)] : Eigen::Vector3f::Ones();
-			const float corner9[floatsPerVertex] = {float(p.x()), float(p.y()), float(p.z()), float(n.x()), float(n.y()),
-													float(n.z()), c.x(),        c.y(),        c.z()};
+			const float corner9[floatsPerVertex] = {
+				float(p.x()), float(p.y()), float(p.z()), float(n.x()), float(n.y()), float(n.z()), c.x(), c.y(), c.z()};
 			m_vertexData.insert(m_vertexData.end(), corner9, corner9 + floatsPerVertex);
 		}
 	m_localBounds = mesh.bounds();
@@ -116,7 +122,10 @@ void GlMesh::prepare()
 	m_preparedHasColors = hasColors;
 }
 
-Eigen::Matrix4d GlMesh::matrix() const { return m_mesh ? m_mesh->matrixToWorld() : GlObject::matrix(); }
+Eigen::Matrix4d GlMesh::matrix() const
+{
+	return m_mesh ? m_mesh->matrixToWorld() : GlObject::matrix();
+}
 
 void GlMesh::setMatrix(const Eigen::Matrix4d& world_T_object)
 {
@@ -186,10 +195,10 @@ GlMesh::Buffer* GlMesh::uploadedBuffer(const GL::ViewState& viewState)
 {
 	// Buffers of share groups that no longer exist were freed with their context.
 	m_buffers.erase(std::remove_if(m_buffers.begin(), m_buffers.end(),
-								   [](const Buffer& b) { return !GL::ContextManager::get().isAlive(b.contextId); }),
-					m_buffers.end());
-	auto it = std::find_if(m_buffers.begin(), m_buffers.end(),
-						   [&](const Buffer& b) { return b.contextId == viewState.contextId; });
+						[](const Buffer& b) { return !GL::ContextManager::get().isAlive(b.contextId); }),
+		m_buffers.end());
+	auto it =
+		std::find_if(m_buffers.begin(), m_buffers.end(), [&](const Buffer& b) { return b.contextId == viewState.contextId; });
 	Buffer* buffer = it != m_buffers.end() ? &*it : nullptr;
 	if (buffer && buffer->mesh == m_mesh && buffer->revision == m_mesh->revision())
 		return buffer;
@@ -205,8 +214,8 @@ GlMesh::Buffer* GlMesh::uploadedBuffer(const GL::ViewState& viewState)
 		gl->glGenBuffers(1, &buffer->id);
 	}
 	gl->glBindBuffer(GL_ARRAY_BUFFER, buffer->id);
-	gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertexData.size() * sizeof(float)),
-					 m_vertexData.data(), GL_STATIC_DRAW);
+	gl->glBufferData(
+		GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertexData.size() * sizeof(float)), m_vertexData.data(), GL_STATIC_DRAW);
 	gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
 	buffer->mesh = m_mesh;
 	buffer->revision = m_mesh->revision();
@@ -217,8 +226,8 @@ GlMesh::Buffer* GlMesh::uploadedBuffer(const GL::ViewState& viewState)
 	return buffer;
 }
 
-void GlMesh::draw3D(const GL::ViewState& viewState, const Slice*, const GL::OrderIndependentTransparency*,
-					const GL::ObjectPicking*)
+void GlMesh::draw3D(
+	const GL::ViewState& viewState, const Slice*, const GL::OrderIndependentTransparency*, const GL::ObjectPicking*)
 {
 	if (!isVisible() || !m_mesh || m_mesh->empty() || !viewState.gl || !viewState.programs)
 		return;
@@ -275,10 +284,10 @@ void GlMesh::drawArrays(const GL::ViewState& viewState, const Buffer& buffer)
 	gl->glEnableVertexAttribArray(GL::ProgramCache::normalLocation);
 	gl->glEnableVertexAttribArray(GL::ProgramCache::colorLocation);
 	gl->glVertexAttribPointer(GL::ProgramCache::positionLocation, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-	gl->glVertexAttribPointer(GL::ProgramCache::normalLocation, 3, GL_FLOAT, GL_FALSE, stride,
-							  reinterpret_cast<const void*>(3 * sizeof(float)));
-	gl->glVertexAttribPointer(GL::ProgramCache::colorLocation, 3, GL_FLOAT, GL_FALSE, stride,
-							  reinterpret_cast<const void*>(6 * sizeof(float)));
+	gl->glVertexAttribPointer(
+		GL::ProgramCache::normalLocation, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+	gl->glVertexAttribPointer(
+		GL::ProgramCache::colorLocation, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
 	gl->glDrawArrays(GL_TRIANGLES, 0, buffer.vertexCount);
 	gl->glDisableVertexAttribArray(GL::ProgramCache::positionLocation);
 	gl->glDisableVertexAttribArray(GL::ProgramCache::normalLocation);

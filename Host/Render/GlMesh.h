@@ -51,8 +51,8 @@ public:
 
 	/// Material colours (RGB in 0..1) and the highlight's Phong exponent; a
 	/// shininess of 0 or less draws no highlight. Switches vertex colours off.
-	void setMaterialColors(const Eigen::Vector3f& ambient, const Eigen::Vector3f& diffuse,
-						   const Eigen::Vector3f& specular, float shininess);
+	void setMaterialColors(
+		const Eigen::Vector3f& ambient, const Eigen::Vector3f& diffuse, const Eigen::Vector3f& specular, float shininess);
 	/// Sets the ambient and diffuse material colour (keeps the highlight and the
 	/// vertex-colour switch).
 	void setColor(const Eigen::Vector3f& color);
@@ -70,8 +70,7 @@ public:
 	void prepare();
 
 	void draw3D(const GL::ViewState& viewState, const Slice* slice = nullptr,
-				const GL::OrderIndependentTransparency* transparency = nullptr,
-				const GL::ObjectPicking* picking = nullptr) override;
+		const GL::OrderIndependentTransparency* transparency = nullptr, const GL::ObjectPicking* picking = nullptr) override;
 	bool isTransparent() const override { return m_alpha < 1.0f; }
 	Eigen::Matrix4d matrix() const override;
 	void setMatrix(const Eigen::Matrix4d& world_T_object) override;

@@ -46,8 +46,7 @@ public:
 	/// picking arguments are for views that cut, blend order-independently or pick
 	/// by colour; the 3D view passes null for all three.
 	virtual void draw3D(const GL::ViewState& viewState, const Slice* slice = nullptr,
-						const GL::OrderIndependentTransparency* transparency = nullptr,
-						const GL::ObjectPicking* picking = nullptr) = 0;
+		const GL::OrderIndependentTransparency* transparency = nullptr, const GL::ObjectPicking* picking = nullptr) = 0;
 
 	void setVisible(bool visible) { m_visible.store(visible); }
 	bool isVisible() const { return m_visible.load(); }

@@ -41,8 +41,8 @@ Eigen::Vector3d GlPointBasedAnnotation::color() const
 	return m_color;
 }
 
-void GlPointBasedAnnotation::draw3D(const GL::ViewState& viewState, const Slice*, const GL::OrderIndependentTransparency*,
-									const GL::ObjectPicking*)
+void GlPointBasedAnnotation::draw3D(
+	const GL::ViewState& viewState, const Slice*, const GL::OrderIndependentTransparency*, const GL::ObjectPicking*)
 {
 	if (!isVisible() || viewState.pass != GL::ViewState::Pass::Opaque || !viewState.gl)
 		return;
@@ -99,7 +99,10 @@ std::optional<Eigen::AlignedBox3d> GlPointBasedAnnotation::bounds() const
 	return box;
 }
 
-GlPoint::GlPoint() { setPoints({Eigen::Vector3d::Zero()}); }
+GlPoint::GlPoint()
+{
+	setPoints({Eigen::Vector3d::Zero()});
+}
 
 Eigen::Vector3d GlPoint::point() const
 {

@@ -36,8 +36,7 @@ public:
 	Eigen::Vector3d color() const;
 
 	void draw3D(const GL::ViewState& viewState, const Slice* slice = nullptr,
-				const GL::OrderIndependentTransparency* transparency = nullptr,
-				const GL::ObjectPicking* picking = nullptr) override;
+		const GL::OrderIndependentTransparency* transparency = nullptr, const GL::ObjectPicking* picking = nullptr) override;
 	std::optional<Eigen::AlignedBox3d> bounds() const override;
 
 private:

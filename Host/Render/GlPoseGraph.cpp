@@ -42,8 +42,8 @@ void GlPoseGraph::setGlyphSize(double size)
 		m_glyphSize.store(size);
 }
 
-void GlPoseGraph::draw3D(const GL::ViewState& viewState, const Slice*, const GL::OrderIndependentTransparency*,
-						 const GL::ObjectPicking*)
+void GlPoseGraph::draw3D(
+	const GL::ViewState& viewState, const Slice*, const GL::OrderIndependentTransparency*, const GL::ObjectPicking*)
 {
 	if (!isVisible() || viewState.pass != GL::ViewState::Pass::Opaque)
 		return;
@@ -68,8 +68,8 @@ void GlPoseGraph::draw3D(const GL::ViewState& viewState, const Slice*, const GL:
 		for (int axis = 0; axis < 3; ++axis)
 		{
 			vertices.push_back({position(i), axisColors[axis]});
-			vertices.push_back({(poses[i] * (glyph * Eigen::Vector3d::Unit(axis)).homogeneous()).head<3>().cast<float>(),
-								axisColors[axis]});
+			vertices.push_back(
+				{(poses[i] * (glyph * Eigen::Vector3d::Unit(axis)).homogeneous()).head<3>().cast<float>(), axisColors[axis]});
 		}
 		if (i + 1 < poses.size())
 		{

@@ -17,10 +17,12 @@ constexpr int padding = 6;
 
 GlScalarBarOverlay::GlScalarBarOverlay() = default;
 
-void GlScalarBarOverlay::setNumBars(int count) { m_bars.resize(static_cast<size_t>(std::max(count, 0))); }
+void GlScalarBarOverlay::setNumBars(int count)
+{
+	m_bars.resize(static_cast<size_t>(std::max(count, 0)));
+}
 
-void GlScalarBarOverlay::setBarValue(int bar, const std::string& label, double value, Eigen::Vector2d range,
-									 bool visible)
+void GlScalarBarOverlay::setBarValue(int bar, const std::string& label, double value, Eigen::Vector2d range, bool visible)
 {
 	if (bar < 0 || bar >= numBars())
 		return;
@@ -78,7 +80,7 @@ void GlScalarBarOverlay::draw(QPainter& painter, const QRect& area)
 		{
 			painter.setPen(QColor(235, 235, 235));
 			painter.drawText(QRect(frame.right() + 4, frame.top() - 2, valueWidth - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
-							 QString::number(bar.value, 'f', 2));
+				QString::number(bar.value, 'f', 2));
 		}
 		y += rowHeight;
 	}

@@ -10,8 +10,7 @@ namespace Kestrova {
 
 GlView::GlView(InteractiveView* owner)
 	: m_owner(owner)
-{
-}
+{}
 
 GlView::~GlView() = default;
 
@@ -56,8 +55,7 @@ void GlView::render(GL::ViewState& viewState)
 		}
 		object->draw3D(viewState);
 	}
-	std::stable_sort(transparent.begin(), transparent.end(),
-					 [](const auto& a, const auto& b) { return a.first > b.first; });
+	std::stable_sort(transparent.begin(), transparent.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 	viewState.pass = GL::ViewState::Pass::Transparent;
 	for (auto& [distance, object] : transparent)
 		object->draw3D(viewState);

@@ -4,8 +4,7 @@ namespace Kestrova {
 
 GlVolumeView::GlVolumeView(InteractiveView* owner)
 	: GlView(owner)
-{
-}
+{}
 
 GlVolumeView::~GlVolumeView() = default;
 

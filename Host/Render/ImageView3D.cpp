@@ -83,14 +83,19 @@ ImageView3D::~ImageView3D()
 	m_overlays.clear();
 }
 
-bool ImageView3D::addObject(GlObject* object) { return m_volumeView->addObject(object); }
+bool ImageView3D::addObject(GlObject* object)
+{
+	return m_volumeView->addObject(object);
+}
 
-bool ImageView3D::removeObject(GlObject* object) { return m_volumeView->removeObject(object); }
+bool ImageView3D::removeObject(GlObject* object)
+{
+	return m_volumeView->removeObject(object);
+}
 
 bool ImageView3D::addInteractiveObject(InteractiveObject* object)
 {
-	if (!object || std::find(m_interactiveObjects.begin(), m_interactiveObjects.end(), object) !=
-					   m_interactiveObjects.end())
+	if (!object || std::find(m_interactiveObjects.begin(), m_interactiveObjects.end(), object) != m_interactiveObjects.end())
 		return false;
 	m_interactiveObjects.push_back(object);
 	m_volumeView->addObject(object->glObject());
@@ -178,7 +183,10 @@ void ImageView3D::requestUpdate()
 		Qt::QueuedConnection);
 }
 
-double ImageView3D::aspect() const { return height() > 0 ? double(width()) / height() : 1.0; }
+double ImageView3D::aspect() const
+{
+	return height() > 0 ? double(width()) / height() : 1.0;
+}
 
 std::optional<Eigen::Vector2d> ImageView3D::project(const Eigen::Vector3d& point) const
 {
@@ -219,8 +227,12 @@ void ImageView3D::drawBackground()
 	state.gl = context()->functions();
 	state.programs = m_programs.get();
 	const std::vector<GL::FlatVertex> quad = {
-		{{-1.0f, -1.0f, 0.0f}, bottom}, {{1.0f, -1.0f, 0.0f}, bottom}, {{1.0f, 1.0f, 0.0f}, top},
-		{{-1.0f, -1.0f, 0.0f}, bottom}, {{1.0f, 1.0f, 0.0f}, top},     {{-1.0f, 1.0f, 0.0f}, top},
+		{{-1.0f, -1.0f, 0.0f}, bottom},
+		{{1.0f, -1.0f, 0.0f}, bottom},
+		{{1.0f, 1.0f, 0.0f}, top},
+		{{-1.0f, -1.0f, 0.0f}, bottom},
+		{{1.0f, 1.0f, 0.0f}, top},
+		{{-1.0f, 1.0f, 0.0f}, top},
 	};
 	GL::drawFlatScreen(state, GL_TRIANGLES, quad);
 }
@@ -268,9 +280,8 @@ void ImageView3D::paintGL()
 	if (m_vertexArray)
 		m_vertexArray->release();
 
-	const bool anyOverlay = std::any_of(m_overlays.begin(), m_overlays.end(), [](const auto& o) {
-		return o->overlay() && o->overlay()->isVisible() && !o->overlay()->size().isEmpty();
-	});
+	const bool anyOverlay = std::any_of(m_overlays.begin(), m_overlays.end(),
+		[](const auto& o) { return o->overlay() && o->overlay()->isVisible() && !o->overlay()->size().isEmpty(); });
 	if (anyOverlay)
 	{
 		QPainter painter(this);
@@ -333,7 +344,7 @@ void ImageView3D::mousePressEvent(QMouseEvent* event)
 		}
 
 	const bool pan = event->button() == Qt::RightButton || event->button() == Qt::MiddleButton ||
-					 (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
+		(event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
 	m_drag = pan ? Drag::Pan : (event->button() == Qt::LeftButton ? Drag::Orbit : Drag::None);
 }
 
@@ -343,29 +354,28 @@ void ImageView3D::mouseMoveEvent(QMouseEvent* event)
 	m_lastMouse = event->pos();
 	switch (m_drag)
 	{
-	case Drag::Orbit:
-		m_camera.orbit(delta.x(), delta.y());
-		m_autoFit = false;
-		update();
-		return;
-	case Drag::Pan:
-		m_camera.pan(delta.x(), delta.y(), height());
-		m_autoFit = false;
-		update();
-		return;
-	case Drag::Overlay:
-		m_dragOverlay->moveBy(delta, size());
-		update();
-		return;
-	case Drag::Object:
-	{
-		GL::PointerEvent pointer = pointerEvent(event);
-		m_dragObject->manipulator()->onMove(*m_dragObject, pointer);
-		update();
-		return;
-	}
-	case Drag::None:
-		break;
+		case Drag::Orbit:
+			m_camera.orbit(delta.x(), delta.y());
+			m_autoFit = false;
+			update();
+			return;
+		case Drag::Pan:
+			m_camera.pan(delta.x(), delta.y(), height());
+			m_autoFit = false;
+			update();
+			return;
+		case Drag::Overlay:
+			m_dragOverlay->moveBy(delta, size());
+			update();
+			return;
+		case Drag::Object:
+		{
+			GL::PointerEvent pointer = pointerEvent(event);
+			m_dragObject->manipulator()->onMove(*m_dragObject, pointer);
+			update();
+			return;
+		}
+		case Drag::None: break;
 	}
 	if (m_interactiveObjects.empty())
 		return;

@@ -18,13 +18,11 @@ public:
 	/// Owns a default-made GL object and manipulator.
 	Interactive()
 		: Interactive(std::make_unique<GlObj>())
-	{
-	}
+	{}
 	explicit Interactive(std::unique_ptr<GlObj> object, std::unique_ptr<Manip> manipulator = std::make_unique<Manip>())
 		: m_object(std::move(object))
 		, m_manipulator(std::move(manipulator))
-	{
-	}
+	{}
 
 	GlObj* object() { return m_object.get(); }
 	const GlObj* object() const { return m_object.get(); }

@@ -7,12 +7,14 @@ namespace Kestrova {
 InteractiveOverlay::InteractiveOverlay(std::unique_ptr<GlOverlay> overlay, int anchor)
 	: m_overlay(std::move(overlay))
 	, m_anchor(anchor >= TopLeft && anchor <= BottomRight ? anchor : TopLeft)
-{
-}
+{}
 
 InteractiveOverlay::~InteractiveOverlay() = default;
 
-void InteractiveOverlay::setMargin(int x, int y) { m_margin = QPoint(x, y); }
+void InteractiveOverlay::setMargin(int x, int y)
+{
+	m_margin = QPoint(x, y);
+}
 
 QRect InteractiveOverlay::area(const QSize& viewSize) const
 {

@@ -29,9 +29,9 @@ struct PointerEvent
 	};
 
 	Eigen::Vector2d pixel = Eigen::Vector2d::Zero();  ///< logical pixels, origin top left
-	Ray ray;                                           ///< from the camera through the pixel
-	int button = NoButton;                             ///< the button that changed (press/release)
-	int buttons = NoButton;                            ///< the buttons held
+	Ray ray;  ///< from the camera through the pixel
+	int button = NoButton;  ///< the button that changed (press/release)
+	int buttons = NoButton;  ///< the buttons held
 	int modifiers = NoModifier;
 	/// The camera the event was seen with (its matrices, no GL functions).
 	const ViewState* viewState = nullptr;

@@ -104,19 +104,24 @@ void main()
 ProgramCache::ProgramCache() = default;
 ProgramCache::~ProgramCache() = default;
 
-QOpenGLShaderProgram* ProgramCache::lit() { return program("lit", litVertexSource, litFragmentSource); }
+QOpenGLShaderProgram* ProgramCache::lit()
+{
+	return program("lit", litVertexSource, litFragmentSource);
+}
 
-QOpenGLShaderProgram* ProgramCache::flat() { return program("flat", flatVertexSource, flatFragmentSource); }
+QOpenGLShaderProgram* ProgramCache::flat()
+{
+	return program("flat", flatVertexSource, flatFragmentSource);
+}
 
-QOpenGLShaderProgram* ProgramCache::program(const std::string& name, const char* vertexSource,
-											const char* fragmentSource)
+QOpenGLShaderProgram* ProgramCache::program(const std::string& name, const char* vertexSource, const char* fragmentSource)
 {
 	auto it = m_programs.find(name);
 	if (it != m_programs.end())
 		return it->second.get();
 	auto program = std::make_unique<QOpenGLShaderProgram>();
 	bool built = program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource) &&
-				 program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentSource);
+		program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentSource);
 	if (built)
 	{
 		program->bindAttributeLocation("position", positionLocation);

@@ -25,10 +25,10 @@ struct ViewState
 	};
 
 	Eigen::Matrix4d camera_T_world = Eigen::Matrix4d::Identity();  ///< the view matrix
-	Eigen::Matrix4d projection = Eigen::Matrix4d::Identity();      ///< camera to clip coordinates
-	Eigen::Vector3d cameraPosition = Eigen::Vector3d::Zero();      ///< in world coordinates
-	int viewportWidth = 0;                                          ///< device pixels
-	int viewportHeight = 0;                                         ///< device pixels
+	Eigen::Matrix4d projection = Eigen::Matrix4d::Identity();  ///< camera to clip coordinates
+	Eigen::Vector3d cameraPosition = Eigen::Vector3d::Zero();  ///< in world coordinates
+	int viewportWidth = 0;  ///< device pixels
+	int viewportHeight = 0;  ///< device pixels
 	double devicePixelRatio = 1.0;
 	Pass pass = Pass::Opaque;
 

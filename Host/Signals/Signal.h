@@ -39,8 +39,7 @@ public:
 		: m_function(std::move(function))
 		, m_list(std::move(list))
 		, m_guarded(guarded)
-	{
-	}
+	{}
 
 	void disconnect() override
 	{
@@ -95,8 +94,7 @@ public:
 
 	SignalImpl()
 		: m_list(std::make_shared<SignalDetail::SlotList<Args...>>())
-	{
-	}
+	{}
 	SignalImpl(const SignalImpl&) = delete;
 	SignalImpl& operator=(const SignalImpl&) = delete;
 	~SignalImpl() { disconnectAll(); }

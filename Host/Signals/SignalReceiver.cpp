@@ -4,7 +4,10 @@
 
 namespace Kestrova {
 
-SignalReceiver::~SignalReceiver() { disconnectAll(); }
+SignalReceiver::~SignalReceiver()
+{
+	disconnectAll();
+}
 
 void SignalReceiver::disconnectAll()
 {
@@ -28,9 +31,9 @@ void SignalReceiver::disconnectAll()
 void SignalReceiver::addConnection(std::shared_ptr<SignalConnection> connection) const
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
-	m_connections.erase(std::remove_if(m_connections.begin(), m_connections.end(),
-									   [](const auto& c) { return !c->isConnected(); }),
-						m_connections.end());
+	m_connections.erase(
+		std::remove_if(m_connections.begin(), m_connections.end(), [](const auto& c) { return !c->isConnected(); }),
+		m_connections.end());
 	m_connections.push_back(std::move(connection));
 }
 

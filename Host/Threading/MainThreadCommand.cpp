@@ -62,8 +62,7 @@ MainThreadCommand::Posting MainThreadCommand::prepare(std::function<void()> task
 
 MainThreadCommand::MainThreadCommand(std::shared_ptr<Completion> completion)
 	: m_completion(std::move(completion))
-{
-}
+{}
 
 bool MainThreadCommand::isFinished() const
 {

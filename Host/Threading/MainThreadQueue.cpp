@@ -78,7 +78,8 @@ bool MainThreadQueue::runOne()
 	}
 	catch (const std::exception& e)
 	{
-		Log::log(Log::Error, "Core.Threading.MainThreadQueue", std::string("Caught unhandled exception in main-thread task: ") + e.what());
+		Log::log(Log::Error, "Core.Threading.MainThreadQueue",
+			std::string("Caught unhandled exception in main-thread task: ") + e.what());
 	}
 	catch (...)
 	{

@@ -83,8 +83,8 @@ StoppableThread::~StoppableThread()
 	if (isCalledFromOwnThread())
 	{
 		Log::log(Log::Error, logCategory,
-				 "StoppableThread destroyed from its own thread; detaching it instead of joining itself. "
-				 "Destroy thread objects from their owner's thread.");
+			"StoppableThread destroyed from its own thread; detaching it instead of joining itself. "
+			"Destroy thread objects from their owner's thread.");
 		std::lock_guard<std::mutex> lock(m_joinMutex);
 		if (m_thread.joinable())
 			m_thread.detach();
@@ -104,9 +104,15 @@ void StoppableThread::requestStop(bool wait)
 		join();
 }
 
-bool StoppableThread::stopRequested() const { return m_state->stopRequested.load(); }
+bool StoppableThread::stopRequested() const
+{
+	return m_state->stopRequested.load();
+}
 
-bool StoppableThread::isRunning() const { return m_state->running.load(); }
+bool StoppableThread::isRunning() const
+{
+	return m_state->running.load();
+}
 
 void StoppableThread::join()
 {
@@ -120,7 +126,10 @@ void StoppableThread::join()
 		m_thread.join();
 }
 
-bool StoppableThread::isStopRequested() { return s_currentState && s_currentState->stopRequested.load(); }
+bool StoppableThread::isStopRequested()
+{
+	return s_currentState && s_currentState->stopRequested.load();
+}
 
 void StoppableThread::throwIfStopRequested()
 {
@@ -140,7 +149,10 @@ bool StoppableThread::sleepFor(std::chrono::nanoseconds duration)
 	return !state->wakeCondition.wait_for(lock, duration, [state] { return state->stopRequested.load(); });
 }
 
-bool StoppableThread::isCalledFromOwnThread() const { return s_currentState == m_state.get(); }
+bool StoppableThread::isCalledFromOwnThread() const
+{
+	return s_currentState == m_state.get();
+}
 
 }  // namespace Threading
 }  // namespace Kestrova

@@ -11,8 +11,7 @@ namespace Threading {
 /// std::exception (or std::runtime_error) around their work must not swallow a
 /// stop request by accident.
 class ThreadInterrupted
-{
-};
+{};
 
 }  // namespace Threading
 }  // namespace Kestrova

@@ -75,15 +75,21 @@ ThreadPool::ThreadPool(std::size_t threads)
 {
 	if (threads < 1 || threads > maxThreads)
 		throw std::invalid_argument("ThreadPool: the number of threads must be between 1 and " + std::to_string(maxThreads) +
-									", got " + std::to_string(threads));
+			", got " + std::to_string(threads));
 	m_workers.reserve(threads);
 	for (std::size_t i = 0; i < threads; ++i)
 		m_workers.emplace_back([state = m_state] { state->work(); });
 }
 
-ThreadPool::~ThreadPool() { shutdown(); }
+ThreadPool::~ThreadPool()
+{
+	shutdown();
+}
 
-std::size_t ThreadPool::threadCount() const { return m_workers.size(); }
+std::size_t ThreadPool::threadCount() const
+{
+	return m_workers.size();
+}
 
 void ThreadPool::push(std::function<void()> job)
 {
@@ -101,7 +107,8 @@ bool ThreadPool::waitUntilFinished(std::chrono::milliseconds timeout)
 {
 	if (isCalledFromWorker())
 	{
-		Log::log(Log::Error, logCategory, "ThreadPool::waitUntilFinished() called from one of its own jobs; it would wait for itself.");
+		Log::log(Log::Error, logCategory,
+			"ThreadPool::waitUntilFinished() called from one of its own jobs; it would wait for itself.");
 		return false;
 	}
 	std::unique_lock<std::mutex> lock(m_state->mutex);
@@ -132,8 +139,8 @@ void ThreadPool::shutdown()
 	m_state->jobAvailable.notify_all();
 	if (fromWorker)
 		Log::log(Log::Error, logCategory,
-				 "ThreadPool shut down from one of its own jobs; dropped " + std::to_string(dropped.size()) +
-					 " queued job(s). Release thread pools from their owner's thread.");
+			"ThreadPool shut down from one of its own jobs; dropped " + std::to_string(dropped.size()) +
+				" queued job(s). Release thread pools from their owner's thread.");
 	dropped.clear();
 	for (auto& worker : m_workers)
 	{
@@ -146,7 +153,10 @@ void ThreadPool::shutdown()
 	}
 }
 
-bool ThreadPool::isCalledFromWorker() const { return s_workerOf == m_state.get(); }
+bool ThreadPool::isCalledFromWorker() const
+{
+	return s_workerOf == m_state.get();
+}
 
 }  // namespace Threading
 }  // namespace Kestrova

@@ -2,11 +2,10 @@
 
 namespace Kestrova {
 
-CameraCalibrationDataComponent::CameraCalibrationDataComponent(const Eigen::Matrix3d& intrinsicMatrix,
-															   const Distortion& distortion)
+CameraCalibrationDataComponent::CameraCalibrationDataComponent(
+	const Eigen::Matrix3d& intrinsicMatrix, const Distortion& distortion)
 	: m_intrinsicMatrix(intrinsicMatrix)
 	, m_distortion(distortion)
-{
-}
+{}
 
 }  // namespace Kestrova

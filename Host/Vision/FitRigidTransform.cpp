@@ -24,9 +24,8 @@ bool spansAPlane(const Eigen::Matrix3Xd& centred)
 
 }  // namespace
 
-Eigen::Matrix4d fitRigidTransformBetween(const std::vector<Eigen::Vector3d>& source,
-										 const std::vector<Eigen::Vector3d>& target, double* residual, bool withScaling,
-										 std::string* reason)
+Eigen::Matrix4d fitRigidTransformBetween(const std::vector<Eigen::Vector3d>& source, const std::vector<Eigen::Vector3d>& target,
+	double* residual, bool withScaling, std::string* reason)
 {
 	auto undetermined = [&](const std::string& why) {
 		if (residual)
@@ -36,8 +35,8 @@ Eigen::Matrix4d fitRigidTransformBetween(const std::vector<Eigen::Vector3d>& sou
 		return Eigen::Matrix4d::Identity().eval();
 	};
 	if (source.size() != target.size())
-		return undetermined("the point lists differ in length (" + std::to_string(source.size()) + " and " +
-							std::to_string(target.size()) + ")");
+		return undetermined(
+			"the point lists differ in length (" + std::to_string(source.size()) + " and " + std::to_string(target.size()) + ")");
 	if (source.size() < 3)
 		return undetermined("at least 3 point pairs are needed, got " + std::to_string(source.size()));
 
@@ -74,14 +73,15 @@ Eigen::Matrix4d fitRigidTransformBetween(const std::vector<Eigen::Vector3d>& sou
 	result.topLeftCorner<3, 3>() = scale * rotation;
 	result.topRightCorner<3, 1>() = cy - scale * rotation * cx;
 	if (residual)
-		*residual = std::sqrt(((scale * rotation * x).colwise() + result.topRightCorner<3, 1>() - y).colwise().squaredNorm().mean());
+		*residual =
+			std::sqrt(((scale * rotation * x).colwise() + result.topRightCorner<3, 1>() - y).colwise().squaredNorm().mean());
 	if (reason)
 		reason->clear();
 	return result;
 }
 
-Eigen::Matrix4d fitRigidTransform(const std::vector<Eigen::Vector3d>& a, const std::vector<Eigen::Vector3d>& b,
-								  double* residual, bool withScaling)
+Eigen::Matrix4d fitRigidTransform(
+	const std::vector<Eigen::Vector3d>& a, const std::vector<Eigen::Vector3d>& b, double* residual, bool withScaling)
 {
 	std::string reason;
 	Eigen::Matrix4d result = fitRigidTransformBetween(b, a, residual, withScaling, &reason);

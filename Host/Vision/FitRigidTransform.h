@@ -21,14 +21,13 @@ namespace Math {
 /// three points, hold non-finite coordinates, or when either list lies on one
 /// line: then the result is the identity, `residual` is set to -1 and, when
 /// given, `reason` tells why (empty after a fit).
-Eigen::Matrix4d fitRigidTransformBetween(const std::vector<Eigen::Vector3d>& source,
-										 const std::vector<Eigen::Vector3d>& target, double* residual = nullptr,
-										 bool withScaling = false, std::string* reason = nullptr);
+Eigen::Matrix4d fitRigidTransformBetween(const std::vector<Eigen::Vector3d>& source, const std::vector<Eigen::Vector3d>& target,
+	double* residual = nullptr, bool withScaling = false, std::string* reason = nullptr);
 
 /// The host's form: maps the points `b` onto the points `a` (a_i ≈ R · b_i + t),
 /// as fitRigidTransformBetween(b, a, ...).
 Eigen::Matrix4d fitRigidTransform(const std::vector<Eigen::Vector3d>& a, const std::vector<Eigen::Vector3d>& b,
-								  double* residual = nullptr, bool withScaling = false);
+	double* residual = nullptr, bool withScaling = false);
 
 }  // namespace Math
 }  // namespace Kestrova

@@ -27,10 +27,10 @@ std::string checkPairs(const std::vector<Eigen::Matrix4d>& hand, const std::vect
 {
 	if (hand.size() != eye.size())
 		return "The hand and eye pose sequences differ in length (" + std::to_string(hand.size()) + " and " +
-			   std::to_string(eye.size()) + "); record them together, one eye pose with every hand pose";
+			std::to_string(eye.size()) + "); record them together, one eye pose with every hand pose";
 	if (hand.size() < least)
 		return "At least " + std::to_string(least) + " pose pairs are needed, got " + std::to_string(hand.size()) +
-			   "; record more";
+			"; record more";
 	for (size_t i = 0; i < hand.size(); ++i)
 	{
 		std::string problem = HandEyeSolver::rigidityProblem(hand[i]);
@@ -51,8 +51,8 @@ Eigen::Matrix3d projectToRotation(const Eigen::Matrix3d& m)
 	return svd.matrixU() * d * svd.matrixV().transpose();
 }
 
-HandEyeSolver::Consistency consistency(const std::vector<Eigen::Matrix4d>& hand, const std::vector<Eigen::Matrix4d>& eye,
-									   const Eigen::Matrix4d& x)
+HandEyeSolver::Consistency consistency(
+	const std::vector<Eigen::Matrix4d>& hand, const std::vector<Eigen::Matrix4d>& eye, const Eigen::Matrix4d& x)
 {
 	std::vector<Eigen::Isometry3d> markers;
 	Eigen::Vector3d meanTranslation = Eigen::Vector3d::Zero();
@@ -116,9 +116,8 @@ std::string HandEyeSolver::rigidityProblem(const Eigen::Matrix4d& pose)
 	return {};
 }
 
-Utils::Expected<HandEyeSolver::Solution, std::string> HandEyeSolver::solve(const std::vector<Eigen::Matrix4d>& base_T_hand,
-																			const std::vector<Eigen::Matrix4d>& eye_T_marker,
-																			const Options& options)
+Utils::Expected<HandEyeSolver::Solution, std::string> HandEyeSolver::solve(
+	const std::vector<Eigen::Matrix4d>& base_T_hand, const std::vector<Eigen::Matrix4d>& eye_T_marker, const Options& options)
 {
 	if (std::string problem = checkPairs(base_T_hand, eye_T_marker, 3); !problem.empty())
 		return Utils::makeUnexpected(problem);
@@ -137,8 +136,8 @@ Utils::Expected<HandEyeSolver::Solution, std::string> HandEyeSolver::solve(const
 	}
 	if (axes.empty())
 		return Utils::makeUnexpected("The hand did not rotate by " + std::to_string(options.minimumRotationDeg) +
-									 " degrees or more between the poses (pure translation); record poses "
-									 "rotated about at least two different axes");
+			" degrees or more between the poses (pure translation); record poses "
+			"rotated about at least two different axes");
 	double widest = 0.0;
 	for (size_t i = 0; i < axes.size(); ++i)
 		for (size_t j = i + 1; j < axes.size(); ++j)
@@ -178,9 +177,8 @@ Utils::Expected<HandEyeSolver::Solution, std::string> HandEyeSolver::solve(const
 	return solution;
 }
 
-Utils::Expected<HandEyeSolver::Consistency, std::string> HandEyeSolver::evaluate(
-	const std::vector<Eigen::Matrix4d>& base_T_hand, const std::vector<Eigen::Matrix4d>& eye_T_marker,
-	const Eigen::Matrix4d& hand_T_eye)
+Utils::Expected<HandEyeSolver::Consistency, std::string> HandEyeSolver::evaluate(const std::vector<Eigen::Matrix4d>& base_T_hand,
+	const std::vector<Eigen::Matrix4d>& eye_T_marker, const Eigen::Matrix4d& hand_T_eye)
 {
 	if (std::string problem = checkPairs(base_T_hand, eye_T_marker, 2); !problem.empty())
 		return Utils::makeUnexpected(problem);

@@ -63,13 +63,11 @@ public:
 	/// X from at least three pose pairs; an error text that says what is wrong
 	/// with the input (and what to record instead) when X is not determined.
 	static Utils::Expected<Solution, std::string> solve(const std::vector<Eigen::Matrix4d>& base_T_hand,
-														 const std::vector<Eigen::Matrix4d>& eye_T_marker,
-														 const Options& options);
+		const std::vector<Eigen::Matrix4d>& eye_T_marker, const Options& options);
 
 	/// The spread of the marker poses that X gives for at least two pose pairs.
 	static Utils::Expected<Consistency, std::string> evaluate(const std::vector<Eigen::Matrix4d>& base_T_hand,
-															   const std::vector<Eigen::Matrix4d>& eye_T_marker,
-															   const Eigen::Matrix4d& hand_T_eye);
+		const std::vector<Eigen::Matrix4d>& eye_T_marker, const Eigen::Matrix4d& hand_T_eye);
 
 	/// Empty when the matrix is a finite rigid transform, else the reason.
 	static std::string rigidityProblem(const Eigen::Matrix4d& pose);

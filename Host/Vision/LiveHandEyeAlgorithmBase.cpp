@@ -63,9 +63,9 @@ bool LiveHandEyeAlgorithmBase::recordSample()
 		if (!m_latestHand || !m_latestEye)
 		{
 			Log::log(Log::Warning, logCategory,
-					 std::string("No sample recorded: the ") + (!m_latestHand ? "hand" : "eye") +
-						 " stream has not reported a visible pose of the chosen instrument yet; start it and check "
-						 "that it sees its instrument");
+				std::string("No sample recorded: the ") + (!m_latestHand ? "hand" : "eye") +
+					" stream has not reported a visible pose of the chosen instrument yet; start it and check "
+					"that it sees its instrument");
 			return false;
 		}
 		m_handSamples.add(*m_latestHand);

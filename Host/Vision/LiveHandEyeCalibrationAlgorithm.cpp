@@ -33,10 +33,9 @@ void LiveHandEyeCalibrationAlgorithm::compute()
 	handEyeTransform = m_solution->hand_T_eye;
 	std::ostringstream text;
 	text << "Hand-eye transform (hand_T_eye) from " << numSamples() << " pose pairs:\n"
-		 << m_solution->hand_T_eye << "\nmarker pose spread: " << m_solution->consistency.rmsTranslationMm
-		 << " mm rms (max " << m_solution->consistency.maxTranslationMm << " mm), "
-		 << m_solution->consistency.rmsRotationDeg << " deg rms (max " << m_solution->consistency.maxRotationDeg
-		 << " deg)";
+		 << m_solution->hand_T_eye << "\nmarker pose spread: " << m_solution->consistency.rmsTranslationMm << " mm rms (max "
+		 << m_solution->consistency.maxTranslationMm << " mm), " << m_solution->consistency.rmsRotationDeg << " deg rms (max "
+		 << m_solution->consistency.maxRotationDeg << " deg)";
 	Log::log(Log::Info, logCategory, text.str());
 	setStatus(Success);
 }

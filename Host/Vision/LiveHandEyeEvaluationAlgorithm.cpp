@@ -29,9 +29,9 @@ void LiveHandEyeEvaluationAlgorithm::compute()
 	}
 	m_consistency = result.value();
 	std::ostringstream text;
-	text << "Hand-eye evaluation over " << numSamples() << " pose pairs: marker pose spread "
-		 << m_consistency->rmsTranslationMm << " mm rms (max " << m_consistency->maxTranslationMm << " mm), "
-		 << m_consistency->rmsRotationDeg << " deg rms (max " << m_consistency->maxRotationDeg << " deg)";
+	text << "Hand-eye evaluation over " << numSamples() << " pose pairs: marker pose spread " << m_consistency->rmsTranslationMm
+		 << " mm rms (max " << m_consistency->maxTranslationMm << " mm), " << m_consistency->rmsRotationDeg << " deg rms (max "
+		 << m_consistency->maxRotationDeg << " deg)";
 	Log::log(Log::Info, logCategory, text.str());
 	setStatus(Success);
 }

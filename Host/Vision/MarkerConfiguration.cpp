@@ -14,7 +14,7 @@ constexpr int largestGrid = 100;
 void refuse(const std::string& key, const std::string& text, const std::string& why)
 {
 	Log::log(Log::Warning, logCategory,
-			 "The marker setting \"" + key + "\" = \"" + text + "\" is refused: " + why + "; it keeps its current value");
+		"The marker setting \"" + key + "\" = \"" + text + "\" is refused: " + why + "; it keeps its current value");
 }
 
 }  // namespace
@@ -24,8 +24,7 @@ MarkerConfiguration::MarkerConfiguration(Type type, int gridWidth, int gridHeigh
 	, gridWidth(gridWidth)
 	, gridHeight(gridHeight)
 	, cellSizeMm(cellSizeMm)
-{
-}
+{}
 
 void MarkerConfiguration::configure(const Properties* properties)
 {
@@ -87,7 +86,7 @@ bool MarkerConfiguration::isValid(std::string* reason) const
 		why = "unknown marker type " + std::to_string(static_cast<int>(type));
 	else if (gridWidth < 2 || gridHeight < 2 || gridWidth > largestGrid || gridHeight > largestGrid)
 		why = "the grid must have 2 to " + std::to_string(largestGrid) + " points along each side, not " +
-			  std::to_string(gridWidth) + " x " + std::to_string(gridHeight);
+			std::to_string(gridWidth) + " x " + std::to_string(gridHeight);
 	else if (!std::isfinite(cellSizeMm) || cellSizeMm <= 0.0)
 		why = "the cell size must be a positive length in millimetres";
 	if (reason)

@@ -49,7 +49,7 @@ public:
 	bool operator==(const MarkerConfiguration& other) const
 	{
 		return type == other.type && gridWidth == other.gridWidth && gridHeight == other.gridHeight &&
-			   cellSizeMm == other.cellSizeMm;
+			cellSizeMm == other.cellSizeMm;
 	}
 	bool operator!=(const MarkerConfiguration& other) const { return !(*this == other); }
 };

@@ -19,8 +19,8 @@ bool isUsableCameraMatrix(const Eigen::Matrix3d& k)
 
 cv::Mat toGrey(const SharedImage& image)
 {
-	cv::Mat view(image.height(), image.width(), image.channels() == 3 ? CV_8UC3 : CV_8UC1,
-				 const_cast<uint8_t*>(image.data()), static_cast<size_t>(image.stride()));
+	cv::Mat view(image.height(), image.width(), image.channels() == 3 ? CV_8UC3 : CV_8UC1, const_cast<uint8_t*>(image.data()),
+		static_cast<size_t>(image.stride()));
 	cv::Mat grey;
 	if (image.channels() == 3)
 		cv::cvtColor(view, grey, cv::COLOR_RGB2GRAY);
@@ -53,8 +53,7 @@ struct MarkerDetection::Impl
 
 MarkerDetection::MarkerDetection()
 	: m_impl(std::make_unique<Impl>())
-{
-}
+{}
 
 MarkerDetection::~MarkerDetection() = default;
 
@@ -100,11 +99,11 @@ bool MarkerDetection::detectMarker(const SharedImage& image, SharedImage* marker
 	{
 		if (d.configuration.type == MarkerConfiguration::Type::Chessboard)
 		{
-			d.detected = cv::findChessboardCorners(grey, pattern, d.found,
-												   cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE);
+			d.detected =
+				cv::findChessboardCorners(grey, pattern, d.found, cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE);
 			if (d.detected)
 				cv::cornerSubPix(grey, d.found, cv::Size(5, 5), cv::Size(-1, -1),
-								 cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, 50, 1e-4));
+					cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, 50, 1e-4));
 		}
 		else
 			d.detected = cv::findCirclesGrid(grey, pattern, d.found, cv::CALIB_CB_SYMMETRIC_GRID);

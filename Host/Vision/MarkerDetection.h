@@ -45,8 +45,8 @@ public:
 	/// `meanReprojectionError` receives the mean distance in pixels between the
 	/// found points and the board points projected with that pose (unchanged
 	/// when there is no pose); `imagePoints` the found points.
-	virtual Eigen::Matrix4d pose(double* meanReprojectionError = nullptr,
-								 std::vector<Eigen::Vector2d>* imagePoints = nullptr) const;
+	virtual Eigen::Matrix4d pose(
+		double* meanReprojectionError = nullptr, std::vector<Eigen::Vector2d>* imagePoints = nullptr) const;
 
 	/// The board points in the marker frame (millimetres), in detection order.
 	std::vector<Eigen::Vector3d> objectPoints() const;

@@ -4,8 +4,7 @@ namespace Kestrova {
 
 SharedImageSet::SharedImageSet(std::string name)
 	: Data(std::move(name))
-{
-}
+{}
 
 SharedImageSet::SharedImageSet(const SharedImageSet& other, bool deepImages)
 	: Data(other)

@@ -4,8 +4,7 @@ namespace Kestrova {
 
 TrackedSharedImageSet::TrackedSharedImageSet(std::string name)
 	: SharedImageSet(std::move(name))
-{
-}
+{}
 
 TrackedSharedImageSet::TrackedSharedImageSet(const TrackedSharedImageSet& other, bool deepImages)
 	: SharedImageSet(other, deepImages)

@@ -259,8 +259,8 @@ bool HandEyeCalibrationPatternGenerator::validateSetupContainers()
 			return m_cameraSamples1 ? true : fail("Camera-1 samples storage not initialized (mono capture)");
 		case DataCaptureMode::Stereo:
 			return m_cameraSamples1 && m_cameraSamples2
-					   ? true
-					   : fail("Stereo capture requires cameraSamples1 and cameraSamples2 initialized");
+				? true
+				: fail("Stereo capture requires cameraSamples1 and cameraSamples2 initialized");
 	}
 	return fail("Unknown Data Capture Mode");
 }
@@ -395,9 +395,8 @@ std::vector<Eigen::Vector3i> HandEyeCalibrationPatternGenerator::generateMotionV
 	return vectors;
 }
 
-std::vector<Eigen::Vector3d> HandEyeCalibrationPatternGenerator::generateTranslationGrid(const Eigen::Vector3d& centre,
-																						 const Eigen::Vector3d& size,
-																						 const Eigen::Vector3i& samples)
+std::vector<Eigen::Vector3d> HandEyeCalibrationPatternGenerator::generateTranslationGrid(
+	const Eigen::Vector3d& centre, const Eigen::Vector3d& size, const Eigen::Vector3i& samples)
 {
 	std::vector<Eigen::Vector3d> points;
 	if ((samples.array() <= 0).any())

@@ -103,8 +103,8 @@ public:
 	};
 
 	/// Neither collaborator may be null (std::invalid_argument otherwise).
-	HandEyeCalibrationPatternGenerator(std::shared_ptr<HandEyeCalibrationRobotMotion> robotMotion,
-									   std::shared_ptr<HandEyeCalibrationDataCapture> dataCapture);
+	HandEyeCalibrationPatternGenerator(
+		std::shared_ptr<HandEyeCalibrationRobotMotion> robotMotion, std::shared_ptr<HandEyeCalibrationDataCapture> dataCapture);
 	~HandEyeCalibrationPatternGenerator() override;
 	HandEyeCalibrationPatternGenerator(const HandEyeCalibrationPatternGenerator&) = delete;
 	HandEyeCalibrationPatternGenerator& operator=(const HandEyeCalibrationPatternGenerator&) = delete;
@@ -139,8 +139,8 @@ public:
 	bool stopRequested() const;
 
 	static std::vector<Eigen::Vector3i> generateMotionVectors();
-	static std::vector<Eigen::Vector3d> generateTranslationGrid(const Eigen::Vector3d& centre, const Eigen::Vector3d& size,
-																const Eigen::Vector3i& samples);
+	static std::vector<Eigen::Vector3d> generateTranslationGrid(
+		const Eigen::Vector3d& centre, const Eigen::Vector3d& size, const Eigen::Vector3i& samples);
 	static std::vector<Eigen::Vector3d> generateShapeGrid(const Eigen::Matrix4d& pose);
 	/// Preview of the positions of the grid or the shape; empty for the star.
 	std::vector<Eigen::Vector3d> getAcquisitionPoints() const;

@@ -8,8 +8,7 @@ namespace Robotics {
 
 HandEyeEvaluationAlgorithm::HandEyeEvaluationAlgorithm(RobotTrackingStream* robotStream, TrackingStream* otherStream)
 	: LiveHandEyeEvaluationAlgorithm(robotStream, otherStream)
-{
-}
+{}
 
 HandEyeEvaluationAlgorithm::~HandEyeEvaluationAlgorithm() = default;
 

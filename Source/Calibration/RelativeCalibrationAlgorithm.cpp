@@ -146,8 +146,9 @@ void RelativeCalibrationAlgorithm::compute()
 		const int index = imageTrackingStream.value();
 		if (index < 0 || index >= m_imageSet->numTracking())
 		{
-			logLine(Log::Error, "Selected tracking stream index is out of the range! " + m_imageSet->name() + " contains " +
-									std::to_string(m_imageSet->numTracking()) + " tracking sequences");
+			logLine(Log::Error,
+				"Selected tracking stream index is out of the range! " + m_imageSet->name() + " contains " +
+					std::to_string(m_imageSet->numTracking()) + " tracking sequences");
 			return;
 		}
 		robotPoses = filterTrackingSequence(m_imageSet->tracking(index), frames);
@@ -173,8 +174,9 @@ void RelativeCalibrationAlgorithm::compute()
 		return;
 	scaledProcrustesRelativeCalibration();
 	fitRigidTransformation();
-	logLine(Log::Info, "Scaled Procutres vs Rigid Transformation (per member abs) difference \n" +
-						   text((m_procrustesTransform - m_rigidTransform).cwiseAbs()));
+	logLine(Log::Info,
+		"Scaled Procutres vs Rigid Transformation (per member abs) difference \n" +
+			text((m_procrustesTransform - m_rigidTransform).cwiseAbs()));
 	if (!validateCalibration())
 		return;
 	setStatus(Success);
@@ -208,8 +210,8 @@ bool RelativeCalibrationAlgorithm::trackingSequenceCheck() const
 	if (m_sequence1->size() != m_sequence2->size())
 		return fail("Tracking sequences must have the same length");
 	if (m_sequence1->size() < minNumberOfSamples.value())
-		return fail("Not enough samples for calibration. Need at least " + std::to_string(minNumberOfSamples.value()) +
-					" samples.");
+		return fail(
+			"Not enough samples for calibration. Need at least " + std::to_string(minNumberOfSamples.value()) + " samples.");
 	return true;
 }
 
@@ -231,8 +233,8 @@ void RelativeCalibrationAlgorithm::visualizeTrackingSequences()
 		for (int i = 0; i < sequence.size(); ++i)
 		{
 			const Eigen::Vector3d t = sequence.rawMatrix(i).topRightCorner<3, 1>();
-			logLine(Log::Debug, "  Frame " + std::to_string(i) + ": position = [" + text(t.transpose()) +
-									"], norm = " + text(t.norm()) + " mm");
+			logLine(Log::Debug,
+				"  Frame " + std::to_string(i) + ": position = [" + text(t.transpose()) + "], norm = " + text(t.norm()) + " mm");
 		}
 	};
 	logLine(Log::Debug, "\n Robot Sequence (Sequence 1)");
@@ -272,8 +274,7 @@ void RelativeCalibrationAlgorithm::compareMotionDifferences() const
 	double sum = 0.0;
 	for (size_t i = 0; i < count; ++i)
 	{
-		const double difference =
-			m_motionDifferences1[i].translation().norm() - m_motionDifferences2[i].translation().norm();
+		const double difference = m_motionDifferences1[i].translation().norm() - m_motionDifferences2[i].translation().norm();
 		maximum = std::max(maximum, difference);
 		sum += difference;
 	}
@@ -301,8 +302,9 @@ bool RelativeCalibrationAlgorithm::checkMotionsDetermineRotation() const
 		"; record motions of both objects in at least two different directions, or lower \"minimumTranslation\"";
 	if (a.size() < 3)
 	{
-		logLine(Log::Error, "Relative calibration needs at least 3 motions longer than " + text(minimumTranslation.value()) +
-								" in both sequences, found " + std::to_string(a.size()) + advice);
+		logLine(Log::Error,
+			"Relative calibration needs at least 3 motions longer than " + text(minimumTranslation.value()) +
+				" in both sequences, found " + std::to_string(a.size()) + advice);
 		return false;
 	}
 	auto centred = [](const std::vector<Eigen::Vector3d>& points) {
@@ -315,14 +317,17 @@ bool RelativeCalibrationAlgorithm::checkMotionsDetermineRotation() const
 	const Eigen::Matrix3Xd cb = centred(b);
 	if (!ca.allFinite() || !cb.allFinite())
 	{
-		logLine(Log::Error, "Relative calibration refused: the motions hold values that are not numbers; check the "
-							"recorded poses");
+		logLine(Log::Error,
+			"Relative calibration refused: the motions hold values that are not numbers; check the "
+			"recorded poses");
 		return false;
 	}
 	if (!spansPlane(ca) || !spansPlane(cb))
 	{
-		logLine(Log::Error, "Relative calibration refused: the usable motions all lie along one line, so the rotation "
-							"about it is undetermined" + advice);
+		logLine(Log::Error,
+			"Relative calibration refused: the usable motions all lie along one line, so the rotation "
+			"about it is undetermined" +
+				advice);
 		return false;
 	}
 	return true;
@@ -383,8 +388,7 @@ void RelativeCalibrationAlgorithm::fitRigidTransformation()
 bool RelativeCalibrationAlgorithm::validateCalibration() const
 {
 	const std::string report = RelativeCalibrationReport::text(m_motionDifferences1, m_motionDifferences2,
-															   minimumTranslation.value(), m_procrustesScale,
-															   m_procrustesTransform, m_rigidTransform);
+		minimumTranslation.value(), m_procrustesScale, m_procrustesTransform, m_rigidTransform);
 	std::string error;
 	if (RelativeCalibrationReport::append(outputFilePath.value(), report, error))
 		return true;
@@ -437,14 +441,16 @@ std::pair<std::unique_ptr<TrackingSequence>, std::vector<int>> RelativeCalibrati
 			continue;
 		}
 		const Eigen::Vector3d t = pose.topRightCorner<3, 1>();
-		logLine(Log::Debug, "Frame " + std::to_string(i) + ": MRE=" + text(error) + " px, " + "Raw marker translation: [" +
-								text(t.transpose()) + "], " + "norm=" + text(t.norm()) + " []");
+		logLine(Log::Debug,
+			"Frame " + std::to_string(i) + ": MRE=" + text(error) + " px, " + "Raw marker translation: [" + text(t.transpose()) +
+				"], " + "norm=" + text(t.norm()) + " []");
 		markerPoses->add(pose);
 		++accepted;
 		frames.push_back(i);
 	}
-	logLine(Log::Info, "Marker detection complete: " + std::to_string(accepted) + " successful, " + std::to_string(failed) +
-						   " failed out of " + std::to_string(m_imageSet->size()) + " frames");
+	logLine(Log::Info,
+		"Marker detection complete: " + std::to_string(accepted) + " successful, " + std::to_string(failed) + " failed out of " +
+			std::to_string(m_imageSet->size()) + " frames");
 	if (accepted == 0)
 	{
 		logLine(Log::Error, "No markers detected in any frame!");
@@ -453,8 +459,8 @@ std::pair<std::unique_ptr<TrackingSequence>, std::vector<int>> RelativeCalibrati
 	return {std::move(markerPoses), std::move(frames)};
 }
 
-std::unique_ptr<TrackingSequence> RelativeCalibrationAlgorithm::filterTrackingSequence(const TrackingSequence* sequence,
-																					   const std::vector<int>& frames) const
+std::unique_ptr<TrackingSequence> RelativeCalibrationAlgorithm::filterTrackingSequence(
+	const TrackingSequence* sequence, const std::vector<int>& frames) const
 {
 	if (!sequence || frames.empty())
 		return nullptr;
@@ -462,8 +468,9 @@ std::unique_ptr<TrackingSequence> RelativeCalibrationAlgorithm::filterTrackingSe
 	for (int k : frames)
 		if (k >= 0 && k < sequence->size())
 			filtered->add(sequence->rawMatrix(k));
-	logLine(Log::Info, "Filtered tracking sequence: " + std::to_string(sequence->size()) + " to " +
-						   std::to_string(filtered->size()) + " frames");
+	logLine(Log::Info,
+		"Filtered tracking sequence: " + std::to_string(sequence->size()) + " to " + std::to_string(filtered->size()) +
+			" frames");
 	return filtered;
 }
 

@@ -67,8 +67,8 @@ public:
 	std::pair<std::unique_ptr<TrackingSequence>, std::vector<int>> extractMarkerPosesFromImages() const;
 	/// The samples of `sequence` at `frames` (indices beyond it are skipped);
 	/// none for a null sequence or no frames.
-	std::unique_ptr<TrackingSequence> filterTrackingSequence(const TrackingSequence* sequence,
-															 const std::vector<int>& frames) const;
+	std::unique_ptr<TrackingSequence> filterTrackingSequence(
+		const TrackingSequence* sequence, const std::vector<int>& frames) const;
 
 	/// Motion i of a sequence: the rigid inverse of sample i times sample i + 1.
 	std::vector<Eigen::Isometry3d> extractMotionDifferences(const TrackingSequence& sequence) const;

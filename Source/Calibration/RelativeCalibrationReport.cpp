@@ -38,9 +38,8 @@ double median(std::vector<double> values)
 }  // namespace
 
 std::string RelativeCalibrationReport::text(const std::vector<Eigen::Isometry3d>& motions1,
-											const std::vector<Eigen::Isometry3d>& motions2, double minimumTranslation,
-											double procrustesScale, const Eigen::Matrix4d& procrustesTransform,
-											const Eigen::Matrix4d& rigidTransform)
+	const std::vector<Eigen::Isometry3d>& motions2, double minimumTranslation, double procrustesScale,
+	const Eigen::Matrix4d& procrustesTransform, const Eigen::Matrix4d& rigidTransform)
 {
 	const Eigen::Matrix3d r = procrustesTransform.topLeftCorner<3, 3>();
 	const double s = procrustesScale;
@@ -75,9 +74,12 @@ std::string RelativeCalibrationReport::text(const std::vector<Eigen::Isometry3d>
 		out << " --- ts2DeltaMotion=[ " << t2.x() << ", " << t2.y() << ", " << t2.z() << " ]---\n";
 		out << " --- |ts1Norm|= " << norm1 << " ---\n --- |predNorm|= " << normP << " ---\n";
 		out << "--- |ts2Norm|= " << norm2 << " ---\n";
-		out << "--- |absError|= " << a << " mm" << " ---\n";
-		out << "--- relativeAngle= " << 100.0 * relative << " %" << "\n";
-		out << "--- angleError= " << g << " deg" << " ---\n";
+		out << "--- |absError|= " << a << " mm"
+			<< " ---\n";
+		out << "--- relativeAngle= " << 100.0 * relative << " %"
+			<< "\n";
+		out << "--- angleError= " << g << " deg"
+			<< " ---\n";
 		out << rule;
 	}
 
@@ -100,10 +102,14 @@ std::string RelativeCalibrationReport::text(const std::vector<Eigen::Isometry3d>
 
 	out << "\n";
 	out << "Validation summary \n";
-	out << "Abs error: mean=" << mean(absErrors) << " mm" << "  rmse=" << rmse << " mm" << "  median=" << median(absErrors)
-		<< " mm" << "  max=" << maximum << " mm\n";
-	out << "Rel error: mean=" << 100.0 * mean(relErrors) << " %" << "  median=" << 100.0 * median(relErrors) << " %\n";
-	out << "Dir error: mean=" << mean(angleErrors) << " deg" << "  median=" << median(angleErrors) << " deg\n";
+	out << "Abs error: mean=" << mean(absErrors) << " mm"
+		<< "  rmse=" << rmse << " mm"
+		<< "  median=" << median(absErrors) << " mm"
+		<< "  max=" << maximum << " mm\n";
+	out << "Rel error: mean=" << 100.0 * mean(relErrors) << " %"
+		<< "  median=" << 100.0 * median(relErrors) << " %\n";
+	out << "Dir error: mean=" << mean(angleErrors) << " deg"
+		<< "  median=" << median(angleErrors) << " deg\n";
 	out << "Per-axis MAE (|ex|,|ey|,|ez|) mm = " << mae.x() << ", " << mae.y() << ", " << mae.z() << "\n";
 	out << rule << "\n";
 	out << "Relative Calibration Procutres [Scale]: " << s << "\n";
@@ -120,7 +126,7 @@ bool RelativeCalibrationReport::append(const std::string& folder, const std::str
 	if (!std::filesystem::path(folder).lexically_normal().has_relative_path())
 	{
 		error = "The validation report was not written: \"outputFilePath\" (\"" + folder +
-				"\") names no folder or the filesystem root; choose a writable folder for \"" + fileName + "\"";
+			"\") names no folder or the filesystem root; choose a writable folder for \"" + fileName + "\"";
 		return false;
 	}
 	const std::string path = folder + "/" + fileName;
@@ -128,7 +134,7 @@ bool RelativeCalibrationReport::append(const std::string& folder, const std::str
 	if (!file)
 	{
 		error = "The validation report could not be opened for appending: \"" + path +
-				"\"; check that the folder in \"outputFilePath\" exists and is writable";
+			"\"; check that the folder in \"outputFilePath\" exists and is writable";
 		return false;
 	}
 	file << report;
@@ -136,7 +142,7 @@ bool RelativeCalibrationReport::append(const std::string& folder, const std::str
 	if (!file)
 	{
 		error = "The validation report could not be written completely to \"" + path +
-				"\"; check the free space and permissions of the folder in \"outputFilePath\"";
+			"\"; check the free space and permissions of the folder in \"outputFilePath\"";
 		return false;
 	}
 	error.clear();

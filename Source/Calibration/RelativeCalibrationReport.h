@@ -21,8 +21,8 @@ public:
 	/// The report of one run. Only the rotation block of the Procrustes
 	/// transform enters the predictions.
 	static std::string text(const std::vector<Eigen::Isometry3d>& motions1, const std::vector<Eigen::Isometry3d>& motions2,
-							double minimumTranslation, double procrustesScale, const Eigen::Matrix4d& procrustesTransform,
-							const Eigen::Matrix4d& rigidTransform);
+		double minimumTranslation, double procrustesScale, const Eigen::Matrix4d& procrustesTransform,
+		const Eigen::Matrix4d& rigidTransform);
 
 	/// Appends `report` to the report file in `folder`, creating the file when
 	/// missing. Refuses an empty folder or the filesystem root. False, with what

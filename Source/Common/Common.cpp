@@ -73,14 +73,14 @@ bool hasRealtimeKernel()
 
 Eigen::Matrix4d urdfPoseToKestrovaMatrix(const urdf::Pose& pose)
 {
-	return quaternionPoseToMatrix(pose.position.x, pose.position.y, pose.position.z, pose.rotation.x, pose.rotation.y,
-								  pose.rotation.z, pose.rotation.w);
+	return quaternionPoseToMatrix(
+		pose.position.x, pose.position.y, pose.position.z, pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w);
 }
 
 Eigen::Matrix4d tfPoseToKestrovaMatrix(const Eigen::Vector3d& position, const Eigen::Vector4d& quaternion)
 {
-	return quaternionPoseToMatrix(position.x(), position.y(), position.z(), quaternion(0), quaternion(1), quaternion(2),
-								  quaternion(3));
+	return quaternionPoseToMatrix(
+		position.x(), position.y(), position.z(), quaternion(0), quaternion(1), quaternion(2), quaternion(3));
 }
 
 void vectorToJointArray(const Eigen::VectorXd& vector, KDL::JntArray& array)

@@ -17,11 +17,20 @@ ErrorComposition::ErrorComposition(const ErrorComposition& other)
 		m_errors.emplace_back(error->cloneImpl());
 }
 
-std::string ErrorComposition::domain() const { return last().domain(); }
+std::string ErrorComposition::domain() const
+{
+	return last().domain();
+}
 
-int ErrorComposition::id() const { return last().id(); }
+int ErrorComposition::id() const
+{
+	return last().id();
+}
 
-std::string ErrorComposition::message() const { return last().message(); }
+std::string ErrorComposition::message() const
+{
+	return last().message();
+}
 
 ErrorComposition ErrorComposition::operator|(const ErrorInterface& other) const
 {

@@ -11,9 +11,15 @@ ErrorException::ErrorException(std::exception_ptr exception)
 	assert(m_exception && "ErrorException needs a caught exception");
 }
 
-std::string ErrorException::domain() const { return "Exception Error"; }
+std::string ErrorException::domain() const
+{
+	return "Exception Error";
+}
 
-int ErrorException::id() const { return 0; }
+int ErrorException::id() const
+{
+	return 0;
+}
 
 std::string ErrorException::message() const
 {

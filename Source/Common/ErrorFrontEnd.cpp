@@ -18,8 +18,7 @@ ErrorFrontEnd::ErrorFrontEnd(std::unique_ptr<ErrorInterface> error)
 
 ErrorFrontEnd::ErrorFrontEnd(const ErrorFrontEnd& other)
 	: m_error(other.held().cloneImpl())
-{
-}
+{}
 
 ErrorFrontEnd::ErrorFrontEnd(ErrorFrontEnd&& other) noexcept = default;
 
@@ -48,11 +47,20 @@ const ErrorInterface& ErrorFrontEnd::held() const
 	return *m_error;
 }
 
-std::string ErrorFrontEnd::message() const { return held().message(); }
+std::string ErrorFrontEnd::message() const
+{
+	return held().message();
+}
 
-int ErrorFrontEnd::id() const { return held().id(); }
+int ErrorFrontEnd::id() const
+{
+	return held().id();
+}
 
-std::string ErrorFrontEnd::domain() const { return held().domain(); }
+std::string ErrorFrontEnd::domain() const
+{
+	return held().domain();
+}
 
 std::vector<std::string> ErrorFrontEnd::messages() const
 {
@@ -75,7 +83,10 @@ std::vector<int> ErrorFrontEnd::ids() const
 	return {held().id()};
 }
 
-bool ErrorFrontEnd::operator==(const ErrorFrontEnd& other) const { return *this == other.held(); }
+bool ErrorFrontEnd::operator==(const ErrorFrontEnd& other) const
+{
+	return *this == other.held();
+}
 
 bool ErrorFrontEnd::operator==(const ErrorInterface& other) const
 {

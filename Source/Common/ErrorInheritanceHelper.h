@@ -15,8 +15,7 @@ public:
 	template <typename... Args>
 	explicit ErrorInheritanceHelper(Args&&... args)
 		: Base(std::forward<Args>(args)...)
-	{
-	}
+	{}
 
 	Base* cloneImpl() const override { return new Derived(static_cast<const Derived&>(*this)); }
 

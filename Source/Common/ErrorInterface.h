@@ -53,8 +53,7 @@ protected:
 namespace Utils {
 template <typename U>
 struct IsErrorObject<U, std::enable_if_t<std::is_base_of_v<Robotics::ErrorInterface, U>>> : std::true_type
-{
-};
+{};
 }  // namespace Utils
 
 }  // namespace Kestrova

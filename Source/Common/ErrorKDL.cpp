@@ -29,8 +29,7 @@ const std::unordered_map<int, std::string> m_errorDictionary = {
 
 ErrorKDL::ErrorKDL(int code)
 	: m_code(code)
-{
-}
+{}
 
 void ErrorKDL::handle()
 {
@@ -40,9 +39,15 @@ void ErrorKDL::handle()
 		Log::log(Log::Error, "", message(), "", -1);
 }
 
-std::string ErrorKDL::domain() const { return m_domain; }
+std::string ErrorKDL::domain() const
+{
+	return m_domain;
+}
 
-int ErrorKDL::id() const { return m_code; }
+int ErrorKDL::id() const
+{
+	return m_code;
+}
 
 std::string ErrorKDL::message() const
 {

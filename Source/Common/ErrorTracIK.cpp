@@ -18,14 +18,19 @@ const std::unordered_map<int, std::string> m_errorDictionary = {
 
 ErrorTracIK::ErrorTracIK(int code)
 	: m_code(code)
-{
-}
+{}
 
 void ErrorTracIK::handle() {}
 
-std::string ErrorTracIK::domain() const { return m_domain; }
+std::string ErrorTracIK::domain() const
+{
+	return m_domain;
+}
 
-int ErrorTracIK::id() const { return m_code; }
+int ErrorTracIK::id() const
+{
+	return m_code;
+}
 
 std::string ErrorTracIK::message() const
 {

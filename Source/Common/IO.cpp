@@ -55,7 +55,8 @@ std::optional<Filesystem::Path> resourceFileIn(const Filesystem::Path& directory
 	if (!isInsideDirectory(directory, file))
 	{
 		Log::log(Log::Warning, "",
-				 "Refusing the path \"" + path + "\": it leads outside the robotics resource directory \"" + directory.toString() + "\"");
+			"Refusing the path \"" + path + "\": it leads outside the robotics resource directory \"" + directory.toString() +
+				"\"");
 		return std::nullopt;
 	}
 	return file;
@@ -87,7 +88,10 @@ const PathHandler* chooseHandler(const std::string& path)
 
 }  // namespace
 
-void registerPathHandler(const PathHandler& handler) { PathHandlerRegistry::pathHandlers.push_back(handler); }
+void registerPathHandler(const PathHandler& handler)
+{
+	PathHandlerRegistry::pathHandlers.push_back(handler);
+}
 
 void registerDefaultPathHandlers()
 {

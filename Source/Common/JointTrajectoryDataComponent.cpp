@@ -45,8 +45,8 @@ void JointTrajectoryDataComponent::configure(const Properties* properties)
 		if (!block)
 		{
 			Log::log(Log::Warning, logCategory,
-				"Stored joint trajectory promises " + std::to_string(numPositions) + " positions but has no entry \"" + std::to_string(i)
-					+ "\"; the trajectory was not loaded. Save the data again to repair it.");
+				"Stored joint trajectory promises " + std::to_string(numPositions) + " positions but has no entry \"" +
+					std::to_string(i) + "\"; the trajectory was not loaded. Save the data again to repair it.");
 			return;
 		}
 		std::vector<double> values;
@@ -56,8 +56,8 @@ void JointTrajectoryDataComponent::configure(const Properties* properties)
 			if (!block->param(std::to_string(j), value))
 			{
 				Log::log(Log::Warning, logCategory,
-					"Stored joint trajectory position " + std::to_string(i) + " has no joint " + std::to_string(j) + " of "
-						+ std::to_string(numJoints) + "; the trajectory was not loaded. Save the data again to repair it.");
+					"Stored joint trajectory position " + std::to_string(i) + " has no joint " + std::to_string(j) + " of " +
+						std::to_string(numJoints) + "; the trajectory was not loaded. Save the data again to repair it.");
 				return;
 			}
 			values.push_back(value);
@@ -72,7 +72,8 @@ bool JointTrajectoryDataComponent::operator==(const JointTrajectoryDataComponent
 	if (m_jointPositions.size() != other.m_jointPositions.size())
 		return false;
 	for (size_t i = 0; i < m_jointPositions.size(); ++i)
-		if (m_jointPositions[i].size() != other.m_jointPositions[i].size() || !(m_jointPositions[i].array() == other.m_jointPositions[i].array()).all())
+		if (m_jointPositions[i].size() != other.m_jointPositions[i].size() ||
+			!(m_jointPositions[i].array() == other.m_jointPositions[i].array()).all())
 			return false;
 	return true;
 }

@@ -25,8 +25,7 @@ public:
 	JointTrajectoryDataComponent(const RobotInstance* instance, const std::vector<Eigen::VectorXd>& jointPositions)
 		: m_instance(instance)
 		, m_jointPositions(jointPositions)
-	{
-	}
+	{}
 
 	std::string id() const override { return "JointPositionDataComponent"; }
 

@@ -13,9 +13,10 @@
 // The build links every program that uses this module with
 // --undefined=kestrovaRoboticsDataRepositoryAnchor, which keeps this file, and
 // so the registration below, even though no code calls into it.
-extern "C" {
-extern const char kestrovaRoboticsDataRepositoryAnchor;
-const char kestrovaRoboticsDataRepositoryAnchor = 0;
+extern "C"
+{
+	extern const char kestrovaRoboticsDataRepositoryAnchor;
+	const char kestrovaRoboticsDataRepositoryAnchor = 0;
 }
 
 namespace Kestrova {

@@ -8,8 +8,7 @@ namespace Robotics {
 template <typename T>
 MotionGenerator<T>::MotionGenerator(std::unique_ptr<MotionGeneratorParametersInterface> parameters)
 	: parameters(std::move(parameters))
-{
-}
+{}
 
 template <typename T>
 MotionGenerator<T>::~MotionGenerator() = default;

@@ -7,9 +7,9 @@
 #include <Eigen/Geometry>
 
 #include "Source/Control/ControlIterationInfo.h"
-#include "Source/Runtime/MotionGeneratorBase.h"
 #include "Source/Control/MotionGeneratorOutput.h"
 #include "Source/Control/MotionGeneratorParameters.h"
+#include "Source/Runtime/MotionGeneratorBase.h"
 #include "Source/Runtime/RobotState.h"
 
 namespace Kestrova {

@@ -1,8 +1,8 @@
 #include "Source/Franka/FakeFrankaControlStreams.h"
 
+#include "Source/Common/SupportedRobotTypes.h"
 #include "Source/Franka/FrankaRobotModels.h"
 #include "Source/Runtime/RobotInstance.h"
-#include "Source/Common/SupportedRobotTypes.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -26,8 +26,7 @@ void FakeFrankaControlStream::initRobotInstance()
 
 FakeFrankaHandControlStream::FakeFrankaHandControlStream()
 	: FakeRobotControlStream(SupportedRobotTypes::FrankaPandaHand, "Fake Franka Panda Hand Stream")
-{
-}
+{}
 
 FakeFrankaHandControlStream::~FakeFrankaHandControlStream()
 {

@@ -29,7 +29,8 @@ std::vector<RobotBlueprint> frankaBlueprints()
 	panda.name = SupportedRobotTypes::FrankaPanda;
 	panda.loadModel = [] { return frankaPandaArmRobotModel(); };
 	panda.streamCreationProperties = pandaStreamProperties;
-	panda.createStream = createAndConfigureStream<FakeFrankaControlStream, FrankaStateStream, FrankaControlStream, FrankaLocation>;
+	panda.createStream =
+		createAndConfigureStream<FakeFrankaControlStream, FrankaStateStream, FrankaControlStream, FrankaLocation>;
 	return {panda};
 }
 

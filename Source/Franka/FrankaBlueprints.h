@@ -25,17 +25,10 @@ std::unique_ptr<RobotStateStream> createAndConfigureStream(RobotStreamType type,
 	location.configure(&properties);
 	switch (type)
 	{
-	case RobotStreamType::State:
-		stream = std::make_unique<StateStream>(location, "Franka State Stream");
-		break;
-	case RobotStreamType::Control:
-		stream = std::make_unique<ControlStream>(location, "Franka Control Stream");
-		break;
-	case RobotStreamType::Simulated:
-		stream = std::make_unique<SimulatedStream>();
-		break;
-	default:
-		break;
+		case RobotStreamType::State: stream = std::make_unique<StateStream>(location, "Franka State Stream"); break;
+		case RobotStreamType::Control: stream = std::make_unique<ControlStream>(location, "Franka Control Stream"); break;
+		case RobotStreamType::Simulated: stream = std::make_unique<SimulatedStream>(); break;
+		default: break;
 	}
 	if (stream)
 		stream->configure(&properties);

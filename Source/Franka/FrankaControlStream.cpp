@@ -86,8 +86,8 @@ bool FrankaControlStream::startImpl()
 {
 	if (m_stateConnection)
 		m_stateConnection->disconnect();
-	m_stateConnection = m_runner->statePublished.connect(this,
-		[this](std::shared_ptr<const RobotState> state) { publishNewData(std::make_shared<const RobotState>(*state)); });
+	m_stateConnection = m_runner->statePublished.connect(
+		this, [this](std::shared_ptr<const RobotState> state) { publishNewData(std::make_shared<const RobotState>(*state)); });
 	return true;
 }
 

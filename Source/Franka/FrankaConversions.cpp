@@ -102,7 +102,8 @@ std::array<double, 16> isom3ToFrankaPose(const Eigen::Isometry3d& pose)
 franka::JointPositions jointPositionToFrankaJointPosition(const Eigen::VectorXd& jointPositions)
 {
 	if (jointPositions.size() < 7)
-		throw std::invalid_argument("A Panda joint command needs seven joint positions, got " + std::to_string(jointPositions.size()));
+		throw std::invalid_argument(
+			"A Panda joint command needs seven joint positions, got " + std::to_string(jointPositions.size()));
 	std::array<double, 7> values{};
 	Eigen::Map<Vector7d>(values.data()) = jointPositions.head<7>();
 	return franka::JointPositions(values);
@@ -117,8 +118,8 @@ RobotState frankaRobotStateToRobotState(const franka::RobotState& state, const s
 	return converted;
 }
 
-void updateRobotStateFromFranka(RobotState& target, const franka::RobotState& state,
-	const std::optional<Eigen::Isometry3d>& flange_T_effector_override)
+void updateRobotStateFromFranka(
+	RobotState& target, const franka::RobotState& state, const std::optional<Eigen::Isometry3d>& flange_T_effector_override)
 {
 	fill(target, state, flange_T_effector_override);
 }

@@ -45,8 +45,8 @@ RobotState frankaRobotStateToRobotState(const franka::RobotState& state, const s
 /// The same conversion into a state made before by frankaRobotStateToRobotState
 /// for the same instance, reusing its storage: nothing is allocated. The
 /// override is passed in, so that a caller converting many states reads it once.
-void updateRobotStateFromFranka(RobotState& target, const franka::RobotState& state,
-	const std::optional<Eigen::Isometry3d>& flange_T_effector_override);
+void updateRobotStateFromFranka(
+	RobotState& target, const franka::RobotState& state, const std::optional<Eigen::Isometry3d>& flange_T_effector_override);
 
 }  // namespace Robotics
 }  // namespace Kestrova

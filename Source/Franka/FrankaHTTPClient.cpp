@@ -107,7 +107,9 @@ struct FrankaHTTPClient::State
 		std::string body;
 	};
 
-	explicit State(std::string address) : ip(std::move(address)) {}
+	explicit State(std::string address)
+		: ip(std::move(address))
+	{}
 
 	std::optional<std::string> heldToken() const
 	{
@@ -134,9 +136,10 @@ struct FrankaHTTPClient::State
 		{
 			if (!isValidAddress(ip))
 			{
-				log(Log::Error, "The robot address \"" + ip
-									+ "\" is not a host name or IP address with an optional port; enter it without"
-									  " \"https://\", user name or path, e.g. 172.16.0.2");
+				log(Log::Error,
+					"The robot address \"" + ip +
+						"\" is not a host name or IP address with an optional port; enter it without"
+						" \"https://\", user name or path, e.g. 172.16.0.2");
 				response.error = {cpr::ErrorCode::InvalidUrl, "invalid robot address"};
 				return response;
 			}
@@ -149,29 +152,24 @@ struct FrankaHTTPClient::State
 			session.SetTimeout(cpr::Timeout{limit});
 			switch (request.method)
 			{
-			case Method::Get:
-				response = session.Get();
-				break;
-			case Method::Post:
-				response = session.Post();
-				break;
-			case Method::Delete:
-				response = session.Delete();
-				break;
+				case Method::Get: response = session.Get(); break;
+				case Method::Post: response = session.Post(); break;
+				case Method::Delete: response = session.Delete(); break;
 			}
 			if (response.error.code == cpr::ErrorCode::PinnedKeyMismatch)
 				reportKeyMismatch(limit);
 			else if (response.error.code == cpr::ErrorCode::CertificateRejected)
 			{
-				log(Log::Error, "The certificate of the robot at " + ip + " was refused (" + response.error.message
-									+ "); check the CA file given for this address in " + settingsPlace());
+				log(Log::Error,
+					"The certificate of the robot at " + ip + " was refused (" + response.error.message +
+						"); check the CA file given for this address in " + settingsPlace());
 				trustResolved = false;
 			}
 			else if (response.error.code == cpr::ErrorCode::TlsFailure && !caFile.empty())
 			{
-				log(Log::Error, "The CA file \"" + caFile + "\" given for the robot at " + ip
-									+ " in " + settingsPlace() + " could not be used (" + response.error.message
-									+ "); check that it exists and holds PEM certificates");
+				log(Log::Error,
+					"The CA file \"" + caFile + "\" given for the robot at " + ip + " in " + settingsPlace() +
+						" could not be used (" + response.error.message + "); check that it exists and holds PEM certificates");
 				trustResolved = false;
 			}
 			else if (response.error)
@@ -221,8 +219,9 @@ struct FrankaHTTPClient::State
 			}
 			trust = FrankaWebInterfaceSettings::pinOnFirstUse(ip, presented.pin);
 			if (trust->caFile.empty() && trust->pinnedPublicKey == presented.pin)
-				log(Log::Info, "First connection to the robot at " + ip + ": its certificate key " + presented.pin
-								   + " is now pinned for this address in " + settingsPlace());
+				log(Log::Info,
+					"First connection to the robot at " + ip + ": its certificate key " + presented.pin +
+						" is now pinned for this address in " + settingsPlace());
 		}
 		if (!trust->caFile.empty())
 		{
@@ -251,11 +250,12 @@ struct FrankaHTTPClient::State
 	void reportKeyMismatch(std::chrono::milliseconds timeout)
 	{
 		const std::string presented = presentedKey(timeout).pin;
-		log(Log::Error, "The robot at " + ip + " presented the certificate key " + (presented.empty() ? "(unreadable)" : presented)
-							+ ", not the key pinned for this address (" + pinnedPublicKey
-							+ "); nothing was sent. If the robot's certificate was replaced on purpose, remove or update"
-							  " the entry of "
-							+ ip + " in " + settingsPlace() + "; otherwise another device answers at this address.");
+		log(Log::Error,
+			"The robot at " + ip + " presented the certificate key " + (presented.empty() ? "(unreadable)" : presented) +
+				", not the key pinned for this address (" + pinnedPublicKey +
+				"); nothing was sent. If the robot's certificate was replaced on purpose, remove or update"
+				" the entry of " +
+				ip + " in " + settingsPlace() + "; otherwise another device answers at this address.");
 		// The settings are read again before the next request, so a corrected entry takes effect.
 		trustResolved = false;
 	}
@@ -283,8 +283,7 @@ FrankaHTTPClient::FrankaHTTPClient(std::string ip, std::string username, std::st
 	, m_username(std::move(username))
 	, m_encodedPassword(encodeUsernamePassword(m_username, password))
 	, m_state(std::make_unique<State>(m_ip))
-{
-}
+{}
 
 FrankaHTTPClient::~FrankaHTTPClient()
 {
@@ -431,8 +430,7 @@ bool FrankaHTTPClient::releaseToken()
 	}
 	std::lock_guard<std::mutex> lock(state.requestMutex);
 	const Json body = {{"token", *token}};
-	const cpr::Response response =
-		state.send({State::Method::Delete, "/admin/api/control-token", jsonHeader(), compact(body)});
+	const cpr::Response response = state.send({State::Method::Delete, "/admin/api/control-token", jsonHeader(), compact(body)});
 	if (response.status_code == 200)
 	{
 		std::lock_guard<std::mutex> tokenLock(state.tokenMutex);
@@ -491,7 +489,8 @@ bool FrankaHTTPClient::activateFci()
 bool FrankaHTTPClient::deactivateFci()
 {
 	auto response = m_state->sendWithToken([](const std::string& token) {
-		return State::Request{State::Method::Delete, "/admin/api/control-token/fci", jsonHeader(), compact(Json{{"token", token}})};
+		return State::Request{
+			State::Method::Delete, "/admin/api/control-token/fci", jsonHeader(), compact(Json{{"token", token}})};
 	});
 	if (!response)
 		return false;
@@ -504,8 +503,8 @@ bool FrankaHTTPClient::deactivateFci()
 bool FrankaHTTPClient::lockBrakes(bool force)
 {
 	auto response = m_state->sendWithToken([force](const std::string& token) {
-		return State::Request{State::Method::Post, "/desk/api/robot/close-brakes", {{"X-Control-Token", token}},
-							  compact(Json{{"force", force}})};
+		return State::Request{
+			State::Method::Post, "/desk/api/robot/close-brakes", {{"X-Control-Token", token}}, compact(Json{{"force", force}})};
 	});
 	if (!response)
 		return false;
@@ -518,8 +517,8 @@ bool FrankaHTTPClient::lockBrakes(bool force)
 bool FrankaHTTPClient::unlockBrakes(bool force)
 {
 	auto response = m_state->sendWithToken([force](const std::string& token) {
-		return State::Request{State::Method::Post, "/desk/api/robot/open-brakes", {{"X-Control-Token", token}},
-							  compact(Json{{"force", force}})};
+		return State::Request{
+			State::Method::Post, "/desk/api/robot/open-brakes", {{"X-Control-Token", token}}, compact(Json{{"force", force}})};
 	});
 	if (!response)
 		return false;
@@ -660,8 +659,8 @@ bool FrankaHTTPClient::isValidAddress(const std::string& address)
 		if (close == std::string::npos)
 			return false;
 		const std::string host = address.substr(1, close - 1);
-		if (host.empty() || host.find(':') == std::string::npos
-			|| host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
+		if (host.empty() || host.find(':') == std::string::npos ||
+			host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
 			return false;
 		const std::string rest = address.substr(close + 1);
 		if (!rest.empty())
@@ -677,8 +676,8 @@ bool FrankaHTTPClient::isValidAddress(const std::string& address)
 	{
 		const size_t colon = address.find(':');
 		const std::string host = address.substr(0, colon);
-		if (host.empty() || host.size() > 253 || host.front() == '-' || host.front() == '.'
-			|| host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") != std::string::npos)
+		if (host.empty() || host.size() > 253 || host.front() == '-' || host.front() == '.' ||
+			host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") != std::string::npos)
 			return false;
 		if (colon != std::string::npos)
 		{

@@ -74,7 +74,8 @@ std::shared_ptr<FrankaHTTPClient> FrankaManagerAlgorithm::clientForAction(const 
 {
 	std::shared_ptr<FrankaHTTPClient> current = client();
 	if (!current)
-		Log::log(Log::Warning, logCategory, std::string("Cannot ") + action + ": not connected to a robot; press \"Connect\" first");
+		Log::log(
+			Log::Warning, logCategory, std::string("Cannot ") + action + ": not connected to a robot; press \"Connect\" first");
 	return current;
 }
 
@@ -90,9 +91,9 @@ bool FrankaManagerAlgorithm::connect()
 	if (!FrankaHTTPClient::isValidAddress(robotIp.value()))
 	{
 		Log::log(Log::Error, logCategory,
-				 "The robot IP address \"" + robotIp.value()
-					 + "\" is not a host name or IP address with an optional port; enter it without \"https://\", user"
-					   " name or path, e.g. 172.16.0.2");
+			"The robot IP address \"" + robotIp.value() +
+				"\" is not a host name or IP address with an optional port; enter it without \"https://\", user"
+				" name or path, e.g. 172.16.0.2");
 		return false;
 	}
 
@@ -100,9 +101,9 @@ bool FrankaManagerAlgorithm::connect()
 	std::shared_ptr<FrankaHTTPClient> replaced;
 	// A client that is not logged in holds no session worth keeping: when the
 	// address or the credentials were edited it is made anew for them.
-	const bool stale = current && !current->isLoggedIn()
-					   && (current->address() != robotIp.value() || current->username() != username.value()
-						   || !current->hasPassword(password.value()));
+	const bool stale = current && !current->isLoggedIn() &&
+		(current->address() != robotIp.value() || current->username() != username.value() ||
+			!current->hasPassword(password.value()));
 	if (!current || stale)
 	{
 		current = std::make_shared<FrankaHTTPClient>(robotIp.value(), username.value(), password.value());
@@ -116,8 +117,7 @@ bool FrankaManagerAlgorithm::connect()
 	if (!current->isLoggedIn())
 	{
 		Log::log(Log::Error, logCategory,
-				 "Login failed; check the credentials and that the robot is reachable at the given IP address "
-					 + robotIp.value());
+			"Login failed; check the credentials and that the robot is reachable at the given IP address " + robotIp.value());
 		return false;
 	}
 	Log::log(Log::Info, logCategory, "Logged in, requesting control");

@@ -11,8 +11,8 @@ const char* const descriptionFolder = "robres://Robots/franka/franka_description
 
 std::shared_ptr<const RobotModel> loadPandaModel(const char* urdf, const char* srdf, const char* group, const char* effector)
 {
-	return std::make_shared<const RobotModel>(
-		RobotModel::loadFromFiles(descriptionFolder, urdf, srdf, group, RobotModel::NotableFrames{"panda_link0", "panda_link8", effector}));
+	return std::make_shared<const RobotModel>(RobotModel::loadFromFiles(
+		descriptionFolder, urdf, srdf, group, RobotModel::NotableFrames{"panda_link0", "panda_link8", effector}));
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ std::vector<ControllerConfiguration> offeredConfigurations()
 	ControllerConfiguration cartesian;
 	cartesian.name = FrankaControllers::NATIVE_CARTESIAN_IMPEDANCE;
 	cartesian.native = true;
-	cartesian.parameters.setParam(FrankaControllers::TRANSLATIONAL_STIFFNESS, vectorText(Eigen::Vector3d(1000.0, 1000.0, 1000.0)));
+	cartesian.parameters.setParam(
+		FrankaControllers::TRANSLATIONAL_STIFFNESS, vectorText(Eigen::Vector3d(1000.0, 1000.0, 1000.0)));
 	cartesian.parameters.setParam(FrankaControllers::ROTATIONAL_STIFFNESS, vectorText(Eigen::Vector3d(100.0, 100.0, 100.0)));
 	ControllerConfiguration joint;
 	joint.name = FrankaControllers::NATIVE_JOINT_IMPEDANCE;
@@ -100,7 +101,8 @@ struct FrankaRunner::MotionContext
 	bool invalidSetpoint = false;
 };
 
-FrankaRunner::FrankaRunner(const FrankaLocation& location, const std::shared_ptr<RobotInstance>& instance, const RateLimits& limits)
+FrankaRunner::FrankaRunner(
+	const FrankaLocation& location, const std::shared_ptr<RobotInstance>& instance, const RateLimits& limits)
 	: RobotRunner(std::make_unique<FrankaLocation>(location.ip.value()), instance, limits)
 	, m_exchange(std::make_unique<RealtimeExchange>())
 	, m_jointVelocityLimit(limits.rotationalVelocity)
@@ -122,8 +124,7 @@ FrankaRunner::~FrankaRunner()
 			m_robot->stop();
 		}
 		catch (const franka::Exception&)
-		{
-		}
+		{}
 	}
 	endMotionRecord();
 	if (m_monitorThread)
@@ -148,15 +149,11 @@ int FrankaRunner::status() const
 		return 5;
 	switch (state.robot_mode)
 	{
-	case franka::RobotMode::kIdle:
-		return 2;
-	case franka::RobotMode::kMove:
-	case franka::RobotMode::kGuiding:
-		return 4;
-	case franka::RobotMode::kUserStopped:
-		return 1;
-	default:
-		return 5;
+		case franka::RobotMode::kIdle: return 2;
+		case franka::RobotMode::kMove:
+		case franka::RobotMode::kGuiding: return 4;
+		case franka::RobotMode::kUserStopped: return 1;
+		default: return 5;
 	}
 }
 
@@ -294,8 +291,8 @@ void FrankaRunner::monitor()
 	{
 		const auto* frankaLocation = dynamic_cast<const FrankaLocation*>(location.get());
 		Log::log(Log::Error, logCategory,
-			"Lost the connection to the Franka robot at IP " + (frankaLocation ? frankaLocation->ip.value() : std::string()) + ": " +
-				exception.what() + "; connect again to continue");
+			"Lost the connection to the Franka robot at IP " + (frankaLocation ? frankaLocation->ip.value() : std::string()) +
+				": " + exception.what() + "; connect again to continue");
 		// After the message: whoever sees the status change finds the reason logged.
 		m_connectionLost.store(true);
 	}
@@ -365,19 +362,19 @@ MotionResult FrankaRunner::startMotion(std::unique_ptr<MotionGenerator<Eigen::Ve
 
 MotionResult FrankaRunner::startMotion(std::unique_ptr<MotionGenerator<Eigen::Isometry3d>>&& generator)
 {
-	return startMotion<Eigen::Isometry3d, franka::CartesianPose>(std::move(generator),
-		[this](const Eigen::Isometry3d& world_T_goal, const franka::RobotState& state)
-		{
+	return startMotion<Eigen::Isometry3d, franka::CartesianPose>(
+		std::move(generator), [this](const Eigen::Isometry3d& world_T_goal, const franka::RobotState& state) {
 			const Eigen::Isometry3d base_T_goal = instance->world_T_base().inverse(Eigen::Isometry) * world_T_goal;
-			const Eigen::Isometry3d flange_T_effector = instance->flange_T_effector_override().value_or(Eigen::Isometry3d::Identity());
+			const Eigen::Isometry3d flange_T_effector =
+				instance->flange_T_effector_override().value_or(Eigen::Isometry3d::Identity());
 			const Eigen::Isometry3d effector_T_EE = flange_T_effector.inverse(Eigen::Isometry) * frankaPoseToIsom3(state.F_T_EE);
 			return franka::CartesianPose(isom3ToFrankaPose(base_T_goal * effector_T_EE));
 		});
 }
 
 template <typename T, typename Command>
-MotionResult FrankaRunner::startMotion(std::unique_ptr<MotionGenerator<T>>&& generator,
-	std::function<Command(const T&, const franka::RobotState&)> conversion)
+MotionResult FrankaRunner::startMotion(
+	std::unique_ptr<MotionGenerator<T>>&& generator, std::function<Command(const T&, const franka::RobotState&)> conversion)
 {
 	if (!canStartNewMotion())
 	{
@@ -406,7 +403,8 @@ MotionResult FrankaRunner::startMotion(std::unique_ptr<MotionGenerator<T>>&& gen
 	}
 	if (!generator->init(*start))
 	{
-		Log::log(Log::Error, startCategory, "The motion generator could not plan the motion from the robot's state; no motion started");
+		Log::log(Log::Error, startCategory,
+			"The motion generator could not plan the motion from the robot's state; no motion started");
 		return std::nullopt;
 	}
 	auto context = std::make_shared<MotionContext>(*start, activeConfiguration);
@@ -441,8 +439,7 @@ void FrankaRunner::runControlThread(const std::shared_ptr<MotionContext>& contex
 		{
 			const franka::ControllerMode mode = applyNativeControllerParameters(*m_robot, motion.configuration);
 			const std::function<Command(const franka::RobotState&, franka::Duration)> callback =
-				[this, &motion, generator, &conversion](const franka::RobotState& state, franka::Duration period) -> Command
-			{
+				[this, &motion, generator, &conversion](const franka::RobotState& state, franka::Duration period) -> Command {
 				const double limit = m_jointVelocityLimit.load(std::memory_order_relaxed);
 				bool exceeded = false;
 				for (double velocity : state.dq)
@@ -466,7 +463,8 @@ void FrankaRunner::runControlThread(const std::shared_ptr<MotionContext>& contex
 				const MotionGeneratorOutput<T> output = (*generator)(motion.info);
 				if (output.finished)
 				{
-					Log::log(Log::Info, logCategory, "motion finished after " + std::to_string(motion.info.iteration) + " iterations");
+					Log::log(
+						Log::Info, logCategory, "motion finished after " + std::to_string(motion.info.iteration) + " iterations");
 					motion.finished = true;
 				}
 				Command command;
@@ -529,7 +527,8 @@ void FrankaRunner::writeFailureReport(const MotionContext& context, const std::s
 	text << "Control loop interrupted after " << iterations << " iterations in " << seconds << " seconds (" << rate << " it/s)";
 	Log::log(Log::Error, logCategory, text.str());
 	if (iterations > 2 && iterations / seconds < 950.0)
-		Log::log(Log::Warning, logCategory, "You might need to check the performance of your control loop (it ideally should perform 1000 it/s)");
+		Log::log(Log::Warning, logCategory,
+			"You might need to check the performance of your control loop (it ideally should perform 1000 it/s)");
 	Log::log(Log::Error, logCategory, "Reason for failure:\n" + reason);
 }
 
@@ -551,7 +550,7 @@ franka::ControllerMode FrankaRunner::applyNativeControllerParameters(franka::Rob
 		double stiffness = 0.0;
 		if (!configuration.parameters.param(FrankaControllers::JOINT_STIFFNESS, stiffness))
 			throw std::runtime_error("Could not set joint impedance parameters: \"" + FrankaControllers::JOINT_STIFFNESS +
-									 "\" is missing or not a number");
+				"\" is missing or not a number");
 		std::array<double, 7> values{};
 		values.fill(stiffness);
 		robot.setJointImpedance(values);
@@ -561,8 +560,8 @@ franka::ControllerMode FrankaRunner::applyNativeControllerParameters(franka::Rob
 	return franka::ControllerMode::kCartesianImpedance;
 }
 
-std::unique_ptr<TorqueControllerBase> FrankaRunner::createController(const ControllerConfiguration& configuration,
-	DynamicsInterface& dynamics)
+std::unique_ptr<TorqueControllerBase> FrankaRunner::createController(
+	const ControllerConfiguration& configuration, DynamicsInterface& dynamics)
 {
 	if (configuration.name == FrankaControllers::CONSTANT_FORCE)
 	{
@@ -607,30 +606,30 @@ bool FrankaRunner::activateCollisionPresetImpl(CollisionDetectionPreset preset)
 	{
 		switch (preset)
 		{
-		case CollisionDetectionPreset::Careful:
-		{
-			std::array<double, 7> torqueAcceleration{};
-			std::array<double, 7> torqueNominal{};
-			std::array<double, 6> forceAcceleration{};
-			std::array<double, 6> forceNominal{};
-			torqueAcceleration.fill(20.0);
-			torqueNominal.fill(10.0);
-			forceAcceleration.fill(20.0);
-			forceNominal.fill(10.0);
-			m_robot->setCollisionBehavior(torqueAcceleration, torqueAcceleration, torqueNominal, torqueNominal, forceAcceleration,
-				forceAcceleration, forceNominal, forceNominal);
-			return true;
-		}
-		case CollisionDetectionPreset::Off:
-		case CollisionDetectionPreset::Compliant:
-		{
-			std::array<double, 7> torque{};
-			std::array<double, 6> force{};
-			torque.fill(100.0);
-			force.fill(100.0);
-			m_robot->setCollisionBehavior(torque, torque, force, force);
-			return true;
-		}
+			case CollisionDetectionPreset::Careful:
+			{
+				std::array<double, 7> torqueAcceleration{};
+				std::array<double, 7> torqueNominal{};
+				std::array<double, 6> forceAcceleration{};
+				std::array<double, 6> forceNominal{};
+				torqueAcceleration.fill(20.0);
+				torqueNominal.fill(10.0);
+				forceAcceleration.fill(20.0);
+				forceNominal.fill(10.0);
+				m_robot->setCollisionBehavior(torqueAcceleration, torqueAcceleration, torqueNominal, torqueNominal,
+					forceAcceleration, forceAcceleration, forceNominal, forceNominal);
+				return true;
+			}
+			case CollisionDetectionPreset::Off:
+			case CollisionDetectionPreset::Compliant:
+			{
+				std::array<double, 7> torque{};
+				std::array<double, 6> force{};
+				torque.fill(100.0);
+				force.fill(100.0);
+				m_robot->setCollisionBehavior(torque, torque, force, force);
+				return true;
+			}
 		}
 	}
 	catch (const franka::Exception& exception)

@@ -73,7 +73,9 @@ public:
 	/// What the control callback, the monitor thread and the API share.
 	struct RealtimeExchange
 	{
-		RealtimeExchange() : stateQueue(stateQueueCapacity) {}
+		RealtimeExchange()
+			: stateQueue(stateQueueCapacity)
+		{}
 
 		/// The robot's dynamics model; kept across disconnects.
 		std::optional<franka::Model> model;
@@ -137,8 +139,8 @@ public:
 	/// mode; std::runtime_error when a parameter is missing or unreadable.
 	static franka::ControllerMode applyNativeControllerParameters(franka::Robot& robot, ControllerConfiguration& configuration);
 	/// The torque controller a non-native configuration names; null for an unknown name.
-	static std::unique_ptr<TorqueControllerBase> createController(const ControllerConfiguration& configuration,
-		DynamicsInterface& dynamics);
+	static std::unique_ptr<TorqueControllerBase> createController(
+		const ControllerConfiguration& configuration, DynamicsInterface& dynamics);
 
 	/// A copy of the last robot state, if any.
 	std::optional<franka::RobotState> lastFrankaState() const;
@@ -149,7 +151,8 @@ public:
 private:
 	struct MotionContext;
 	template <typename T, typename Command>
-	MotionResult startMotion(std::unique_ptr<MotionGenerator<T>>&& generator, std::function<Command(const T&, const franka::RobotState&)> conversion);
+	MotionResult startMotion(
+		std::unique_ptr<MotionGenerator<T>>&& generator, std::function<Command(const T&, const franka::RobotState&)> conversion);
 	template <typename T, typename Command>
 	void runControlThread(const std::shared_ptr<MotionContext>& context, MotionGenerator<T>* generator,
 		const std::function<Command(const T&, const franka::RobotState&)>& conversion);

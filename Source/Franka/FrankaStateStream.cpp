@@ -24,7 +24,9 @@ const std::string logCategory = "Robotics.FrankaStateStream";
 
 struct FrankaStateStream::Impl
 {
-	explicit Impl(const FrankaLocation& location) : location(location.ip.value()) {}
+	explicit Impl(const FrankaLocation& location)
+		: location(location.ip.value())
+	{}
 
 	FrankaLocation location;
 	std::unique_ptr<franka::Robot> robot;
@@ -111,17 +113,15 @@ void FrankaStateStream::forwardRobotStates()
 {
 	if (!m_impl->robot)
 		return;
-	m_impl->robot->read(
-		[this](const franka::RobotState& state)
+	m_impl->robot->read([this](const franka::RobotState& state) {
+		m_impl->lastState = state;
 		{
-			m_impl->lastState = state;
-			{
-				std::lock_guard<std::mutex> lock(m_impl->mutex);
-				m_impl->lastF_T_NE = state.F_T_NE;
-			}
-			publishNewData(std::make_shared<const RobotState>(frankaRobotStateToRobotState(state, instance)));
-			return isRunning() && !Threading::StoppableThread::isStopRequested();
-		});
+			std::lock_guard<std::mutex> lock(m_impl->mutex);
+			m_impl->lastF_T_NE = state.F_T_NE;
+		}
+		publishNewData(std::make_shared<const RobotState>(frankaRobotStateToRobotState(state, instance)));
+		return isRunning() && !Threading::StoppableThread::isStopRequested();
+	});
 }
 
 std::optional<Eigen::Isometry3d> FrankaStateStream::flange_T_effector_nominal() const

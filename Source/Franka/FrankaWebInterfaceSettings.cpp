@@ -83,8 +83,8 @@ std::optional<FrankaWebInterfaceSettings::RobotTrust> FrankaWebInterfaceSettings
 	return settings.robot(address);
 }
 
-FrankaWebInterfaceSettings::RobotTrust FrankaWebInterfaceSettings::pinOnFirstUse(const std::string& address,
-																					 const std::string& pinnedPublicKey)
+FrankaWebInterfaceSettings::RobotTrust FrankaWebInterfaceSettings::pinOnFirstUse(
+	const std::string& address, const std::string& pinnedPublicKey)
 {
 	std::lock_guard<std::mutex> lock(storeMutex());
 	FrankaWebInterfaceSettings settings;

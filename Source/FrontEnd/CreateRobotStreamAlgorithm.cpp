@@ -35,9 +35,8 @@ CreateRobotStreamAlgorithm::CreateRobotStreamAlgorithm()
 	streamType.setParamType(PropertiesDetail::EnumChoice);
 	streamType.setAttribute("values", "Simulated, State, Control");
 	start.setLabel("Start");
-	m_streamProperties = RobotFactory::instance()
-							 .streamCreationProperties(streamType.value(), robotType.value())
-							 .value_or(Properties());
+	m_streamProperties =
+		RobotFactory::instance().streamCreationProperties(streamType.value(), robotType.value()).value_or(Properties());
 }
 
 CreateRobotStreamAlgorithm::~CreateRobotStreamAlgorithm() = default;
@@ -78,7 +77,7 @@ std::string CreateRobotStreamAlgorithm::whyNoStream() const
 		return "the robot type \"" + robotType.value() + "\" is unknown (known types: " + list + ")";
 	}
 	return "the stream type " + std::to_string(static_cast<int>(streamType.value())) + " is not available for \"" +
-		   robotType.value() + "\" in this build";
+		robotType.value() + "\" in this build";
 }
 
 void CreateRobotStreamAlgorithm::compute()

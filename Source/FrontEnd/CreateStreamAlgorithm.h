@@ -20,8 +20,7 @@ public:
 	StreamCreationSettings(bool open, bool start)
 		: m_open(open)
 		, m_start(start)
-	{
-	}
+	{}
 
 	/// Keeps a copy of the block, passes it to an existing stream and reads the
 	/// open and start flags ("open", "autoOpen", "connect"; "start", "autoStart").
@@ -96,8 +95,7 @@ public:
 protected:
 	StreamCreatingAlgorithm(bool open, bool start)
 		: m_settings(open, start)
-	{
-	}
+	{}
 
 	enum class StartCall
 	{
@@ -160,8 +158,7 @@ public:
 	explicit CreateStreamAlgorithm(const DataList& inputs)
 		: StreamCreatingAlgorithm<StreamAlgorithm, T>(openByDefault, startByDefault)
 		, m_inputs(inputs)
-	{
-	}
+	{}
 
 	void resetStream() override { this->discardStream(); }
 
@@ -191,8 +188,7 @@ class CreateStreamIoAlgorithm : public StreamCreatingAlgorithm<StreamIoAlgorithm
 public:
 	CreateStreamIoAlgorithm()
 		: StreamCreatingAlgorithm<StreamIoAlgorithm, T>(openByDefault, startByDefault)
-	{
-	}
+	{}
 	void resetStream() override { this->discardStream(); }
 
 	void compute() override { setStream(new T(StreamCreationName<T>::value)); }

@@ -8,15 +8,17 @@ namespace Robotics {
 
 ManageRobotStreamAlgorithm::ManageRobotStreamAlgorithm(RobotStateStream& stream)
 	: m_stream(stream)
-{
-}
+{}
 
 bool ManageRobotStreamAlgorithm::createCompatible(const DataList& data, Algorithm** algorithm)
 {
 	return createOnSingle<ManageRobotStreamAlgorithm, RobotStateStream>(data, algorithm);
 }
 
-void ManageRobotStreamAlgorithm::compute() { setStatus(Success); }
+void ManageRobotStreamAlgorithm::compute()
+{
+	setStatus(Success);
+}
 
 }  // namespace Robotics
 }  // namespace Kestrova

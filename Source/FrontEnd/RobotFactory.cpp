@@ -28,7 +28,10 @@ std::optional<RobotBlueprint> RobotFactory::blueprint(const std::string& name)
 	return it->second;
 }
 
-std::vector<std::string> RobotFactory::supportedRobots() { return m_robotNames; }
+std::vector<std::string> RobotFactory::supportedRobots()
+{
+	return m_robotNames;
+}
 
 std::shared_ptr<const RobotModel> RobotFactory::loadModel(const std::string& name)
 {
@@ -57,8 +60,8 @@ std::optional<Properties> RobotFactory::streamCreationProperties(RobotStreamType
 	return found->streamCreationProperties(type);
 }
 
-std::unique_ptr<RobotStateStream> RobotFactory::createStream(RobotStreamType type, const std::string& name,
-															 const Properties& properties)
+std::unique_ptr<RobotStateStream> RobotFactory::createStream(
+	RobotStreamType type, const std::string& name, const Properties& properties)
 {
 	auto found = blueprint(name);
 	if (!found || !found->createStream)

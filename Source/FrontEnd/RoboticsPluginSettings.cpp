@@ -31,7 +31,10 @@ RoboticsPluginSettings::RoboticsPluginSettings()
 	m_tracking = true;
 }
 
-RoboticsPluginSettings::RoboticsPluginSettings(WithoutTracking) { loadStored(); }
+RoboticsPluginSettings::RoboticsPluginSettings(WithoutTracking)
+{
+	loadStored();
+}
 
 void RoboticsPluginSettings::loadStored()
 {

@@ -38,8 +38,7 @@ public:
 
 private:
 	struct WithoutTracking
-	{
-	};
+	{};
 	explicit RoboticsPluginSettings(WithoutTracking);
 	void loadStored();
 

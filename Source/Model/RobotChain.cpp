@@ -5,8 +5,7 @@ namespace Robotics {
 
 RobotChain::RobotChain(const std::vector<std::shared_ptr<const RobotSegment>>& segments)
 	: m_segments(segments)
-{
-}
+{}
 
 std::vector<std::shared_ptr<const RobotSegment>> RobotChain::segments() const
 {

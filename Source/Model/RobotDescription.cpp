@@ -17,12 +17,9 @@ int jointTypeCode(RobotJoint::Type type)
 {
 	switch (type)
 	{
-		case RobotJoint::Type::Fixed:
-			return 0;
-		case RobotJoint::Type::Revolute:
-			return 1;
-		case RobotJoint::Type::Prismatic:
-			return 2;
+		case RobotJoint::Type::Fixed: return 0;
+		case RobotJoint::Type::Revolute: return 1;
+		case RobotJoint::Type::Prismatic: return 2;
 	}
 	throw std::runtime_error("Unsupported joint type");
 }

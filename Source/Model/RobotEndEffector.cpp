@@ -7,8 +7,7 @@ RobotEndEffector::RobotEndEffector(std::string name, std::string group, std::str
 	: m_name(std::move(name))
 	, m_group(std::move(group))
 	, m_flange(std::move(flange))
-{
-}
+{}
 
 std::string RobotEndEffector::name() const
 {

@@ -7,8 +7,7 @@ RobotGroupState::RobotGroupState(std::string name, std::string group, const Join
 	: m_name(std::move(name))
 	, m_group(std::move(group))
 	, m_jointPos(jointPos)
-{
-}
+{}
 
 std::string RobotGroupState::name() const
 {

@@ -27,8 +27,7 @@ public:
 
 	explicit RobotItemMap(const RobotItemComparer& comparer)
 		: Base(comparer)
-	{
-	}
+	{}
 
 	/// The item stored under the name, empty when there is none.
 	std::optional<T> item(const std::string& name) const

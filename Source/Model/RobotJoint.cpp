@@ -3,8 +3,8 @@
 namespace Kestrova {
 namespace Robotics {
 
-RobotJoint::RobotJoint(std::string name, std::string segment, std::string parent, const Type& type, std::pair<double, double> limits,
-	bool passive, std::optional<std::string> mimics)
+RobotJoint::RobotJoint(std::string name, std::string segment, std::string parent, const Type& type,
+	std::pair<double, double> limits, bool passive, std::optional<std::string> mimics)
 	: m_name(std::move(name))
 	, m_segment(std::move(segment))
 	, m_parent(std::move(parent))
@@ -12,8 +12,7 @@ RobotJoint::RobotJoint(std::string name, std::string segment, std::string parent
 	, m_passive(passive)
 	, m_type(type)
 	, m_limits(limits)
-{
-}
+{}
 
 RobotJoint::Type RobotJoint::type() const
 {

@@ -6,8 +6,7 @@ namespace Robotics {
 RobotLink::RobotLink(std::string name, const std::vector<std::shared_ptr<const RobotSegment>>& children)
 	: m_name(std::move(name))
 	, m_children(children)
-{
-}
+{}
 
 std::string RobotLink::name() const
 {

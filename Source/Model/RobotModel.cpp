@@ -9,13 +9,13 @@
 #include "Host/Config/PropertiesIO.h"
 #include "Host/Core/Log.h"
 #include "Source/Common/IO.h"
+#include "Source/Common/SimpleErrorMessage.h"
 #include "Source/Model/RobotChain.h"
 #include "Source/Model/RobotGroup.h"
 #include "Source/Model/RobotSolver.h"
 #include "Source/Model/RobotSolverAsync.h"
 #include "Source/Model/RobotTree.h"
 #include "Source/Model/RobotTreeKDL.h"
-#include "Source/Common/SimpleErrorMessage.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -75,8 +75,8 @@ ErrorFrontEnd modelError(const std::string& text)
 
 }  // namespace
 
-RobotModel::RobotModel(const Filesystem::Path& directory, const std::string& urdf, const std::string& srdf, const std::string& groupName,
-	const NotableFrames& frames)
+RobotModel::RobotModel(const Filesystem::Path& directory, const std::string& urdf, const std::string& srdf,
+	const std::string& groupName, const NotableFrames& frames)
 	: m_directory(directory)
 	, m_baseName(frames.base)
 	, m_flangeName(frames.flange)
@@ -87,7 +87,7 @@ RobotModel::RobotModel(const Filesystem::Path& directory, const std::string& urd
 	auto chain = m_tree->getChain(m_baseName, m_endEffectorName);
 	if (!chain)
 		throw std::runtime_error("Could not get the chain " + m_baseName + "->" + m_endEffectorName +
-								 "  specified in the SRDF from the KDL tree built from the URDF");
+			"  specified in the SRDF from the KDL tree built from the URDF");
 	m_chain = *chain;
 	const auto* kdlTree = dynamic_cast<const RobotTreeKDL*>(m_tree->impl());
 	auto kdlChain = kdlTree ? kdlTree->getKDLChain(m_baseName, m_endEffectorName) : std::nullopt;
@@ -118,8 +118,8 @@ RobotModel RobotModel::loadFromBuffers(const Filesystem::Path& directory, const 
 	return RobotModel(directory, urdf, srdf, groupName, frames);
 }
 
-RobotModel RobotModel::loadFromFiles(const Filesystem::Path& directory, const Filesystem::Path& urdfPath, const Filesystem::Path& srdfPath,
-	const std::string& groupName, const NotableFrames& frames)
+RobotModel RobotModel::loadFromFiles(const Filesystem::Path& directory, const Filesystem::Path& urdfPath,
+	const Filesystem::Path& srdfPath, const std::string& groupName, const NotableFrames& frames)
 {
 	const std::string urdf = readText(directory, urdfPath, "URDF");
 	const std::string srdf = readText(directory, srdfPath, "SRDF");
@@ -196,9 +196,15 @@ void RobotModel::generateDescription()
 
 // The tree's active joint count (RobotTree::numJoints(true)), kept at construction:
 // counting walks every segment, and forward kinematics asks on every call.
-unsigned int RobotModel::numberOfJoints() const { return static_cast<unsigned int>(m_chainJoints.treeSize()); }
+unsigned int RobotModel::numberOfJoints() const
+{
+	return static_cast<unsigned int>(m_chainJoints.treeSize());
+}
 
-std::string RobotModel::baseName() const { return m_baseName; }
+std::string RobotModel::baseName() const
+{
+	return m_baseName;
+}
 
 std::optional<std::string> RobotModel::flangeName() const
 {
@@ -207,17 +213,50 @@ std::optional<std::string> RobotModel::flangeName() const
 	return m_flangeName;
 }
 
-std::string RobotModel::endEffectorName() const { return m_endEffectorName; }
-std::shared_ptr<RobotTree> RobotModel::tree() const { return m_tree; }
-std::shared_ptr<const RobotChain> RobotModel::chain() const { return m_chain; }
-Eigen::Isometry3d RobotModel::base_T_chainBase() const { return m_base_T_chainBase; }
-Eigen::Isometry3d RobotModel::flange_T_effector() const { return m_flange_T_effector; }
-std::shared_ptr<const RobotGUIProperties> RobotModel::guiProperties() const { return m_guiProperties; }
-std::shared_ptr<const RobotDescription> RobotModel::description() const { return m_description; }
-std::shared_ptr<const RobotGroup> RobotModel::mainGroup() const { return m_mainGroup; }
-std::shared_ptr<const RobotGroup> RobotModel::group() const { return m_group; }
-std::optional<std::shared_ptr<const RobotGroup>> RobotModel::group(const std::string& name) const { return m_tree->group(name); }
-const RobotItemMap<std::shared_ptr<const RobotGroup>>& RobotModel::groups() const { return m_tree->groups(); }
+std::string RobotModel::endEffectorName() const
+{
+	return m_endEffectorName;
+}
+std::shared_ptr<RobotTree> RobotModel::tree() const
+{
+	return m_tree;
+}
+std::shared_ptr<const RobotChain> RobotModel::chain() const
+{
+	return m_chain;
+}
+Eigen::Isometry3d RobotModel::base_T_chainBase() const
+{
+	return m_base_T_chainBase;
+}
+Eigen::Isometry3d RobotModel::flange_T_effector() const
+{
+	return m_flange_T_effector;
+}
+std::shared_ptr<const RobotGUIProperties> RobotModel::guiProperties() const
+{
+	return m_guiProperties;
+}
+std::shared_ptr<const RobotDescription> RobotModel::description() const
+{
+	return m_description;
+}
+std::shared_ptr<const RobotGroup> RobotModel::mainGroup() const
+{
+	return m_mainGroup;
+}
+std::shared_ptr<const RobotGroup> RobotModel::group() const
+{
+	return m_group;
+}
+std::optional<std::shared_ptr<const RobotGroup>> RobotModel::group(const std::string& name) const
+{
+	return m_tree->group(name);
+}
+const RobotItemMap<std::shared_ptr<const RobotGroup>>& RobotModel::groups() const
+{
+	return m_tree->groups();
+}
 
 std::map<std::string, SavedGroupState> RobotModel::groupStates() const
 {
@@ -287,7 +326,7 @@ std::optional<ErrorFrontEnd> RobotModel::checkTreeVector(const Eigen::VectorXd& 
 	if (q.size() == m_chainJoints.treeSize())
 		return std::nullopt;
 	return modelError("RobotModel::" + operation + ": got " + std::to_string(q.size()) + " joint values, but the robot has " +
-					  std::to_string(m_chainJoints.treeSize()) + " active joints");
+		std::to_string(m_chainJoints.treeSize()) + " active joints");
 }
 
 JointsResult RobotModel::inverseKinematics(const Eigen::Isometry3d& goal, Eigen::VectorXd seed) const
@@ -302,8 +341,8 @@ JointsResult RobotModel::inverseKinematics(const Eigen::Isometry3d& goal, Eigen:
 	return m_chainJoints.intoTree(solution.value(), std::move(seed));
 }
 
-JointsResult RobotModel::inverseKinematicsVel(const Eigen::Vector3d& linearVelocity, const Eigen::Vector3d& angularVelocity,
-	const Eigen::VectorXd& q) const
+JointsResult RobotModel::inverseKinematicsVel(
+	const Eigen::Vector3d& linearVelocity, const Eigen::Vector3d& angularVelocity, const Eigen::VectorXd& q) const
 {
 	if (auto error = checkTreeVector(q, "inverseKinematicsVel"))
 		return Utils::makeUnexpected(std::move(*error));
@@ -381,17 +420,10 @@ JointState RobotModel::validJointState(ValidStateType type) const
 		double value = 0.0;
 		switch (type)
 		{
-			case Lower:
-				value = lower;
-				break;
-			case Middle:
-				value = (lower + upper) * 0.5;
-				break;
-			case Upper:
-				value = upper;
-				break;
-			default:
-				break;
+			case Lower: value = lower; break;
+			case Middle: value = (lower + upper) * 0.5; break;
+			case Upper: value = upper; break;
+			default: break;
 		}
 		positions(static_cast<Eigen::Index>(i)) = value;
 	}
@@ -400,9 +432,15 @@ JointState RobotModel::validJointState(ValidStateType type) const
 	return state;
 }
 
-std::unique_ptr<RobotSolver> RobotModel::generateSolver() const { return std::make_unique<RobotSolver>(m_tree.get()); }
+std::unique_ptr<RobotSolver> RobotModel::generateSolver() const
+{
+	return std::make_unique<RobotSolver>(m_tree.get());
+}
 
-std::unique_ptr<RobotSolverAsync> RobotModel::generateSolverAsync() const { return std::make_unique<RobotSolverAsync>(m_tree.get()); }
+std::unique_ptr<RobotSolverAsync> RobotModel::generateSolverAsync() const
+{
+	return std::make_unique<RobotSolverAsync>(m_tree.get());
+}
 
 }  // namespace Robotics
 }  // namespace Kestrova

@@ -11,13 +11,13 @@
 
 #include "Host/Core/Path.h"
 #include "Source/Common/JointState.h"
+#include "Source/Common/RobotArmCartesianState.h"
 #include "Source/Model/RobotChainJointMap.h"
 #include "Source/Model/RobotDescription.h"
 #include "Source/Model/RobotGUIProperties.h"
 #include "Source/Model/RobotItemMap.h"
 #include "Source/Model/RobotSolverImpl.h"
 #include "Source/Model/SavedGroupState.h"
-#include "Source/Common/RobotArmCartesianState.h"
 
 namespace KDL {
 class Chain;
@@ -81,8 +81,8 @@ public:
 	/// Relative URDF and SRDF paths are taken below the directory; "rob://",
 	/// "robres://" and absolute paths as they are. Throws std::runtime_error naming
 	/// the file when one cannot be read, and whatever the constructor throws.
-	static RobotModel loadFromFiles(const Filesystem::Path& directory, const Filesystem::Path& urdfPath, const Filesystem::Path& srdfPath,
-		const std::string& groupName, const NotableFrames& frames);
+	static RobotModel loadFromFiles(const Filesystem::Path& directory, const Filesystem::Path& urdfPath,
+		const Filesystem::Path& srdfPath, const std::string& groupName, const NotableFrames& frames);
 
 	/// Active joints of the tree: the size of every joint vector of the model.
 	virtual unsigned int numberOfJoints() const;
@@ -120,7 +120,8 @@ public:
 	JointsResult inverseKinematics(const Eigen::Isometry3d& goal, Eigen::VectorXd seed) const;
 	/// Linear velocity in mm/s, angular in rad/s; joint velocities of the main
 	/// chain's joints as a tree vector, zero for the other joints.
-	JointsResult inverseKinematicsVel(const Eigen::Vector3d& linearVelocity, const Eigen::Vector3d& angularVelocity, const Eigen::VectorXd& q) const;
+	JointsResult inverseKinematicsVel(
+		const Eigen::Vector3d& linearVelocity, const Eigen::Vector3d& angularVelocity, const Eigen::VectorXd& q) const;
 	/// velocity: a velocity per second as a pose (translation mm/s; rotation by the
 	/// angle travelled in one second about its axis).
 	JointsResult inverseKinematicsVel(const Eigen::Matrix4d& velocity, const Eigen::VectorXd& q) const;

@@ -6,8 +6,7 @@ namespace Robotics {
 RobotSegment::RobotSegment(RobotLink link, std::shared_ptr<const RobotJoint> joint)
 	: m_link(std::move(link))
 	, m_joint(std::move(joint))
-{
-}
+{}
 
 std::string RobotSegment::name() const
 {

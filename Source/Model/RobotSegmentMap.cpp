@@ -7,14 +7,16 @@ namespace Robotics {
 
 const std::function<std::shared_ptr<const RobotJoint>(const RobotSegmentMap::Entry&)> RobotSegmentMap::GetJoints =
 	[](const Entry& entry) { return entry.second->joint(); };
-const std::function<bool(const RobotSegmentMap::Entry&)> RobotSegmentMap::ActiveJoints =
-	[](const Entry& entry) { return entry.second->joint()->isActive(); };
-const std::function<bool(const RobotSegmentMap::Entry&)> RobotSegmentMap::GetLeafs = [](const Entry& entry) { return entry.second->isLeaf(); };
+const std::function<bool(const RobotSegmentMap::Entry&)> RobotSegmentMap::ActiveJoints = [](const Entry& entry) {
+	return entry.second->joint()->isActive();
+};
+const std::function<bool(const RobotSegmentMap::Entry&)> RobotSegmentMap::GetLeafs = [](const Entry& entry) {
+	return entry.second->isLeaf();
+};
 
 RobotSegmentMap::RobotSegmentMap(const RobotItemComparer& comparer)
 	: RobotItemMap(comparer)
-{
-}
+{}
 
 std::vector<std::shared_ptr<const RobotJoint>> RobotSegmentMap::joints(bool activeOnly) const
 {

@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
+#include "Source/Common/SimpleErrorMessage.h"
 #include "Source/Model/RobotChain.h"
 #include "Source/Model/RobotGroup.h"
 #include "Source/Model/RobotSegment.h"
 #include "Source/Model/RobotSolverKDL.h"
 #include "Source/Model/RobotTree.h"
 #include "Source/Model/RobotTreeKDL.h"
-#include "Source/Common/SimpleErrorMessage.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -31,8 +31,7 @@ SimpleErrorMessage missingArgument(const std::string& what)
 
 RobotSolver::RobotSolver(const RobotTree* tree)
 	: m_impl(std::make_unique<RobotSolverKDL>(kdlBackendOf(tree)))
-{
-}
+{}
 
 RobotSolver::~RobotSolver() = default;
 
@@ -43,17 +42,21 @@ PoseResult RobotSolver::segmentFk(const std::shared_ptr<const RobotSegment>& seg
 	return m_impl->segmentFk(segment->name(), q);
 }
 
-PosesResult RobotSolver::treeFk(const Eigen::VectorXd& q) const { return m_impl->treeFk(q); }
+PosesResult RobotSolver::treeFk(const Eigen::VectorXd& q) const
+{
+	return m_impl->treeFk(q);
+}
 
-JointsResult RobotSolver::groupIk(const std::shared_ptr<const RobotGroup>& group, const std::map<std::string, Eigen::Isometry3d>& targets,
-	const std::optional<Eigen::VectorXd>& seed) const
+JointsResult RobotSolver::groupIk(const std::shared_ptr<const RobotGroup>& group,
+	const std::map<std::string, Eigen::Isometry3d>& targets, const std::optional<Eigen::VectorXd>& seed) const
 {
 	if (!group)
 		return missingArgument("group");
 	return m_impl->groupIk(group->name(), targets, seed);
 }
 
-PoseResult RobotSolver::chainFkPos(const std::shared_ptr<const RobotChain>& chain, const Eigen::VectorXd& q, int segmentNumber) const
+PoseResult RobotSolver::chainFkPos(
+	const std::shared_ptr<const RobotChain>& chain, const Eigen::VectorXd& q, int segmentNumber) const
 {
 	if (!chain)
 		return missingArgument("chain");
@@ -68,7 +71,8 @@ JointsResult RobotSolver::chainIkPos(const std::shared_ptr<const RobotChain>& ch
 	return m_impl->chainIkPos(chain->boundsNames(), target, seed, std::nullopt);
 }
 
-JointsResult RobotSolver::chainIkVel(const std::shared_ptr<const RobotChain>& chain, const Twist6d& twist, const Eigen::VectorXd& q) const
+JointsResult RobotSolver::chainIkVel(
+	const std::shared_ptr<const RobotChain>& chain, const Twist6d& twist, const Eigen::VectorXd& q) const
 {
 	if (!chain)
 		return missingArgument("chain");
@@ -89,8 +93,8 @@ JointsResult RobotSolver::chainGravity(const std::shared_ptr<const RobotChain>& 
 	return m_impl->chainGravity(chain->boundsNames(), q);
 }
 
-JointsResult RobotSolver::chainCoriolis(const std::shared_ptr<const RobotChain>& chain, const Eigen::VectorXd& q,
-	const Eigen::VectorXd& qdot) const
+JointsResult RobotSolver::chainCoriolis(
+	const std::shared_ptr<const RobotChain>& chain, const Eigen::VectorXd& q, const Eigen::VectorXd& qdot) const
 {
 	if (!chain)
 		return missingArgument("chain");

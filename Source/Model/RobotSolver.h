@@ -60,7 +60,8 @@ public:
 	JointsResult chainIkVel(const std::shared_ptr<const RobotChain>& chain, const Twist6d& twist, const Eigen::VectorXd& q) const;
 	JacobianResult chainJac(const std::shared_ptr<const RobotChain>& chain, const Eigen::VectorXd& q);
 	JointsResult chainGravity(const std::shared_ptr<const RobotChain>& chain, const Eigen::VectorXd& q) const;
-	JointsResult chainCoriolis(const std::shared_ptr<const RobotChain>& chain, const Eigen::VectorXd& q, const Eigen::VectorXd& qdot) const;
+	JointsResult chainCoriolis(
+		const std::shared_ptr<const RobotChain>& chain, const Eigen::VectorXd& q, const Eigen::VectorXd& qdot) const;
 
 private:
 	std::unique_ptr<RobotSolverImpl> m_impl;

@@ -5,10 +5,10 @@
 #include "Host/Core/Log.h"
 #include "Host/Threading/ThreadPool.h"
 #include "Source/Common/ErrorException.h"
+#include "Source/Common/SimpleErrorMessage.h"
 #include "Source/Model/RobotChain.h"
 #include "Source/Model/RobotGroup.h"
 #include "Source/Model/RobotSolver.h"
-#include "Source/Common/SimpleErrorMessage.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -40,8 +40,7 @@ Result guarded(Operation&& operation)
 RobotSolverAsync::RobotSolverAsync(const RobotTree* tree)
 	: m_tree(tree)
 	, m_solver(std::make_unique<RobotSolver>(tree))
-{
-}
+{}
 
 RobotSolverAsync::~RobotSolverAsync()
 {
@@ -94,7 +93,8 @@ bool RobotSolverAsync::enqueue(Callback& callback, Task&& task)
 	return true;
 }
 
-void RobotSolverAsync::requestFk(const std::shared_ptr<const RobotGroup>&, FkCallback callback, const Eigen::VectorXd& jointPositions)
+void RobotSolverAsync::requestFk(
+	const std::shared_ptr<const RobotGroup>&, FkCallback callback, const Eigen::VectorXd& jointPositions)
 {
 	RobotSolver* solver = m_solver.get();
 	auto task = [solver, jointPositions] { return guarded<FkResult>([&] { return solver->treeFk(jointPositions); }); };
@@ -108,30 +108,35 @@ void RobotSolverAsync::requestIk(const std::shared_ptr<const RobotGroup>& group,
 	const std::map<std::string, Eigen::Isometry3d>& targets, const std::optional<Eigen::VectorXd>& seed)
 {
 	RobotSolver* solver = m_solver.get();
-	auto task = [solver, group, targets, seed] { return guarded<IkResult>([&] { return solver->groupIk(group, targets, seed); }); };
+	auto task = [solver, group, targets, seed] {
+		return guarded<IkResult>([&] { return solver->groupIk(group, targets, seed); });
+	};
 	if (enqueue(callback, std::move(task)))
 		return;
 	logError("RobotSolverAsync", "Call start before requesting an IK");
 	callback(SimpleErrorMessage("RobotSolverAsync: Call start before requesting an IK", __FILE__, __LINE__));
 }
 
-void RobotSolverAsync::requestIk(const std::shared_ptr<const RobotChain>& chain, IkCallback callback, const Eigen::Isometry3d& target,
-	const std::optional<Eigen::VectorXd>& seed)
+void RobotSolverAsync::requestIk(const std::shared_ptr<const RobotChain>& chain, IkCallback callback,
+	const Eigen::Isometry3d& target, const std::optional<Eigen::VectorXd>& seed)
 {
 	RobotSolver* solver = m_solver.get();
-	auto task = [solver, chain, target, seed] { return guarded<IkResult>([&] { return solver->chainIkPos(chain, target, seed); }); };
+	auto task = [solver, chain, target, seed] {
+		return guarded<IkResult>([&] { return solver->chainIkPos(chain, target, seed); });
+	};
 	if (enqueue(callback, std::move(task)))
 		return;
 	logError("RobotSolverAsync", "Call start before requesting an IK");
 	callback(SimpleErrorMessage("RobotSolverAsync: Call start before requesting an IK", __FILE__, __LINE__));
 }
 
-std::future<RobotSolverAsync::FkResult> RobotSolverAsync::requestFk(const std::shared_ptr<const RobotGroup>& group,
-	const Eigen::VectorXd& jointPositions)
+std::future<RobotSolverAsync::FkResult> RobotSolverAsync::requestFk(
+	const std::shared_ptr<const RobotGroup>& group, const Eigen::VectorXd& jointPositions)
 {
 	auto promise = std::make_shared<std::promise<FkResult>>();
 	auto future = promise->get_future();
-	requestFk(group, [promise](const FkResult& result) { promise->set_value(result); }, jointPositions);
+	requestFk(
+		group, [promise](const FkResult& result) { promise->set_value(result); }, jointPositions);
 	return future;
 }
 
@@ -140,7 +145,8 @@ std::future<RobotSolverAsync::IkResult> RobotSolverAsync::requestIk(const std::s
 {
 	auto promise = std::make_shared<std::promise<IkResult>>();
 	auto future = promise->get_future();
-	requestIk(group, [promise](const IkResult& result) { promise->set_value(result); }, targets, seed);
+	requestIk(
+		group, [promise](const IkResult& result) { promise->set_value(result); }, targets, seed);
 	return future;
 }
 

@@ -61,16 +61,16 @@ public:
 	/// Poses of every segment of the tree; the group does not narrow the request.
 	void requestFk(const std::shared_ptr<const RobotGroup>& group, FkCallback callback, const Eigen::VectorXd& jointPositions);
 	/// Targets: endpoint segment name -> wanted pose in the tree's root frame.
-	void requestIk(const std::shared_ptr<const RobotGroup>& group, IkCallback callback, const std::map<std::string, Eigen::Isometry3d>& targets,
-		const std::optional<Eigen::VectorXd>& seed);
+	void requestIk(const std::shared_ptr<const RobotGroup>& group, IkCallback callback,
+		const std::map<std::string, Eigen::Isometry3d>& targets, const std::optional<Eigen::VectorXd>& seed);
 	/// Target: tip pose in the chain's base frame.
 	void requestIk(const std::shared_ptr<const RobotChain>& chain, IkCallback callback, const Eigen::Isometry3d& target,
 		const std::optional<Eigen::VectorXd>& seed);
 
 	/// The same requests answered through a future.
 	std::future<FkResult> requestFk(const std::shared_ptr<const RobotGroup>& group, const Eigen::VectorXd& jointPositions);
-	std::future<IkResult> requestIk(const std::shared_ptr<const RobotGroup>& group, const std::map<std::string, Eigen::Isometry3d>& targets,
-		const std::optional<Eigen::VectorXd>& seed);
+	std::future<IkResult> requestIk(const std::shared_ptr<const RobotGroup>& group,
+		const std::map<std::string, Eigen::Isometry3d>& targets, const std::optional<Eigen::VectorXd>& seed);
 
 private:
 	/// Queues the task with its callback; false when stopped.

@@ -5,8 +5,7 @@ namespace Robotics {
 
 RobotSolverImpl::RobotSolverImpl(const RobotTreeImpl* tree)
 	: m_tree(tree)
-{
-}
+{}
 
 RobotSolverImpl::~RobotSolverImpl() = default;
 

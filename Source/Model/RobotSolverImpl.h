@@ -49,8 +49,8 @@ public:
 		const std::optional<Eigen::VectorXd>& seed) const = 0;
 	virtual PoseResult chainFkPos(const ChainBounds& chain, const Eigen::VectorXd& q, int segmentNumber) const = 0;
 	/// Without tolerances the backend's default rule applies.
-	virtual JointsResult chainIkPos(const ChainBounds& chain, const Eigen::Isometry3d& target, const std::optional<Eigen::VectorXd>& seed,
-		const std::optional<Twist6d>& tolerances) const = 0;
+	virtual JointsResult chainIkPos(const ChainBounds& chain, const Eigen::Isometry3d& target,
+		const std::optional<Eigen::VectorXd>& seed, const std::optional<Twist6d>& tolerances) const = 0;
 	virtual JointsResult chainIkVel(const ChainBounds& chain, const Twist6d& twist, const Eigen::VectorXd& q) const = 0;
 	virtual JacobianResult chainJac(const ChainBounds& chain, const Eigen::VectorXd& q) = 0;
 	virtual JointsResult chainCoriolis(const ChainBounds& chain, const Eigen::VectorXd& q, const Eigen::VectorXd& qdot) const = 0;

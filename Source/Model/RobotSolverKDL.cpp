@@ -9,14 +9,19 @@ namespace Robotics {
 RobotSolverKDL::RobotSolverKDL(const RobotTreeKDL* tree)
 	: RobotSolverImpl(tree)
 	, m_impl(std::make_unique<Impl>(tree))
-{
-}
+{}
 
 RobotSolverKDL::~RobotSolverKDL() = default;
 
-PoseResult RobotSolverKDL::segmentFk(const std::string& segment, const Eigen::VectorXd& q) const { return m_impl->segmentFk(segment, q); }
+PoseResult RobotSolverKDL::segmentFk(const std::string& segment, const Eigen::VectorXd& q) const
+{
+	return m_impl->segmentFk(segment, q);
+}
 
-PosesResult RobotSolverKDL::treeFk(const Eigen::VectorXd& q) const { return m_impl->treeFk(q); }
+PosesResult RobotSolverKDL::treeFk(const Eigen::VectorXd& q) const
+{
+	return m_impl->treeFk(q);
+}
 
 JointsResult RobotSolverKDL::groupIk(const std::string& group, const std::map<std::string, Eigen::Isometry3d>& targets,
 	const std::optional<Eigen::VectorXd>& seed) const
@@ -29,8 +34,8 @@ PoseResult RobotSolverKDL::chainFkPos(const ChainBounds& chain, const Eigen::Vec
 	return m_impl->chainFkPos(chain, q, segmentNumber);
 }
 
-JointsResult RobotSolverKDL::chainIkPos(const ChainBounds& chain, const Eigen::Isometry3d& target, const std::optional<Eigen::VectorXd>& seed,
-	const std::optional<Twist6d>& tolerances) const
+JointsResult RobotSolverKDL::chainIkPos(const ChainBounds& chain, const Eigen::Isometry3d& target,
+	const std::optional<Eigen::VectorXd>& seed, const std::optional<Twist6d>& tolerances) const
 {
 	return m_impl->chainIkPos(chain, target, seed, tolerances);
 }
@@ -40,14 +45,20 @@ JointsResult RobotSolverKDL::chainIkVel(const ChainBounds& chain, const Twist6d&
 	return m_impl->chainIkVel(chain, twist, q);
 }
 
-JacobianResult RobotSolverKDL::chainJac(const ChainBounds& chain, const Eigen::VectorXd& q) { return m_impl->chainJac(chain, q); }
+JacobianResult RobotSolverKDL::chainJac(const ChainBounds& chain, const Eigen::VectorXd& q)
+{
+	return m_impl->chainJac(chain, q);
+}
 
 JointsResult RobotSolverKDL::chainCoriolis(const ChainBounds& chain, const Eigen::VectorXd& q, const Eigen::VectorXd& qdot) const
 {
 	return m_impl->chainCoriolis(chain, q, qdot);
 }
 
-JointsResult RobotSolverKDL::chainGravity(const ChainBounds& chain, const Eigen::VectorXd& q) const { return m_impl->chainGravity(chain, q); }
+JointsResult RobotSolverKDL::chainGravity(const ChainBounds& chain, const Eigen::VectorXd& q) const
+{
+	return m_impl->chainGravity(chain, q);
+}
 
 }  // namespace Robotics
 }  // namespace Kestrova

@@ -4,9 +4,9 @@
 
 #include "Host/Core/Log.h"
 #include "Source/Common/Common.h"
+#include "Source/Common/SimpleErrorMessage.h"
 #include "Source/Model/RobotGroup.h"
 #include "Source/Model/RobotTreeKDL.h"
-#include "Source/Common/SimpleErrorMessage.h"
 #include "Support/kdl_conversions/KdlConversions.h"
 
 namespace Kestrova {
@@ -92,12 +92,13 @@ std::unique_ptr<RobotSolverKDL::Impl::GroupSolverSet> RobotSolverKDL::Impl::buil
 
 	set->fk = std::make_unique<KDL::TreeFkSolverPos_recursive>(set->subTree);
 	set->velocityIk = std::make_unique<KDL::TreeIkSolverVel_wdls>(set->subTree, endpoints);
-	set->positionIk = std::make_unique<KDL::TreeIkSolverPos_NR_JL>(set->subTree, endpoints, lower, upper, *set->fk, *set->velocityIk,
-		kGroupIkMaxIterations, kGroupIkEpsilon);
+	set->positionIk = std::make_unique<KDL::TreeIkSolverPos_NR_JL>(
+		set->subTree, endpoints, lower, upper, *set->fk, *set->velocityIk, kGroupIkMaxIterations, kGroupIkEpsilon);
 	return set;
 }
 
-Utils::Expected<RobotSolverKDL::Impl::GroupSolverSet*, ErrorFrontEnd> RobotSolverKDL::Impl::getGroupSolvers(const std::string& name)
+Utils::Expected<RobotSolverKDL::Impl::GroupSolverSet*, ErrorFrontEnd> RobotSolverKDL::Impl::getGroupSolvers(
+	const std::string& name)
 {
 	{
 		std::lock_guard<std::mutex> lock(m_groupCacheMutex);
@@ -118,8 +119,8 @@ Utils::Expected<RobotSolverKDL::Impl::GroupSolverSet*, ErrorFrontEnd> RobotSolve
 	return m_groupCache.emplace(name, std::move(set)).first->second.get();
 }
 
-JointsResult RobotSolverKDL::Impl::groupIk(const std::string& group, const std::map<std::string, Eigen::Isometry3d>& targets,
-	const std::optional<Eigen::VectorXd>& seed)
+JointsResult RobotSolverKDL::Impl::groupIk(
+	const std::string& group, const std::map<std::string, Eigen::Isometry3d>& targets, const std::optional<Eigen::VectorXd>& seed)
 {
 	auto found = getGroupSolvers(group);
 	if (!found)
@@ -129,8 +130,8 @@ JointsResult RobotSolverKDL::Impl::groupIk(const std::string& group, const std::
 	const Eigen::VectorXd treeSeed = seed ? *seed : m_treeLowerLimits;
 	if (treeSeed.size() != m_treeLowerLimits.size())
 	{
-		return SimpleErrorMessage("RobotSolverKDL: The seed has " + std::to_string(treeSeed.size()) + " values but the robot has " +
-									  std::to_string(m_treeLowerLimits.size()) + " active joints",
+		return SimpleErrorMessage("RobotSolverKDL: The seed has " + std::to_string(treeSeed.size()) +
+				" values but the robot has " + std::to_string(m_treeLowerLimits.size()) + " active joints",
 			__FILE__, __LINE__);
 	}
 

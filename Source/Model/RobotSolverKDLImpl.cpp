@@ -6,9 +6,9 @@
 #include "Source/Common/Common.h"
 #include "Source/Common/ErrorKDL.h"
 #include "Source/Common/ErrorTracIK.h"
+#include "Source/Common/SimpleErrorMessage.h"
 #include "Source/Model/RobotChain.h"
 #include "Source/Model/RobotTreeKDL.h"
-#include "Source/Common/SimpleErrorMessage.h"
 #include "Support/kdl_conversions/KdlConversions.h"
 
 namespace Kestrova {
@@ -25,7 +25,10 @@ constexpr int kVelocityIkMaxIterations = 150;
 constexpr unsigned int kJointsForFullPose = 6;
 constexpr double kShortChainAngularTolerance = 0.01;
 
-std::string describe(const ChainBounds& chain) { return chain.first + " -> " + chain.second; }
+std::string describe(const ChainBounds& chain)
+{
+	return chain.first + " -> " + chain.second;
+}
 
 SimpleErrorMessage invalidChain(const ChainBounds& chain)
 {
@@ -34,8 +37,8 @@ SimpleErrorMessage invalidChain(const ChainBounds& chain)
 
 SimpleErrorMessage noDynamicsSolver(const ChainBounds& chain)
 {
-	return SimpleErrorMessage("RobotSolverKDL: No dynamics solver for the chain " + describe(chain) +
-								  ": gravity and Coriolis terms are not available",
+	return SimpleErrorMessage(
+		"RobotSolverKDL: No dynamics solver for the chain " + describe(chain) + ": gravity and Coriolis terms are not available",
 		__FILE__, __LINE__);
 }
 
@@ -103,8 +106,8 @@ RobotSolverKDL::Impl::ChainSolverSet* RobotSolverKDL::Impl::getChainSolvers(cons
 		set->upper(i) = upper;
 	}
 	set->chain = *kdlChain;
-	set->positionIk = std::make_unique<TRAC_IK::TRAC_IK>(set->chain, set->lower, set->upper, kPositionIkMaxTime, kPositionIkEpsilon,
-		TRAC_IK::Speed);
+	set->positionIk = std::make_unique<TRAC_IK::TRAC_IK>(
+		set->chain, set->lower, set->upper, kPositionIkMaxTime, kPositionIkEpsilon, TRAC_IK::Speed);
 	set->velocityIk = std::make_unique<KDL::ChainIkSolverVel_wdls>(set->chain, kVelocityIkEpsilon, kVelocityIkMaxIterations);
 	set->fk = std::make_unique<KDL::ChainFkSolverPos_recursive>(set->chain);
 	set->jacobian = std::make_unique<KDL::ChainJntToJacSolver>(set->chain);
@@ -213,7 +216,7 @@ JointsResult RobotSolverKDL::Impl::chainIkPos(const ChainBounds& chain, const Ei
 	if (seed && seed->size() != static_cast<Eigen::Index>(set->activeJoints))
 	{
 		return SimpleErrorMessage("RobotSolverKDL: The seed has " + std::to_string(seed->size()) + " values but the chain " +
-									  describe(chain) + " has " + std::to_string(set->activeJoints) + " active joints",
+				describe(chain) + " has " + std::to_string(set->activeJoints) + " active joints",
 			__FILE__, __LINE__);
 	}
 

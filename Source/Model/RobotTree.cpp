@@ -7,8 +7,7 @@ namespace Robotics {
 
 RobotTree::RobotTree(const std::string& urdfText, const std::string& srdfText)
 	: m_impl(std::make_unique<RobotTreeKDL>(urdfText, srdfText))
-{
-}
+{}
 
 RobotTree::~RobotTree() = default;
 

@@ -31,7 +31,8 @@ public:
 	RobotTreeImpl& operator=(const RobotTreeImpl&) = delete;
 
 	/// The chain from the first name (base segment) to the second (tip segment).
-	virtual std::optional<std::shared_ptr<const RobotChain>> getChain(const std::pair<std::string, std::string>& baseAndTip) const = 0;
+	virtual std::optional<std::shared_ptr<const RobotChain>> getChain(
+		const std::pair<std::string, std::string>& baseAndTip) const = 0;
 	/// Every segment, in tree pre-order.
 	virtual const RobotSegmentMap& getSegments() const = 0;
 	/// Every planning group that could be built, in SRDF order.

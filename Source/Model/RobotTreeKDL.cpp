@@ -137,7 +137,8 @@ std::vector<const srdf::Model::Group*> RobotTreeKDL::subgroupsFirst() const
 	return order;
 }
 
-std::optional<std::shared_ptr<const RobotChain>> RobotTreeKDL::getChain(const std::pair<std::string, std::string>& baseAndTip) const
+std::optional<std::shared_ptr<const RobotChain>> RobotTreeKDL::getChain(
+	const std::pair<std::string, std::string>& baseAndTip) const
 {
 	const auto kdlChain = getKDLChain(baseAndTip.first, baseAndTip.second);
 	if (!kdlChain)
@@ -197,13 +198,9 @@ std::pair<double, double> RobotTreeKDL::jointLimits(const std::string& jointName
 			const double scale = joint->type == urdf::Joint::PRISMATIC ? 1000.0 : 1.0;
 			return {joint->limits->lower * scale, joint->limits->upper * scale};
 		}
-		case urdf::Joint::CONTINUOUS:
-			return {-boost::math::constants::pi<double>(), boost::math::constants::pi<double>()};
-		case urdf::Joint::FIXED:
-			return {0.0, 0.0};
-		default:
-			logDebug(jointLimitsCategory, "Unsupported joint type");
-			return {0.0, 0.0};
+		case urdf::Joint::CONTINUOUS: return {-boost::math::constants::pi<double>(), boost::math::constants::pi<double>()};
+		case urdf::Joint::FIXED: return {0.0, 0.0};
+		default: logDebug(jointLimitsCategory, "Unsupported joint type"); return {0.0, 0.0};
 	}
 }
 
@@ -214,13 +211,11 @@ RobotJoint::Type RobotTreeKDL::jointType(const KDL::Joint& joint) const
 		case KDL::Joint::RotAxis:
 		case KDL::Joint::RotX:
 		case KDL::Joint::RotY:
-		case KDL::Joint::RotZ:
-			return RobotJoint::Type::Revolute;
+		case KDL::Joint::RotZ: return RobotJoint::Type::Revolute;
 		case KDL::Joint::TransAxis:
 		case KDL::Joint::TransX:
 		case KDL::Joint::TransY:
-		case KDL::Joint::TransZ:
-			return RobotJoint::Type::Prismatic;
+		case KDL::Joint::TransZ: return RobotJoint::Type::Prismatic;
 		case KDL::Joint::Fixed:
 		{
 			const auto urdfJoint = urdf().getJoint(joint.getName());
@@ -247,8 +242,8 @@ std::shared_ptr<const RobotJoint> RobotTreeKDL::kdlToRobotJoint(const KDL::Joint
 {
 	const std::string name = joint.getName();
 	const auto& passiveJoints = srdf().getPassiveJoints();
-	const bool passive =
-		std::any_of(passiveJoints.begin(), passiveJoints.end(), [&name](const auto& passiveJoint) { return passiveJoint.name_ == name; });
+	const bool passive = std::any_of(
+		passiveJoints.begin(), passiveJoints.end(), [&name](const auto& passiveJoint) { return passiveJoint.name_ == name; });
 
 	std::optional<std::string> mimics;
 	const auto urdfJoint = urdf().getJoint(name);
@@ -260,16 +255,19 @@ std::shared_ptr<const RobotJoint> RobotTreeKDL::kdlToRobotJoint(const KDL::Joint
 	const bool isRoot = segment == m_tree->getRootSegment()->first;
 	const std::string parent = isRoot ? segment : GetTreeElementParent(element)->first;
 
-	return std::make_shared<const RobotJoint>(name, segment, parent, jointType(joint), jointLimits(name), passive, std::move(mimics));
+	return std::make_shared<const RobotJoint>(
+		name, segment, parent, jointType(joint), jointLimits(name), passive, std::move(mimics));
 }
 
-std::shared_ptr<const RobotSegment> RobotTreeKDL::kdlToRobotSegment(const RobotSegmentMap& madeSoFar, const KDL::TreeElement& element) const
+std::shared_ptr<const RobotSegment> RobotTreeKDL::kdlToRobotSegment(
+	const RobotSegmentMap& madeSoFar, const KDL::TreeElement& element) const
 {
 	std::vector<std::shared_ptr<const RobotSegment>> children;
 	for (const auto& child : GetTreeElementChildren(element))
 		children.push_back(madeSoFar.at(child->first));
 	const KDL::Segment& segment = GetTreeElementSegment(element);
-	return std::make_shared<const RobotSegment>(RobotLink(segment.getName(), children), kdlToRobotJoint(segment.getJoint(), element));
+	return std::make_shared<const RobotSegment>(
+		RobotLink(segment.getName(), children), kdlToRobotJoint(segment.getJoint(), element));
 }
 
 std::shared_ptr<const RobotChain> RobotTreeKDL::kdlToRobotChain(const KDL::Chain& chain, const std::string& base) const
@@ -306,8 +304,8 @@ RobotItemMap<std::shared_ptr<const RobotGroupState>> RobotTreeKDL::groupStates(c
 }
 
 template <typename Item, typename Result>
-std::optional<std::vector<Result>> RobotTreeKDL::getIfAllValid(const std::vector<Item>& items,
-	const std::function<std::optional<Result>(const Item&)>& function)
+std::optional<std::vector<Result>> RobotTreeKDL::getIfAllValid(
+	const std::vector<Item>& items, const std::function<std::optional<Result>(const Item&)>& function)
 {
 	std::vector<std::optional<Result>> results;
 	results.reserve(items.size());
@@ -326,8 +324,8 @@ std::optional<std::vector<Result>> RobotTreeKDL::getIfAllValid(const std::vector
 }
 
 template <typename Result>
-std::optional<std::map<std::string, Result>> RobotTreeKDL::getIfAllValidMap(const std::vector<std::string>& names,
-	const std::function<std::optional<Result>(const std::string&)>& function)
+std::optional<std::map<std::string, Result>> RobotTreeKDL::getIfAllValidMap(
+	const std::vector<std::string>& names, const std::function<std::optional<Result>(const std::string&)>& function)
 {
 	const auto results = getIfAllValid(names, function);
 	if (!results)
@@ -338,8 +336,8 @@ std::optional<std::map<std::string, Result>> RobotTreeKDL::getIfAllValidMap(cons
 	return byName;
 }
 
-std::optional<std::shared_ptr<const RobotGroup>> RobotTreeKDL::constructGroupsRec(const srdf::Model::Group& group,
-	std::set<std::string>& inProgress, const std::set<std::string>& failed)
+std::optional<std::shared_ptr<const RobotGroup>> RobotTreeKDL::constructGroupsRec(
+	const srdf::Model::Group& group, std::set<std::string>& inProgress, const std::set<std::string>& failed)
 {
 	if (const auto built = m_groups->item(group.name_))
 		return built;
@@ -407,13 +405,14 @@ std::optional<std::shared_ptr<const RobotGroup>> RobotTreeKDL::constructGroupsRe
 	{
 		if (endEffector.component_group_ == group.name_)
 		{
-			endEffectors.insert(
-				{endEffector.name_, std::make_shared<const RobotEndEffector>(endEffector.name_, endEffector.component_group_, endEffector.parent_link_)});
+			endEffectors.insert({endEffector.name_,
+				std::make_shared<const RobotEndEffector>(
+					endEffector.name_, endEffector.component_group_, endEffector.parent_link_)});
 		}
 	}
 
-	auto made = std::make_shared<const RobotGroup>(group.name_, std::move(segments), *chains, std::move(subgroups), groupStates(group.name_),
-		endEffectors.empty() ? std::nullopt : std::make_optional(std::move(endEffectors)));
+	auto made = std::make_shared<const RobotGroup>(group.name_, std::move(segments), *chains, std::move(subgroups),
+		groupStates(group.name_), endEffectors.empty() ? std::nullopt : std::make_optional(std::move(endEffectors)));
 	m_groups->insert({group.name_, made});
 	return made;
 }

@@ -35,7 +35,8 @@ public:
 	RobotTreeKDL(const std::string& urdfText, const std::string& srdfText);
 	~RobotTreeKDL() override;
 
-	std::optional<std::shared_ptr<const RobotChain>> getChain(const std::pair<std::string, std::string>& baseAndTip) const override;
+	std::optional<std::shared_ptr<const RobotChain>> getChain(
+		const std::pair<std::string, std::string>& baseAndTip) const override;
 	const RobotSegmentMap& getSegments() const override;
 	const RobotItemMap<std::shared_ptr<const RobotGroup>>& getGroups() const override;
 
@@ -58,14 +59,15 @@ private:
 	using GroupMap = RobotItemMap<std::shared_ptr<const RobotGroup>>;
 
 	std::shared_ptr<const RobotJoint> kdlToRobotJoint(const KDL::Joint& joint, const KDL::TreeElement& element) const;
-	std::shared_ptr<const RobotSegment> kdlToRobotSegment(const RobotSegmentMap& madeSoFar, const KDL::TreeElement& element) const;
+	std::shared_ptr<const RobotSegment> kdlToRobotSegment(
+		const RobotSegmentMap& madeSoFar, const KDL::TreeElement& element) const;
 	std::shared_ptr<const RobotChain> kdlToRobotChain(const KDL::Chain& chain, const std::string& base) const;
 	RobotItemMap<std::shared_ptr<const RobotGroupState>> groupStates(const std::string& groupName) const;
 	/// inProgress holds the groups whose construction is under way, so that a
 	/// subgroup cycle leaves the groups on it out instead of recursing forever;
 	/// failed holds the groups already found unbuildable, which are not tried again.
-	std::optional<std::shared_ptr<const RobotGroup>> constructGroupsRec(const srdf::Model::Group& group, std::set<std::string>& inProgress,
-		const std::set<std::string>& failed);
+	std::optional<std::shared_ptr<const RobotGroup>> constructGroupsRec(
+		const srdf::Model::Group& group, std::set<std::string>& inProgress, const std::set<std::string>& failed);
 	/// The SRDF groups, each after all of its subgroups: built in this order, a
 	/// group finds its subgroups already decided and nesting depth costs no stack.
 	std::vector<const srdf::Model::Group*> subgroupsFirst() const;
@@ -77,12 +79,12 @@ private:
 
 	/// All results in item order when every item gives one; each item is tried.
 	template <typename Item, typename Result>
-	static std::optional<std::vector<Result>> getIfAllValid(const std::vector<Item>& items,
-		const std::function<std::optional<Result>(const Item&)>& function);
+	static std::optional<std::vector<Result>> getIfAllValid(
+		const std::vector<Item>& items, const std::function<std::optional<Result>(const Item&)>& function);
 	/// getIfAllValid keyed by name in plain name order; the first result of a repeated name wins.
 	template <typename Result>
-	static std::optional<std::map<std::string, Result>> getIfAllValidMap(const std::vector<std::string>& names,
-		const std::function<std::optional<Result>(const std::string&)>& function);
+	static std::optional<std::map<std::string, Result>> getIfAllValidMap(
+		const std::vector<std::string>& names, const std::function<std::optional<Result>(const std::string&)>& function);
 
 	std::unique_ptr<KDL::Tree> m_tree;
 	std::unique_ptr<RobotSegmentMap> m_segments;

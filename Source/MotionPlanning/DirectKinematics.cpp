@@ -65,16 +65,16 @@ struct DirectKinematics::Impl
 		}
 		if (q.size() != static_cast<Eigen::Index>(joints.rows()))
 		{
-			logError("Failed to compute direct DirectKinematics: the chain " + baseLink + "->" + tipLink + " has "
-				+ std::to_string(joints.rows()) + " joints, the joint vector " + std::to_string(q.size()) + " values");
+			logError("Failed to compute direct DirectKinematics: the chain " + baseLink + "->" + tipLink + " has " +
+				std::to_string(joints.rows()) + " joints, the joint vector " + std::to_string(q.size()) + " values");
 			return false;
 		}
 		joints.data = q;
 		KDL::Frame frame;
 		if (const int r = positionSolver->JntToCart(joints, frame, -1); r != 0)
 		{
-			logError("Failed to compute direct DirectKinematics with error " + std::to_string(r) + " ("
-				+ positionSolver->strError(r) + ")");
+			logError("Failed to compute direct DirectKinematics with error " + std::to_string(r) + " (" +
+				positionSolver->strError(r) + ")");
 			return false;
 		}
 		double m[16];
@@ -93,8 +93,8 @@ struct DirectKinematics::Impl
 	{
 		if (const int r = jacobianSolver->JntToJac(joints, jacobian, -1); r != 0)
 		{
-			logError("Failed to compute differential direct DirectKinematics with error " + std::to_string(r) + " ("
-				+ jacobianSolver->strError(r) + ")");
+			logError("Failed to compute differential direct DirectKinematics with error " + std::to_string(r) + " (" +
+				jacobianSolver->strError(r) + ")");
 			return false;
 		}
 		J = jacobian.data;
@@ -120,8 +120,7 @@ DirectKinematics::DirectKinematics(const std::string& urdf, const std::string& b
 
 DirectKinematics::DirectKinematics(const DirectKinematics& other)
 	: DirectKinematics(other.impl->urdf, other.impl->baseLink, other.impl->tipLink)
-{
-}
+{}
 
 DirectKinematics::~DirectKinematics() = default;
 
@@ -144,8 +143,7 @@ bool DirectKinematics::valueAndDifferentialDenseImpl(
 PolynomialDirectKinematics::PolynomialDirectKinematics(const std::string& urdf, const std::string& baseLink,
 	const std::string& tipLink, std::uint64_t numberOfIntervals, std::uint64_t nglp)
 	: PolynomialLift(std::make_unique<DirectKinematics>(urdf, baseLink, tipLink), numberOfIntervals, nglp)
-{
-}
+{}
 
 PolynomialDirectKinematics::~PolynomialDirectKinematics() = default;
 

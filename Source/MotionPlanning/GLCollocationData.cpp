@@ -28,8 +28,7 @@ double GLCollocationData::lagrangePolynomialEvaluation(const StridedValues& valu
 	return computeLagrangePolynomialEvaluation(points, values, barycentricWeights, t);
 }
 
-double GLCollocationData::lagrangePolynomialDerivativeEvaluation(
-	const StridedValues& values, double t) const
+double GLCollocationData::lagrangePolynomialDerivativeEvaluation(const StridedValues& values, double t) const
 {
 	return computeLagrangePolynomialDerivativeEvaluation(points, values, barycentricWeights, t);
 }

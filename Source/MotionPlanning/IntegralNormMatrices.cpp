@@ -105,8 +105,10 @@ bool fillIntegralNormMatrixTlp(
 		logError("Mismatch in norm matrix size.");
 		return false;
 	}
-	const bool complete = fillBlocks(partition, nglp, dim, weight.has_value(), matrix,
-		[&](double length, double w, Eigen::Index r, Eigen::Index s) { return length * w * 0.5 * (weight ? (*weight)(r, s) : 1.0); });
+	const bool complete = fillBlocks(
+		partition, nglp, dim, weight.has_value(), matrix, [&](double length, double w, Eigen::Index r, Eigen::Index s) {
+			return length * w * 0.5 * (weight ? (*weight)(r, s) : 1.0);
+		});
 	if (!complete)
 	{
 		logError("The matrix lacks entries of the integral-norm pattern");
@@ -142,14 +144,14 @@ std::optional<SparseMatrix> getIntegralNormMatrix(std::uint64_t count, std::uint
 		IntervalPartitionXd(0.0, 2.0 * static_cast<double>(count), static_cast<int>(count)), nglp, dim, weight);
 }
 
-std::optional<SparseMatrix> getIntegralNormMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp,
-	std::uint64_t dim, const Eigen::Ref<const Eigen::VectorXd>& values, const NormWeightCallback& weight)
+std::optional<SparseMatrix> getIntegralNormMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim,
+	const Eigen::Ref<const Eigen::VectorXd>& values, const NormWeightCallback& weight)
 {
 	const Eigen::Index n = valueCount(partition, nglp, dim);
 	if (values.size() != n)
 	{
-		logError("The value vector has " + std::to_string(values.size()) + " entries instead of " + std::to_string(n)
-			+ " for the integral-norm matrix");
+		logError("The value vector has " + std::to_string(values.size()) + " entries instead of " + std::to_string(n) +
+			" for the integral-norm matrix");
 		return std::nullopt;
 	}
 	const auto d = static_cast<Eigen::Index>(dim);

@@ -29,8 +29,8 @@ using NormWeightCallback =
 
 /// Rewrites M's coefficients into a matrix that holds M's pattern. False, the
 /// matrix unchanged, when it is not N x N or the weight is not d x d.
-bool fillIntegralNormMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim,
-	SparseMatrixRef matrix, NormWeight weight = std::nullopt);
+bool fillIntegralNormMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, SparseMatrixRef matrix,
+	NormWeight weight = std::nullopt);
 /// M, or nothing (logged) when the weight is not d x d.
 std::optional<SparseMatrix> getIntegralNormMatrix(
 	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, NormWeight weight = std::nullopt);
@@ -39,8 +39,8 @@ std::optional<SparseMatrix> getIntegralNormMatrix(
 	std::uint64_t count, std::uint64_t nglp, std::uint64_t dim, NormWeight weight = std::nullopt);
 /// M with a weight computed per collocation point from that point's d values
 /// (the stretch of the value vector at b); nothing when the callback gives up.
-std::optional<SparseMatrix> getIntegralNormMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp,
-	std::uint64_t dim, const Eigen::Ref<const Eigen::VectorXd>& values, const NormWeightCallback& weight);
+std::optional<SparseMatrix> getIntegralNormMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim,
+	const Eigen::Ref<const Eigen::VectorXd>& values, const NormWeightCallback& weight);
 /// The inverse of M; the weight must be symmetric positive definite. Nothing
 /// (logged) when the weight is not d x d or cannot be factorised.
 std::optional<SparseMatrix> getIntegralNormInverseMatrix(

@@ -24,8 +24,7 @@ Interval::Interval(double start, double length)
 
 Interval::Interval(const std::pair<double, double>& startAndLength)
 	: Interval(startAndLength.first, startAndLength.second)
-{
-}
+{}
 
 bool Interval::isApprox(const Interval& other, double tolerance) const
 {

@@ -44,8 +44,7 @@ IntervalPartitionXd::IntervalPartitionXd(double start, Eigen::VectorXd lengthVal
 
 IntervalPartitionXd::IntervalPartitionXd(const Interval& interval, int n)
 	: IntervalPartitionXd(interval.leftLimit(), interval.length(), n)
-{
-}
+{}
 
 IntervalPartitionXd::IntervalPartitionXd(const IntervalPartitionXd& other)
 	: domain(other.domain)

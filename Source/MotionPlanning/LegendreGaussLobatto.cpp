@@ -162,8 +162,8 @@ RowMajorMatrix computeDerivativeMatrix(const Eigen::Ref<const Eigen::VectorXd>& 
 	return D;
 }
 
-double computeLagrangePolynomialEvaluation(const Eigen::Ref<const Eigen::VectorXd>& x,
-	const StridedValues& f, const Eigen::Ref<const Eigen::VectorXd>& w, double t)
+double computeLagrangePolynomialEvaluation(
+	const Eigen::Ref<const Eigen::VectorXd>& x, const StridedValues& f, const Eigen::Ref<const Eigen::VectorXd>& w, double t)
 {
 	double numerator = 0.0;
 	double denominator = 0.0;
@@ -180,8 +180,8 @@ double computeLagrangePolynomialEvaluation(const Eigen::Ref<const Eigen::VectorX
 	return numerator / denominator;
 }
 
-double computeLagrangePolynomialDerivativeEvaluation(const Eigen::Ref<const Eigen::VectorXd>& x,
-	const StridedValues& f, const Eigen::Ref<const Eigen::VectorXd>& w, double t)
+double computeLagrangePolynomialDerivativeEvaluation(
+	const Eigen::Ref<const Eigen::VectorXd>& x, const StridedValues& f, const Eigen::Ref<const Eigen::VectorXd>& w, double t)
 {
 	Eigen::Index node = -1;
 	for (Eigen::Index i = 0; i < x.size(); ++i)

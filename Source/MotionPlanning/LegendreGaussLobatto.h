@@ -30,11 +30,11 @@ RowMajorMatrix computeDerivativeMatrix(const Eigen::Ref<const Eigen::VectorXd>& 
 RowMajorMatrix computeDerivativeMatrix(const Eigen::Ref<const Eigen::VectorXd>& x, std::size_t m);
 
 /// The interpolant of the node values f at t (second barycentric form).
-double computeLagrangePolynomialEvaluation(const Eigen::Ref<const Eigen::VectorXd>& x,
-	const StridedValues& f, const Eigen::Ref<const Eigen::VectorXd>& w, double t);
+double computeLagrangePolynomialEvaluation(
+	const Eigen::Ref<const Eigen::VectorXd>& x, const StridedValues& f, const Eigen::Ref<const Eigen::VectorXd>& w, double t);
 /// The derivative of that interpolant at t.
-double computeLagrangePolynomialDerivativeEvaluation(const Eigen::Ref<const Eigen::VectorXd>& x,
-	const StridedValues& f, const Eigen::Ref<const Eigen::VectorXd>& w, double t);
+double computeLagrangePolynomialDerivativeEvaluation(
+	const Eigen::Ref<const Eigen::VectorXd>& x, const StridedValues& f, const Eigen::Ref<const Eigen::VectorXd>& w, double t);
 
 /// 1 + the quadrature, on n+1 nodes, of the polynomial whose roots are the n nodes.
 double computeLegendreGaussLobattoPointsErrorTerm(std::size_t n);

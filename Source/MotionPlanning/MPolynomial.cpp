@@ -4,13 +4,11 @@ namespace Kestrova::Robotics::MotionPlanning {
 
 MPolynomial<double>::MPolynomial(std::size_t nIntervals, std::size_t nglp)
 	: Polynomial(nIntervals, nglp, 1)
-{
-}
+{}
 
 MPolynomial<double>::MPolynomial(const IntervalPartitionXd& partition, std::size_t nglp)
 	: Polynomial(partition, nglp, 1)
-{
-}
+{}
 
 std::optional<std::reference_wrapper<const double>> MPolynomial<double>::point(std::size_t p) const
 {

@@ -9,8 +9,7 @@ MPolynomial<Eigen::Isometry3d>::MPolynomial(Polynomial coordinates, Parametrizat
 	, poses(this->coordinates.numberOfPoints(), Eigen::Isometry3d::Identity())
 	, parametrizationFunction(std::move(parametrization))
 	, chartFunction(std::move(chart))
-{
-}
+{}
 
 bool MPolynomial<Eigen::Isometry3d>::value(double t, Eigen::Isometry3d& pose) const
 {

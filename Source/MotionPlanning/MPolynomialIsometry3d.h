@@ -27,9 +27,10 @@ template <>
 class MPolynomial<Eigen::Isometry3d>
 {
 public:
-	using ParametrizationFunction
-		= std::function<bool(const Eigen::Ref<const Eigen::VectorXd>&, Eigen::Isometry3d&, std::optional<SE3::MatrixRef>)>;
-	using ChartFunction = std::function<bool(const Eigen::Isometry3d&, Eigen::Ref<Eigen::VectorXd>, std::optional<SE3::MatrixRef>)>;
+	using ParametrizationFunction =
+		std::function<bool(const Eigen::Ref<const Eigen::VectorXd>&, Eigen::Isometry3d&, std::optional<SE3::MatrixRef>)>;
+	using ChartFunction =
+		std::function<bool(const Eigen::Isometry3d&, Eigen::Ref<Eigen::VectorXd>, std::optional<SE3::MatrixRef>)>;
 
 	MPolynomial(const MPolynomial& other) = default;
 	MPolynomial& operator=(const MPolynomial& other) = default;

@@ -41,8 +41,7 @@ Polynomial::Polynomial(const IntervalPartitionXd& partition, std::size_t nglp, s
 
 Polynomial::Polynomial(std::size_t nIntervals, std::size_t nglp, std::size_t dim)
 	: Polynomial(IntervalPartitionXd(0.0, 2.0 * static_cast<double>(nIntervals), static_cast<int>(nIntervals)), nglp, dim)
-{
-}
+{}
 
 Polynomial::Polynomial(const Polynomial& other)
 	: storage(other.storage)
@@ -113,8 +112,8 @@ Eigen::VectorXd Polynomial::domainPoints() const
 		const double b = a + partition.constSubIntervalLengths[static_cast<Eigen::Index>(i)];
 		for (std::size_t k = 0; k < nglp; ++k)
 		{
-			times[static_cast<Eigen::Index>(i * nglp + k)]
-				= (collocation->points[static_cast<Eigen::Index>(k)] + 1.0) * 0.5 * (b - a) + a;
+			times[static_cast<Eigen::Index>(i * nglp + k)] =
+				(collocation->points[static_cast<Eigen::Index>(k)] + 1.0) * 0.5 * (b - a) + a;
 		}
 		a = b;
 	}
@@ -221,8 +220,8 @@ Polynomial Polynomial::derivative(std::size_t order) const
 	const auto stride = Eigen::InnerStride<>(static_cast<Eigen::Index>(dimension));
 	for (std::size_t i = 0; i < partition.size(); ++i)
 	{
-		const double scale
-			= std::pow(2.0 / partition.constSubIntervalLengths[static_cast<Eigen::Index>(i)], static_cast<double>(order));
+		const double scale =
+			std::pow(2.0 / partition.constSubIntervalLengths[static_cast<Eigen::Index>(i)], static_cast<double>(order));
 		const std::size_t offset = i * static_cast<std::size_t>(nglp) * dimension;
 		for (std::size_t c = 0; c < dimension; ++c)
 		{
@@ -240,8 +239,8 @@ bool Polynomial::isApproxPol(const Polynomial& other, double threshold) const
 	{
 		return false;
 	}
-	return lInfErrorAreEqual(constValues, other.constValues, threshold)
-		&& lInfErrorAreEqual(partition.constSubIntervalLengths, other.partition.constSubIntervalLengths, threshold);
+	return lInfErrorAreEqual(constValues, other.constValues, threshold) &&
+		lInfErrorAreEqual(partition.constSubIntervalLengths, other.partition.constSubIntervalLengths, threshold);
 }
 
 std::vector<Eigen::VectorXd> Polynomial::waypoints() const
@@ -390,8 +389,8 @@ std::optional<Polynomial::ConstStridedSegment> Polynomial::glPointsAtIntervalOfC
 
 std::optional<Polynomial::StridedSegment> Polynomial::glPointsAtIntervalOfCoordinate(std::size_t i, std::size_t c)
 {
-	return StridedSegment(storage.data() + i * numberOfGLPoints() * dimension + c,
-		static_cast<Eigen::Index>(numberOfGLPoints()), Eigen::InnerStride<>(static_cast<Eigen::Index>(dimension)));
+	return StridedSegment(storage.data() + i * numberOfGLPoints() * dimension + c, static_cast<Eigen::Index>(numberOfGLPoints()),
+		Eigen::InnerStride<>(static_cast<Eigen::Index>(dimension)));
 }
 
 Polynomial::iterator Polynomial::begin()
@@ -445,8 +444,8 @@ Polynomial Polynomial::constant(
 	return result;
 }
 
-Polynomial Polynomial::fromFunction(const IntervalPartitionXd& partition, std::size_t nglp, std::size_t dim,
-	const std::function<Eigen::VectorXd(double)>& f)
+Polynomial Polynomial::fromFunction(
+	const IntervalPartitionXd& partition, std::size_t nglp, std::size_t dim, const std::function<Eigen::VectorXd(double)>& f)
 {
 	Polynomial result(partition, nglp, dim);
 	const Eigen::VectorXd times = result.domainPoints();
@@ -470,8 +469,8 @@ Polynomial projectOnPolynomialsOfOtherNglp(const Polynomial& q, std::size_t m)
 			auto target = *result.glPointsAtIntervalOfCoordinate(i, c);
 			for (std::size_t k = 0; k < m; ++k)
 			{
-				target[static_cast<Eigen::Index>(k)]
-					= sourceCollocation->lagrangePolynomialEvaluation(source, nodes[static_cast<Eigen::Index>(k)]);
+				target[static_cast<Eigen::Index>(k)] =
+					sourceCollocation->lagrangePolynomialEvaluation(source, nodes[static_cast<Eigen::Index>(k)]);
 			}
 		}
 	}

@@ -113,8 +113,8 @@ public:
 	static Polynomial constant(
 		const IntervalPartitionXd& partition, std::size_t nglp, std::size_t dim, const Eigen::Ref<const Eigen::VectorXd>& v);
 	/// Point p = f(time of point p), one call per point.
-	static Polynomial fromFunction(const IntervalPartitionXd& partition, std::size_t nglp, std::size_t dim,
-		const std::function<Eigen::VectorXd(double)>& f);
+	static Polynomial fromFunction(
+		const IntervalPartitionXd& partition, std::size_t nglp, std::size_t dim, const std::function<Eigen::VectorXd(double)>& f);
 
 private:
 	void pointViewsAtStorage();
@@ -148,17 +148,34 @@ public:
 		: data(data)
 		, dim(dim)
 		, index(index)
-	{
-	}
+	{}
 
 	View operator*() const { return View(data + static_cast<std::ptrdiff_t>(dim) * index, static_cast<Eigen::Index>(dim)); }
 	std::optional<View> operator->() const { return **this; }
 	View operator[](std::ptrdiff_t n) const { return *(*this + n); }
 
-	Cursor& operator++() { ++index; return *this; }
-	Cursor operator++(int) { Cursor before = *this; ++index; return before; }
-	Cursor& operator--() { --index; return *this; }
-	Cursor operator--(int) { Cursor before = *this; --index; return before; }
+	Cursor& operator++()
+	{
+		++index;
+		return *this;
+	}
+	Cursor operator++(int)
+	{
+		Cursor before = *this;
+		++index;
+		return before;
+	}
+	Cursor& operator--()
+	{
+		--index;
+		return *this;
+	}
+	Cursor operator--(int)
+	{
+		Cursor before = *this;
+		--index;
+		return before;
+	}
 	Cursor operator+(std::ptrdiff_t n) const { return Cursor(data, dim, index + n); }
 	Cursor operator-(std::ptrdiff_t n) const { return Cursor(data, dim, index - n); }
 	std::ptrdiff_t operator-(const Cursor& other) const { return index - other.index; }

@@ -271,8 +271,8 @@ SparseMatrix getLeftJunctionPointMatrix(
 	SparseMatrix matrix = emptyMatrix(static_cast<Index>(dim), valueCount(partition, nglp, dim), 1);
 	if (junction >= partition.size())
 	{
-		logError("Cannot select the left junction point " + std::to_string(junction) + " of a partition of "
-			+ std::to_string(partition.size()) + " sub-intervals");
+		logError("Cannot select the left junction point " + std::to_string(junction) + " of a partition of " +
+			std::to_string(partition.size()) + " sub-intervals");
 	}
 	else if (hasPoints(nglp, "junction-point"))
 	{
@@ -285,8 +285,8 @@ SparseMatrix getLeftJunctionPointMatrix(
 SparseMatrix getInitialPointDerivativeMatrix(
 	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order)
 {
-	SparseMatrix matrix
-		= emptyMatrix(static_cast<Index>(dim), valueCount(partition, nglp, dim), order == 0 ? 1 : static_cast<Index>(nglp));
+	SparseMatrix matrix =
+		emptyMatrix(static_cast<Index>(dim), valueCount(partition, nglp, dim), order == 0 ? 1 : static_cast<Index>(nglp));
 	if (hasSubIntervals(partition, "initial-derivative") && hasPoints(nglp, "initial-derivative"))
 	{
 		fillInitialPointDerivative(partition, nglp, dim, order, matrix);
@@ -298,8 +298,8 @@ SparseMatrix getInitialPointDerivativeMatrix(
 SparseMatrix getFinalPointDerivativeMatrix(
 	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order)
 {
-	SparseMatrix matrix
-		= emptyMatrix(static_cast<Index>(dim), valueCount(partition, nglp, dim), order == 0 ? 1 : static_cast<Index>(nglp));
+	SparseMatrix matrix =
+		emptyMatrix(static_cast<Index>(dim), valueCount(partition, nglp, dim), order == 0 ? 1 : static_cast<Index>(nglp));
 	if (hasSubIntervals(partition, "final-derivative") && hasPoints(nglp, "final-derivative"))
 	{
 		fillFinalPointDerivative(partition, nglp, dim, order, matrix);
@@ -308,8 +308,7 @@ SparseMatrix getFinalPointDerivativeMatrix(
 	return matrix;
 }
 
-SparseMatrix getDerivativeMatrix(
-	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order)
+SparseMatrix getDerivativeMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order)
 {
 	const Index N = valueCount(partition, nglp, dim);
 	SparseMatrix matrix = emptyMatrix(N, N, static_cast<Index>(nglp));
@@ -377,8 +376,8 @@ void fillFinalPointMatrix(const IntervalPartitionXd& partition, std::uint64_t ng
 	fillSelector(matrix, dim, N - static_cast<Index>(dim));
 }
 
-void fillLeftJunctionPointMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim,
-	std::uint64_t junction, SparseMatrixRef matrix)
+void fillLeftJunctionPointMatrix(
+	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t junction, SparseMatrixRef matrix)
 {
 	requireShape(matrix, static_cast<Index>(dim), valueCount(partition, nglp, dim));
 	if (junction >= partition.size())
@@ -388,8 +387,8 @@ void fillLeftJunctionPointMatrix(const IntervalPartitionXd& partition, std::uint
 	fillSelector(matrix, dim, static_cast<Index>((nglp * (junction + 1) - 1) * dim));
 }
 
-void fillInitialPointDerivativeMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim,
-	std::uint64_t order, SparseMatrixRef matrix)
+void fillInitialPointDerivativeMatrix(
+	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order, SparseMatrixRef matrix)
 {
 	requireShape(matrix, static_cast<Index>(dim), valueCount(partition, nglp, dim));
 	if (partition.size() == 0 || nglp == 0)
@@ -399,8 +398,8 @@ void fillInitialPointDerivativeMatrix(const IntervalPartitionXd& partition, std:
 	fillInitialPointDerivative(partition, nglp, dim, order, matrix);
 }
 
-void fillFinalPointDerivativeMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim,
-	std::uint64_t order, SparseMatrixRef matrix)
+void fillFinalPointDerivativeMatrix(
+	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order, SparseMatrixRef matrix)
 {
 	requireShape(matrix, static_cast<Index>(dim), valueCount(partition, nglp, dim));
 	if (partition.size() == 0 || nglp == 0)
@@ -410,16 +409,16 @@ void fillFinalPointDerivativeMatrix(const IntervalPartitionXd& partition, std::u
 	fillFinalPointDerivative(partition, nglp, dim, order, matrix);
 }
 
-void fillDerivativeMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim,
-	std::uint64_t order, SparseMatrixRef matrix)
+void fillDerivativeMatrix(
+	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order, SparseMatrixRef matrix)
 {
 	const Index N = valueCount(partition, nglp, dim);
 	requireShape(matrix, N, N);
 	fillDerivativeTpl(partition, nglp, dim, order, matrix);
 }
 
-void fillContinuityErrorMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim,
-	std::uint64_t order, SparseMatrixRef matrix)
+void fillContinuityErrorMatrix(
+	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order, SparseMatrixRef matrix)
 {
 	requireShape(matrix, continuityRows(partition, dim, order), valueCount(partition, nglp, dim));
 	fillContinuityErrorTpl(partition, nglp, dim, order, matrix);
@@ -454,20 +453,19 @@ Eigen::Map<Eigen::RowVectorXd> getContinuityErrorRowForJunctionPoint(SparseMatri
 	std::uint64_t derivativeOrder)
 {
 	const std::uint64_t rowLength = 2 * nglp;
-	if (numberOfIntervals < 2 || derivativeOrder == 0 || junction + 1 >= numberOfIntervals || coordinate >= dim
-		|| !matrix.isCompressed())
+	if (numberOfIntervals < 2 || derivativeOrder == 0 || junction + 1 >= numberOfIntervals || coordinate >= dim ||
+		!matrix.isCompressed())
 	{
-		logError("Cannot view the continuity row of order " + std::to_string(derivativeOrder) + " at junction "
-			+ std::to_string(junction) + " and coordinate " + std::to_string(coordinate));
+		logError("Cannot view the continuity row of order " + std::to_string(derivativeOrder) + " at junction " +
+			std::to_string(junction) + " and coordinate " + std::to_string(coordinate));
 		return Eigen::Map<Eigen::RowVectorXd>(nullptr, 0);
 	}
 	const std::uint64_t junctions = numberOfIntervals - 1;
-	const std::uint64_t start
-		= 2 * dim * junctions + rowLength * ((junctions * (derivativeOrder - 1) + junction) * dim + coordinate);
+	const std::uint64_t start =
+		2 * dim * junctions + rowLength * ((junctions * (derivativeOrder - 1) + junction) * dim + coordinate);
 	if (start + rowLength > static_cast<std::uint64_t>(matrix.nonZeros()))
 	{
-		logError("Cannot view the continuity row of order " + std::to_string(derivativeOrder)
-			+ ": the matrix has no such row");
+		logError("Cannot view the continuity row of order " + std::to_string(derivativeOrder) + ": the matrix has no such row");
 		return Eigen::Map<Eigen::RowVectorXd>(nullptr, 0);
 	}
 	return Eigen::Map<Eigen::RowVectorXd>(matrix.valuePtr() + start, static_cast<Index>(rowLength));

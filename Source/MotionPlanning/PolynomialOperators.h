@@ -55,16 +55,16 @@ Eigen::RowVectorXd getIntegralRowVector(const IntervalPartitionXd& partition, st
 
 void fillInitialPointMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, SparseMatrixRef matrix);
 void fillFinalPointMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, SparseMatrixRef matrix);
-void fillLeftJunctionPointMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim,
-	std::uint64_t junction, SparseMatrixRef matrix);
-void fillInitialPointDerivativeMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim,
-	std::uint64_t order, SparseMatrixRef matrix);
-void fillFinalPointDerivativeMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim,
-	std::uint64_t order, SparseMatrixRef matrix);
-void fillDerivativeMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim,
-	std::uint64_t order, SparseMatrixRef matrix);
-void fillContinuityErrorMatrix(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim,
-	std::uint64_t order, SparseMatrixRef matrix);
+void fillLeftJunctionPointMatrix(
+	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t junction, SparseMatrixRef matrix);
+void fillInitialPointDerivativeMatrix(
+	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order, SparseMatrixRef matrix);
+void fillFinalPointDerivativeMatrix(
+	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order, SparseMatrixRef matrix);
+void fillDerivativeMatrix(
+	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order, SparseMatrixRef matrix);
+void fillContinuityErrorMatrix(
+	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order, SparseMatrixRef matrix);
 /// Resizes the row vector only when its size differs from g*n.
 void fillIntegralRowVector(const IntervalPartitionXd& partition, std::uint64_t nglp, Eigen::RowVectorXd& row);
 

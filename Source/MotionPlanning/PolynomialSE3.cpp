@@ -20,13 +20,11 @@ bool chartOf(const Eigen::Isometry3d& pose, Eigen::Ref<Eigen::VectorXd> out, std
 
 PolynomialSE3::PolynomialSE3(const IntervalPartitionXd& partition, std::size_t nglp)
 	: PolynomialSE3(Polynomial(partition, nglp, 6))
-{
-}
+{}
 
 PolynomialSE3::PolynomialSE3(std::size_t nIntervals, std::size_t nglp)
 	: PolynomialSE3(Polynomial(nIntervals, nglp, 6))
-{
-}
+{}
 
 PolynomialSE3::PolynomialSE3(Polynomial&& coordinates)
 	: MPolynomial<Eigen::Isometry3d>(std::move(coordinates), parametrizationOf, chartOf)

@@ -29,8 +29,7 @@ PolynomialSampler::PolynomialSampler(const Polynomial& polynomial)
 bool PolynomialSampler::isFirstHolder(std::size_t i, double t) const
 {
 	const auto index = static_cast<Eigen::Index>(i);
-	const bool afterEarlier = i == 0 ? t >= breakPoints[0] - breakPointTolerance
-									 : t > breakPoints[index] + breakPointTolerance;
+	const bool afterEarlier = i == 0 ? t >= breakPoints[0] - breakPointTolerance : t > breakPoints[index] + breakPointTolerance;
 	return afterEarlier && t <= breakPoints[index + 1] + breakPointTolerance;
 }
 
@@ -70,8 +69,8 @@ std::optional<std::pair<double, std::size_t>> PolynomialSampler::indexAndCanonic
 	}
 	// The first sub-interval whose right end (with the tolerance) reaches t.
 	const double* ends = breakPoints.data() + 1;
-	const double* found = std::lower_bound(ends, ends + n, t,
-		[](double end, double time) { return end + breakPointTolerance < time; });
+	const double* found =
+		std::lower_bound(ends, ends + n, t, [](double end, double time) { return end + breakPointTolerance < time; });
 	const auto i = static_cast<std::size_t>(found - ends);
 	if (i < n && isFirstHolder(i, t))
 	{

@@ -37,8 +37,8 @@ std::optional<Eigen::VectorXd> continuityCorrection(const Polynomial& p, std::ui
 		if (Log::isAccepted(Log::Error, category))
 		{
 			Log::log(Log::Error, category,
-				"Cannot project the polynomial on the polynomials continuous up to order " + std::to_string(order) + ": "
-					+ solver.lastErrorMessage());
+				"Cannot project the polynomial on the polynomials continuous up to order " + std::to_string(order) + ": " +
+					solver.lastErrorMessage());
 		}
 		return std::nullopt;
 	}

@@ -35,8 +35,8 @@ Eigen::Matrix3d leftJacobian(const Eigen::Vector3d& w, double theta, double smal
 		return Eigen::Matrix3d::Identity() + 0.5 * W;
 	}
 	const double theta2 = theta * theta;
-	return Eigen::Matrix3d::Identity() + ((1.0 - std::cos(theta)) / theta2) * W
-		+ ((theta - std::sin(theta)) / (theta2 * theta)) * W * W;
+	return Eigen::Matrix3d::Identity() + ((1.0 - std::cos(theta)) / theta2) * W +
+		((theta - std::sin(theta)) / (theta2 * theta)) * W * W;
 }
 
 /// Below this sine the rotation axis is read from the symmetric part of R: the
@@ -118,8 +118,7 @@ bool parametrization(const Eigen::Ref<const Eigen::VectorXd>& x, Eigen::Isometry
 	Eigen::Matrix3d R = Eigen::Matrix3d::Identity() + W;
 	if (theta > 1e-6)
 	{
-		R = Eigen::Matrix3d::Identity() + (std::sin(theta) / theta) * W
-			+ ((1.0 - std::cos(theta)) / (theta * theta)) * W * W;
+		R = Eigen::Matrix3d::Identity() + (std::sin(theta) / theta) * W + ((1.0 - std::cos(theta)) / (theta * theta)) * W * W;
 	}
 	pose.linear() = R;
 	pose.translation() = x.head<3>();

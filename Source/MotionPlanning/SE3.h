@@ -25,13 +25,12 @@ constexpr double largestRotationAngle = 3.1;
 /// Pose to coordinates (out has six entries); J (at least 6 x 6) receives d(coordinates)/d(tangent).
 /// Defined for every rotation: at a half turn the axis comes from the symmetric
 /// part of the rotation, so the result is a rotation vector of norm pi.
-bool chart(const Eigen::Isometry3d& pose, Eigen::Ref<Eigen::VectorXd> out,
-	std::optional<MatrixRef> J = std::nullopt);
+bool chart(const Eigen::Isometry3d& pose, Eigen::Ref<Eigen::VectorXd> out, std::optional<MatrixRef> J = std::nullopt);
 /// Coordinates (six entries) to pose (rotation by Rodrigues' formula, translation copied; the
 /// pose's last row is left as it is). False, with an error in the log and
 /// nothing written, when the rotation angle is largestRotationAngle or more.
-bool parametrization(const Eigen::Ref<const Eigen::VectorXd>& x, Eigen::Isometry3d& pose,
-	std::optional<MatrixRef> J = std::nullopt);
+bool parametrization(
+	const Eigen::Ref<const Eigen::VectorXd>& x, Eigen::Isometry3d& pose, std::optional<MatrixRef> J = std::nullopt);
 /// Translation uniform in [-1, 1]^3, rotation by an angle uniform in
 /// [0, largestRotationAngle] about a random axis; from the C library's rand.
 Eigen::Isometry3d random();

@@ -56,7 +56,8 @@ std::optional<std::vector<Eigen::VectorXd>> toCoordinates(Poses poses)
 
 std::optional<PolynomialSE3> brokenLines(Poses poses)
 {
-	return interpolateOnChart(std::move(poses), [](std::vector<Eigen::VectorXd> x) { return MotionPlanning::brokenLines(std::move(x)); });
+	return interpolateOnChart(
+		std::move(poses), [](std::vector<Eigen::VectorXd> x) { return MotionPlanning::brokenLines(std::move(x)); });
 }
 
 std::optional<PolynomialSE3> subOptimalC2BSpline(Poses poses)

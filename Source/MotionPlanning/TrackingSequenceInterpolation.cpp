@@ -16,8 +16,8 @@ namespace {
 
 using Robotics::MotionPlanning::Polynomial;
 using Robotics::MotionPlanning::PolynomialSampler;
-using Robotics::MotionPlanning::SE3::Poses;
 using Robotics::MotionPlanning::SE3::PolynomialSE3;
+using Robotics::MotionPlanning::SE3::Poses;
 using PoseInterpolation = std::function<std::optional<PolynomialSE3>(Poses)>;
 
 const char* const category = "Robotics.MotionPlanning.Polynomial.TrackingSequenceInterpolator";
@@ -53,7 +53,8 @@ std::optional<int> firstNonRigidPose(const TrackingSequence& sequence)
 		const double orthonormality = (rotation.transpose() * rotation - Eigen::Matrix3d::Identity()).lpNorm<Eigen::Infinity>();
 		const double lastRow = (matrix.row(3) - Eigen::RowVector4d(0, 0, 0, 1)).lpNorm<Eigen::Infinity>();
 		// Negated comparisons, so that NaN entries count as not rigid.
-		if (!(orthonormality <= rigidTransformTolerance) || !(lastRow <= rigidTransformTolerance) || !(rotation.determinant() > 0.0))
+		if (!(orthonormality <= rigidTransformTolerance) || !(lastRow <= rigidTransformTolerance) ||
+			!(rotation.determinant() > 0.0))
 		{
 			return i;
 		}
@@ -86,7 +87,8 @@ std::unique_ptr<TrackingSequence> sample(const PolynomialSE3& polynomial, double
 	return output;
 }
 
-std::unique_ptr<TrackingSequence> interpolateSequence(const TrackingSequence& sequence, double step, const PoseInterpolation& interpolation)
+std::unique_ptr<TrackingSequence> interpolateSequence(
+	const TrackingSequence& sequence, double step, const PoseInterpolation& interpolation)
 {
 	if (sequence.size() < 2)
 	{
@@ -97,7 +99,8 @@ std::unique_ptr<TrackingSequence> interpolateSequence(const TrackingSequence& se
 	{
 		std::ostringstream text;
 		text << "Pose " << *index << " of the sequence is not a rigid transform (a rotation part that is not orthonormal "
-			 << "within " << rigidTransformTolerance << ", a reflection, or a last row other than 0 0 0 1); no sequence is produced";
+			 << "within " << rigidTransformTolerance
+			 << ", a reflection, or a last row other than 0 0 0 1); no sequence is produced";
 		Log::log(Log::Error, category, text.str());
 		return nullptr;
 	}
@@ -136,8 +139,8 @@ std::unique_ptr<TrackingSequence> trackingSequenceInterpolatorWithMinVelInChart(
 std::unique_ptr<TrackingSequence> trackingSequenceInterpolatorWithMinVelJerkInChart(
 	const TrackingSequence& sequence, double k, double step)
 {
-	return interpolateSequence(
-		sequence, step, [k](Poses poses) { return Robotics::MotionPlanning::SE3::optimalC4MinVelJerkOnChart(std::move(poses), k); });
+	return interpolateSequence(sequence, step,
+		[k](Poses poses) { return Robotics::MotionPlanning::SE3::optimalC4MinVelJerkOnChart(std::move(poses), k); });
 }
 
 }  // namespace Kestrova

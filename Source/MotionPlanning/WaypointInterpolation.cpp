@@ -31,8 +31,8 @@ bool haveCommonDimension(const std::vector<Eigen::VectorXd>& waypoints)
 	{
 		if (waypoint.size() != d)
 		{
-			logError("All waypoints must have the same dimension. Waypoint at index  as " + std::to_string(waypoint.size())
-				+ "is didfernt from front " + std::to_string(d));
+			logError("All waypoints must have the same dimension. Waypoint at index  as " + std::to_string(waypoint.size()) +
+				"is didfernt from front " + std::to_string(d));
 			return false;
 		}
 	}
@@ -198,8 +198,8 @@ std::optional<std::size_t> degenerateSegment(const IntervalPartitionXd& partitio
 /// at least two waypoints of one dimension, boundary values of that dimension,
 /// and at least two points per sub-interval (fewer cannot hold the waypoints,
 /// and have no continuity order nglp - 2); empty, with the reason logged, otherwise.
-std::optional<std::uint64_t> interpolationDimension(const std::vector<Eigen::VectorXd>& waypoints, std::uint64_t nglp,
-	std::initializer_list<const BoundaryValue*> boundaryValues)
+std::optional<std::uint64_t> interpolationDimension(
+	const std::vector<Eigen::VectorXd>& waypoints, std::uint64_t nglp, std::initializer_list<const BoundaryValue*> boundaryValues)
 {
 	if (waypoints.size() < 2)
 	{
@@ -252,9 +252,9 @@ IntervalPartitionXd optimalIntervalPartitionForL1VelocityNorm(std::vector<Eigen:
 	return partition;
 }
 
-std::optional<Polynomial> interpolate(std::vector<Eigen::VectorXd> waypoints, std::uint64_t nglp,
-	std::uint64_t continuityOrder, BoundaryValue initialVelocity, BoundaryValue initialAcceleration,
-	BoundaryValue finalVelocity, BoundaryValue finalAcceleration)
+std::optional<Polynomial> interpolate(std::vector<Eigen::VectorXd> waypoints, std::uint64_t nglp, std::uint64_t continuityOrder,
+	BoundaryValue initialVelocity, BoundaryValue initialAcceleration, BoundaryValue finalVelocity,
+	BoundaryValue finalAcceleration)
 {
 	const std::optional<std::uint64_t> checkedDim =
 		interpolationDimension(waypoints, nglp, {&initialVelocity, &initialAcceleration, &finalVelocity, &finalAcceleration});
@@ -270,8 +270,8 @@ std::optional<Polynomial> interpolate(std::vector<Eigen::VectorXd> waypoints, st
 	const IntervalPartitionXd& partition = polynomial.intervalPartition();
 	if (const auto segment = degenerateSegment(partition))
 	{
-		logError("Waypoints " + std::to_string(*segment) + " and " + std::to_string(*segment + 1)
-			+ " coincide: consecutive waypoints must differ to be given time between them");
+		logError("Waypoints " + std::to_string(*segment) + " and " + std::to_string(*segment + 1) +
+			" coincide: consecutive waypoints must differ to be given time between them");
 		return std::nullopt;
 	}
 
@@ -287,8 +287,8 @@ std::optional<Polynomial> interpolate(std::vector<Eigen::VectorXd> waypoints, st
 	{
 		system.addContinuity(continuityOrder);
 	}
-	const bool boundariesFit = system.addBoundary(true, 1, initialVelocity) && system.addBoundary(false, 1, finalVelocity)
-		&& system.addBoundary(true, 2, initialAcceleration) && system.addBoundary(false, 2, finalAcceleration);
+	const bool boundariesFit = system.addBoundary(true, 1, initialVelocity) && system.addBoundary(false, 1, finalVelocity) &&
+		system.addBoundary(true, 2, initialAcceleration) && system.addBoundary(false, 2, finalAcceleration);
 	if (!boundariesFit)
 	{
 		return std::nullopt;
@@ -307,8 +307,8 @@ std::optional<Polynomial> interpolate(std::vector<Eigen::VectorXd> waypoints, st
 	return polynomial;
 }
 
-std::optional<Optimization::ConstraintsStack> interpolationConstraints(std::vector<Eigen::VectorXd> waypoints,
-	std::uint64_t nglp, BoundaryValue initialVelocity, BoundaryValue initialAcceleration, BoundaryValue finalVelocity,
+std::optional<Optimization::ConstraintsStack> interpolationConstraints(std::vector<Eigen::VectorXd> waypoints, std::uint64_t nglp,
+	BoundaryValue initialVelocity, BoundaryValue initialAcceleration, BoundaryValue finalVelocity,
 	BoundaryValue finalAcceleration)
 {
 	namespace Builders = Optimization::PolynomialWithIntervalPartitionConstraints;
@@ -350,7 +350,8 @@ std::optional<Optimization::ConstraintsStack> interpolationConstraints(std::vect
 		{
 			if (order == 1)
 			{
-				push(atStart ? Builders::initialZeroVelocityConstraint(n, nglp, dim) : Builders::finalZeroVelocityConstraint(n, nglp, dim));
+				push(atStart ? Builders::initialZeroVelocityConstraint(n, nglp, dim)
+							 : Builders::finalZeroVelocityConstraint(n, nglp, dim));
 			}
 			else
 			{
@@ -365,8 +366,8 @@ std::optional<Optimization::ConstraintsStack> interpolationConstraints(std::vect
 		}
 		return true;
 	};
-	if (!pushBoundary(true, 1, initialVelocity) || !pushBoundary(false, 1, finalVelocity)
-		|| !pushBoundary(true, 2, initialAcceleration) || !pushBoundary(false, 2, finalAcceleration))
+	if (!pushBoundary(true, 1, initialVelocity) || !pushBoundary(false, 1, finalVelocity) ||
+		!pushBoundary(true, 2, initialAcceleration) || !pushBoundary(false, 2, finalAcceleration))
 	{
 		return std::nullopt;
 	}
@@ -386,7 +387,8 @@ std::optional<Polynomial> brokenLines(std::vector<Eigen::VectorXd> waypoints)
 std::optional<Polynomial> subOptimalC2BSpline(
 	std::vector<Eigen::VectorXd> waypoints, BoundaryValue initialVelocity, BoundaryValue finalVelocity)
 {
-	return interpolate(std::move(waypoints), 4, 2, std::move(initialVelocity), std::nullopt, std::move(finalVelocity), std::nullopt);
+	return interpolate(
+		std::move(waypoints), 4, 2, std::move(initialVelocity), std::nullopt, std::move(finalVelocity), std::nullopt);
 }
 
 std::optional<Polynomial> subOptimalC4BSpline(std::vector<Eigen::VectorXd> waypoints, BoundaryValue initialVelocity,

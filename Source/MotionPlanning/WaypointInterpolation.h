@@ -36,9 +36,9 @@ IntervalPartitionXd optimalIntervalPartitionForL1VelocityNorm(std::vector<Eigen:
 /// Empty, after a logged error, when the waypoints differ in dimension, are fewer
 /// than two, when two consecutive ones coincide, when the constraints do not
 /// exactly fill the unknowns or when the system cannot be solved.
-std::optional<Polynomial> interpolate(std::vector<Eigen::VectorXd> waypoints, std::uint64_t nglp,
-	std::uint64_t continuityOrder, BoundaryValue initialVelocity, BoundaryValue initialAcceleration,
-	BoundaryValue finalVelocity, BoundaryValue finalAcceleration);
+std::optional<Polynomial> interpolate(std::vector<Eigen::VectorXd> waypoints, std::uint64_t nglp, std::uint64_t continuityOrder,
+	BoundaryValue initialVelocity, BoundaryValue initialAcceleration, BoundaryValue finalVelocity,
+	BoundaryValue finalAcceleration);
 
 /// Piecewise linear and continuous (nglp 2, continuity order 0).
 std::optional<Polynomial> brokenLines(std::vector<Eigen::VectorXd> waypoints);
@@ -56,8 +56,8 @@ std::optional<Polynomial> subOptimalC4BSpline(std::vector<Eigen::VectorXd> waypo
 /// waypoints, continuity of the highest order the degree allows (nglp - 2), and
 /// the boundary values as in interpolate. Rows and values (not counting the
 /// lengths) match exactly, or the result is empty after a logged error.
-std::optional<Optimization::ConstraintsStack> interpolationConstraints(std::vector<Eigen::VectorXd> waypoints,
-	std::uint64_t nglp, BoundaryValue initialVelocity, BoundaryValue initialAcceleration, BoundaryValue finalVelocity,
+std::optional<Optimization::ConstraintsStack> interpolationConstraints(std::vector<Eigen::VectorXd> waypoints, std::uint64_t nglp,
+	BoundaryValue initialVelocity, BoundaryValue initialAcceleration, BoundaryValue finalVelocity,
 	BoundaryValue finalAcceleration);
 
 }  // namespace Kestrova::Robotics::MotionPlanning

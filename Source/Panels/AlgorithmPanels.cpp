@@ -9,18 +9,15 @@ namespace Robotics {
 
 CreateRobotStreamController::CreateRobotStreamController(CreateRobotStreamAlgorithm* algorithm)
 	: DefaultAlgorithmController(algorithm, "", true, false)
-{
-}
+{}
 
 ManageRobotStreamController::ManageRobotStreamController(ManageRobotStreamAlgorithm* algorithm)
 	: AlgorithmController(algorithm)
-{
-}
+{}
 
 LoadRobotModelController::LoadRobotModelController(LoadRobotModelAlgorithm* algorithm)
 	: DefaultAlgorithmController(algorithm, "", true, true)
-{
-}
+{}
 
 }  // namespace Robotics
 }  // namespace Kestrova

@@ -125,7 +125,7 @@ void FrankaManagerController::addPasswordField()
 	form->addRow(tr("password"), m_passwordField);
 	FrankaManagerAlgorithm* manager = m_algorithm;
 	connect(m_passwordField, &QLineEdit::textChanged, this,
-			[manager](const QString& text) { manager->password.setValue(text.toStdString()); });
+		[manager](const QString& text) { manager->password.setValue(text.toStdString()); });
 	insertWidget(row);
 }
 
@@ -138,8 +138,7 @@ void FrankaManagerController::registerAction(const std::string& label, const std
 }
 
 void FrankaManagerController::registerTogglableAction(const std::string& label, const std::string& checkedLabel,
-													  const std::function<void()>& onChecked,
-													  const std::function<void()>& onUnchecked)
+	const std::function<void()>& onChecked, const std::function<void()>& onUnchecked)
 {
 	auto* button = new QPushButton(QString::fromStdString(label), this);
 	button->setCheckable(true);

@@ -53,7 +53,7 @@ public:
 	/// A checkable button that runs onChecked when checked and onUnchecked when
 	/// unchecked by the user; it shows checkedLabel while checked.
 	void registerTogglableAction(const std::string& label, const std::string& checkedLabel,
-								 const std::function<void()>& onChecked, const std::function<void()>& onUnchecked);
+		const std::function<void()>& onChecked, const std::function<void()>& onUnchecked);
 
 	/// The button registered under its first label, or null.
 	QPushButton* button(const std::string& label) const;

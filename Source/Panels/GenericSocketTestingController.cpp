@@ -15,8 +15,7 @@ namespace Robotics {
 GenericSocketTestingController::GenericSocketTestingController(GenericSocketTestingAlgorithm* algorithm)
 	: DefaultAlgorithmController(algorithm, "", true, false)
 	, m_algorithm(algorithm)
-{
-}
+{}
 
 GenericSocketTestingController::~GenericSocketTestingController()
 {
@@ -29,8 +28,8 @@ void GenericSocketTestingController::init()
 	DefaultAlgorithmController::init();
 	m_commandEdit = new QLineEdit(this);
 	m_sendButton = new QPushButton("Send Command", this);
-	QObject::connect(m_sendButton, &QPushButton::clicked, this,
-		[this] { onSendCustomCommand(m_commandEdit->text().toUtf8().toStdString()); });
+	QObject::connect(
+		m_sendButton, &QPushButton::clicked, this, [this] { onSendCustomCommand(m_commandEdit->text().toUtf8().toStdString()); });
 	m_receivedEdit = new QLineEdit(this);
 	m_receivedEdit->setEnabled(false);
 

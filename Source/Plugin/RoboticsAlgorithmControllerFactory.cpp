@@ -7,8 +7,8 @@
 #include "Host/Gui/StreamControllerBase.h"
 #include "Source/Calibration/HandEyeAlgorithms.h"
 #include "Source/Calibration/RelativeCalibrationAlgorithm.h"
-#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 #include "Source/Franka/FrankaManagerAlgorithm.h"
+#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 #include "Source/FrontEnd/LoadRobotModelAlgorithm.h"
 #include "Source/FrontEnd/ManageRobotStreamAlgorithm.h"
 #include "Source/MotionPlanning/Algorithms/TrackingSequenceAlgorithms.h"
@@ -43,8 +43,7 @@ AlgorithmController* relativeCalibrationController(RelativeCalibrationAlgorithm*
 
 RoboticsAlgorithmControllerFactory::RoboticsAlgorithmControllerFactory()
 	: AlgorithmControllerFactory("Robotics", true)
-{
-}
+{}
 
 AlgorithmController* RoboticsAlgorithmControllerFactory::create(Algorithm* algorithm) const
 {

@@ -2,8 +2,8 @@
 
 #include "Source/Calibration/HandEyeAlgorithms.h"
 #include "Source/Calibration/RelativeCalibrationAlgorithm.h"
-#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 #include "Source/Franka/FrankaManagerAlgorithm.h"
+#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 #include "Source/FrontEnd/LoadRobotModelAlgorithm.h"
 #include "Source/FrontEnd/ManageRobotStreamAlgorithm.h"
 #include "Source/MotionPlanning/Algorithms/TrackingSequenceAlgorithms.h"
@@ -24,24 +24,24 @@ RoboticsAlgorithmFactory::RoboticsAlgorithmFactory()
 	const Flags<Descriptor::AlgorithmAttributes> none;
 	registerAlgorithm<CreateRobotStreamAlgorithm>("CreateRobotStream", "Robotics;Create Robot Stream", none, std::nullopt);
 	registerAlgorithm<ManageRobotStreamAlgorithm>("ManageRobotStream", "Robotics;Manage Robot Stream", none, std::nullopt);
-	registerAlgorithm<CreateRobotTrackingStreamAlgorithm>("CreateRobotTrackingStream", "Robotics;Create Robot Tracking Stream",
-														  none, std::nullopt);
+	registerAlgorithm<CreateRobotTrackingStreamAlgorithm>(
+		"CreateRobotTrackingStream", "Robotics;Create Robot Tracking Stream", none, std::nullopt);
 	registerAlgorithm<GenericSocketTestingAlgorithm>("RawSocketTesting", "IO;Raw Socket Testing", none, std::nullopt);
-	registerAlgorithm<CreateKeyboardTrackingStreamAlgorithm>("Kestrova.IO.KeyboardTrackingStream", "IO;Keyboard Tracking Stream",
-															 none, std::nullopt);
+	registerAlgorithm<CreateKeyboardTrackingStreamAlgorithm>(
+		"Kestrova.IO.KeyboardTrackingStream", "IO;Keyboard Tracking Stream", none, std::nullopt);
 	registerAlgorithm<LoadRobotModelAlgorithm>("LoadRobotModel", "Robotics;Load Robot Model", none, std::nullopt);
 	registerAlgorithm<FrankaManagerAlgorithm>("Manage Franka", "Robotics;Manage Franka", none, std::nullopt);
 	registerAlgorithm<HandEyeCalibrationAlgorithm>("HandEyeCalibration", "Robotics;Hand-eye Calibration", none, std::nullopt);
 	registerAlgorithm<HandEyeEvaluationAlgorithm>("HandEyeEvaluation", "Robotics;Hand-eye Evaluation", none, std::nullopt);
-	registerAlgorithm<RelativeCalibrationAlgorithm>("RelativeCalibration", "Robotics;Relative Calibration Algorithm", none,
-													std::nullopt);
+	registerAlgorithm<RelativeCalibrationAlgorithm>(
+		"RelativeCalibration", "Robotics;Relative Calibration Algorithm", none, std::nullopt);
 	registerAlgorithm<CreateJoystickTrackingStreamAlgorithm>("JoystickStream", "IO;Joystick Tracking Stream", none, std::nullopt);
-	registerAlgorithm<CreateRobotUSTrackingStreamAlgorithm>("CreateRobotUSTrackingStream",
-															"Robotics;Create Robot US Tracking Stream", none, std::nullopt);
-	registerAlgorithm<MotionPlanning::RandomTrackingSequence>("RandomTrackingSequence", "Robotics;Random TrackingSequence", none,
-															  std::nullopt);
-	registerAlgorithm<MotionPlanning::SE3Interpolator>("TrackingSequenceInterpolator", "Robotics;TrackingSequence Interpolator",
-													   none, std::nullopt);
+	registerAlgorithm<CreateRobotUSTrackingStreamAlgorithm>(
+		"CreateRobotUSTrackingStream", "Robotics;Create Robot US Tracking Stream", none, std::nullopt);
+	registerAlgorithm<MotionPlanning::RandomTrackingSequence>(
+		"RandomTrackingSequence", "Robotics;Random TrackingSequence", none, std::nullopt);
+	registerAlgorithm<MotionPlanning::SE3Interpolator>(
+		"TrackingSequenceInterpolator", "Robotics;TrackingSequence Interpolator", none, std::nullopt);
 }
 
 }  // namespace Robotics

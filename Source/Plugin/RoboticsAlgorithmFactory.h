@@ -44,8 +44,8 @@ public:
 	/// Registers algorithm class T under "<factory name>.<id>"; a second
 	/// registration of the same full id is refused with a warning.
 	template <typename T>
-	void registerAlgorithm(std::string id, std::string title, Flags<Descriptor::AlgorithmAttributes> attributes,
-						   std::optional<Properties> preset);
+	void registerAlgorithm(
+		std::string id, std::string title, Flags<Descriptor::AlgorithmAttributes> attributes, std::optional<Properties> preset);
 
 private:
 	template <typename T>
@@ -87,9 +87,8 @@ bool RoboticsAlgorithmFactory::compatible(const DataList& inputs)
 }
 
 template <typename T>
-void RoboticsAlgorithmFactory::registerAlgorithm(std::string id, std::string title,
-												 Flags<Descriptor::AlgorithmAttributes> attributes,
-												 std::optional<Properties> preset)
+void RoboticsAlgorithmFactory::registerAlgorithm(
+	std::string id, std::string title, Flags<Descriptor::AlgorithmAttributes> attributes, std::optional<Properties> preset)
 {
 	std::string fullId = m_name.empty() ? id : m_name + "." + id;
 	for (const auto& existing : m_descriptors)

@@ -7,13 +7,13 @@
 #include "Host/Config/SettingsDialog.h"
 #include "Host/Core/Log.h"
 #include "Host/Data/DataComponentFactory.h"
-#include "Source/Franka/FrankaBlueprints.h"
 #include "Source/Common/IO.h"
-#include "Source/Plugin/RoboticsAlgorithmControllerFactory.h"
-#include "Source/Plugin/RoboticsAlgorithmFactory.h"
+#include "Source/Common/JointTrajectoryDataComponent.h"
+#include "Source/Franka/FrankaBlueprints.h"
 #include "Source/FrontEnd/RobotFactory.h"
 #include "Source/FrontEnd/RoboticsPluginSettings.h"
-#include "Source/Common/JointTrajectoryDataComponent.h"
+#include "Source/Plugin/RoboticsAlgorithmControllerFactory.h"
+#include "Source/Plugin/RoboticsAlgorithmFactory.h"
 #include "Source/UniversalRobots/URBlueprints.h"
 
 namespace Kestrova {
@@ -41,8 +41,7 @@ class ConsoleBridgeRestorer
 public:
 	ConsoleBridgeRestorer()
 		: m_original(console_bridge::getOutputHandler())
-	{
-	}
+	{}
 	~ConsoleBridgeRestorer()
 	{
 		if (m_installed && console_bridge::getOutputHandler() == m_installed)
@@ -75,16 +74,22 @@ RoboticsPlugin::RoboticsPlugin()
 	KestrovaConsoleBridgeHandler& handler = consoleBridgeHandler();
 	console_bridge::useOutputHandler(&handler);
 	consoleBridgeRestorer.noteInstalled(&handler);
-	DataComponentFactory::get().registerComponent("JointPositionDataComponent",
-												  [] { return std::make_unique<JointTrajectoryDataComponent>(); });
+	DataComponentFactory::get().registerComponent(
+		"JointPositionDataComponent", [] { return std::make_unique<JointTrajectoryDataComponent>(); });
 	initPlugin();
 }
 
 RoboticsPlugin::~RoboticsPlugin() = default;
 
-AlgorithmFactory* RoboticsPlugin::getAlgorithmFactory() { return m_algorithmFactory; }
+AlgorithmFactory* RoboticsPlugin::getAlgorithmFactory()
+{
+	return m_algorithmFactory;
+}
 
-AlgorithmControllerFactory* RoboticsPlugin::getAlgorithmControllerFactory() { return m_controllerFactory; }
+AlgorithmControllerFactory* RoboticsPlugin::getAlgorithmControllerFactory()
+{
+	return m_controllerFactory;
+}
 
 void KestrovaConsoleBridgeHandler::log(const std::string& text, console_bridge::LogLevel level, const char*, int)
 {
@@ -120,12 +125,18 @@ void initPlugin()
 }  // namespace Robotics
 }  // namespace Kestrova
 
-extern "C" {
+extern "C"
+{
+	const char* kestrovaPluginId()
+	{
+		return "Robotics";
+	}
 
-const char* kestrovaPluginId() { return "Robotics"; }
+	Kestrova::KestrovaPlugin* kestrovaCreatePlugin()
+	{
+		return new Kestrova::Robotics::LegacyPluginWrapper();
+	}
 
-Kestrova::KestrovaPlugin* kestrovaCreatePlugin() { return new Kestrova::Robotics::LegacyPluginWrapper(); }
-
-const char* const kestrovaPluginDescriptor =
-	"__KESTROVA_PLUGIN_V2_MAGIC_STRING__|hostversion=4.4.5|buildflags=GLIBCXX_DEBUG:_GLIBCXX_DEBUG|pluginversion=";
+	const char* const kestrovaPluginDescriptor =
+		"__KESTROVA_PLUGIN_V2_MAGIC_STRING__|hostversion=4.4.5|buildflags=GLIBCXX_DEBUG:_GLIBCXX_DEBUG|pluginversion=";
 }

@@ -44,8 +44,9 @@ void initPlugin();
 }  // namespace Robotics
 }  // namespace Kestrova
 
-extern "C" {
-__attribute__((visibility("default"))) const char* kestrovaPluginId();
-__attribute__((visibility("default"))) Kestrova::KestrovaPlugin* kestrovaCreatePlugin();
-__attribute__((visibility("default"))) extern const char* const kestrovaPluginDescriptor;
+extern "C"
+{
+	__attribute__((visibility("default"))) const char* kestrovaPluginId();
+	__attribute__((visibility("default"))) Kestrova::KestrovaPlugin* kestrovaCreatePlugin();
+	__attribute__((visibility("default"))) extern const char* const kestrovaPluginDescriptor;
 }

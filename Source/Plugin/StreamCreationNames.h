@@ -5,7 +5,6 @@
 #include "Source/Tracking/Keyboard/KeyboardTrackingStream.h"
 #include "Source/Tracking/RobotTrackingStream.h"
 #include "Source/Tracking/RobotUSTrackingStream.h"
-#include "Source/Tracking/RobotTrackingStream.h"
 
 namespace Kestrova {
 

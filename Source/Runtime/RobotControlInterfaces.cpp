@@ -27,14 +27,13 @@ ErrorFrontEnd dynamicsError(const std::string& text, int line)
 }
 
 template <typename Result>
-Result computeWithFallback(DynamicsInterface::Source source, const std::function<Result()>& native, const std::function<Result()>& model)
+Result computeWithFallback(
+	DynamicsInterface::Source source, const std::function<Result()>& native, const std::function<Result()>& model)
 {
 	switch (source)
 	{
-		case DynamicsInterface::Native:
-			return native();
-		case DynamicsInterface::Model:
-			return model();
+		case DynamicsInterface::Native: return native();
+		case DynamicsInterface::Model: return model();
 		case DynamicsInterface::NativeWithModelFallback:
 		{
 			Result nativeResult = native();
@@ -93,13 +92,13 @@ DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeCoriolis(
 {
 	return computeWithFallback<TorquesResult>(
 		source, [&] { return computeCoriolisNative(state); },
-		[&]() -> TorquesResult
-		{
+		[&]() -> TorquesResult {
 			const RobotModel* model = modelOf(state);
 			if (!model)
 				return Utils::makeUnexpected(missingModelError());
 			if (!state.jointState.velocity)
-				return Utils::makeUnexpected(dynamicsError("Joint velocity is not available, cannot compute Coriolis", missingVelocityLine));
+				return Utils::makeUnexpected(
+					dynamicsError("Joint velocity is not available, cannot compute Coriolis", missingVelocityLine));
 			return model->computeCoriolis(state.jointState.position.measured, state.jointState.velocity->measured);
 		});
 }
@@ -108,8 +107,7 @@ DynamicsInterface::JacobianResult DynamicsInterfaceWithFallback::computeJacobian
 {
 	return computeWithFallback<JacobianResult>(
 		source, [&] { return computeJacobianNative(state); },
-		[&]() -> JacobianResult
-		{
+		[&]() -> JacobianResult {
 			const RobotModel* model = modelOf(state);
 			if (!model)
 				return Utils::makeUnexpected(missingModelError());
@@ -121,8 +119,7 @@ DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeGravity(c
 {
 	return computeWithFallback<TorquesResult>(
 		source, [&] { return computeGravityNative(state); },
-		[&]() -> TorquesResult
-		{
+		[&]() -> TorquesResult {
 			const RobotModel* model = modelOf(state);
 			if (!model)
 				return Utils::makeUnexpected(missingModelError());
@@ -132,17 +129,20 @@ DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeGravity(c
 
 DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeCoriolisNative(const RobotState&)
 {
-	return Utils::makeUnexpected(dynamicsError("Native Coriolis computation not implemented for this robot model", coriolisNativeLine));
+	return Utils::makeUnexpected(
+		dynamicsError("Native Coriolis computation not implemented for this robot model", coriolisNativeLine));
 }
 
 DynamicsInterface::JacobianResult DynamicsInterfaceWithFallback::computeJacobianNative(const RobotState&)
 {
-	return Utils::makeUnexpected(dynamicsError("Native Jacobian computation not implemented for this robot model", jacobianNativeLine));
+	return Utils::makeUnexpected(
+		dynamicsError("Native Jacobian computation not implemented for this robot model", jacobianNativeLine));
 }
 
 DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeGravityNative(const RobotState&)
 {
-	return Utils::makeUnexpected(dynamicsError("Native gravity computation not implemented for this robot model", gravityNativeLine));
+	return Utils::makeUnexpected(
+		dynamicsError("Native gravity computation not implemented for this robot model", gravityNativeLine));
 }
 
 }  // namespace Robotics

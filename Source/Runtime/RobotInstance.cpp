@@ -6,6 +6,8 @@
 #include "Host/Core/Log.h"
 #include "Host/Core/StringUtils.h"
 #include "Host/Data/TrackingSequence.h"
+#include "Source/Common/JointTrajectoryDataComponent.h"
+#include "Source/Common/SimpleErrorMessage.h"
 #include "Source/Model/RobotChain.h"
 #include "Source/Model/RobotChainJointMap.h"
 #include "Source/Model/RobotGroup.h"
@@ -14,8 +16,6 @@
 #include "Source/Model/RobotSolverAsync.h"
 #include "Source/Model/RobotTree.h"
 #include "Source/Model/RobotTreeKDL.h"
-#include "Source/Common/SimpleErrorMessage.h"
-#include "Source/Common/JointTrajectoryDataComponent.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -59,8 +59,8 @@ std::optional<Eigen::Isometry3d> readPose(const Properties& properties, const st
 	return pose;
 }
 
-std::map<std::string, Eigen::Isometry3d> toChainBase(const std::map<std::string, Eigen::Isometry3d>& world_T_endpoints,
-	const Eigen::Isometry3d& chainBase_T_world)
+std::map<std::string, Eigen::Isometry3d> toChainBase(
+	const std::map<std::string, Eigen::Isometry3d>& world_T_endpoints, const Eigen::Isometry3d& chainBase_T_world)
 {
 	std::map<std::string, Eigen::Isometry3d> converted;
 	for (const auto& [name, world_T_endpoint] : world_T_endpoints)
@@ -266,14 +266,15 @@ std::optional<RobotInstance::IkResult> RobotInstance::seedError(const Eigen::Vec
 	if (seed.size() == 0 || validJointPosition(seed))
 		return std::nullopt;
 	return IkResult(SimpleErrorMessage("RobotInstance::" + operation + ": The seed holds " + std::to_string(seed.size()) +
-										   " joint values, the robot model has " + std::to_string(m_model->numberOfJoints()) + " joints.",
+			" joint values, the robot model has " + std::to_string(m_model->numberOfJoints()) + " joints.",
 		__FILE__, __LINE__));
 }
 
 RobotInstance::IkResult RobotInstance::inverseKinematics(const Eigen::Isometry3d& world_T_tip, Eigen::VectorXd seed) const
 {
 	const auto active = activeGroupRecord();
-	const Eigen::Isometry3d chainBase_T_tip = (world_T_base() * m_model->base_T_chainBase()).inverse(Eigen::Isometry) * world_T_tip;
+	const Eigen::Isometry3d chainBase_T_tip =
+		(world_T_base() * m_model->base_T_chainBase()).inverse(Eigen::Isometry) * world_T_tip;
 	if (auto error = seedError(seed, "inverseKinematics"))
 		return *error;
 	if (seed.size() == 0)
@@ -282,7 +283,7 @@ RobotInstance::IkResult RobotInstance::inverseKinematics(const Eigen::Isometry3d
 		return SimpleErrorMessage("RobotInstance::inverseKinematics: The active group is not a chain.", __FILE__, __LINE__);
 	if (!active->chainJoints)
 		return SimpleErrorMessage("RobotInstance::inverseKinematics: The chain of the active group " + active->group->name() +
-									  " is not part of the robot's kinematic tree.",
+				" is not part of the robot's kinematic tree.",
 			__FILE__, __LINE__);
 	// The solver works on the chain's joints only; the tree's other joints keep the seed.
 	auto solution = m_solver->chainIkPos(active->chain, chainBase_T_tip, active->chainJoints->toChain(seed));
@@ -291,8 +292,8 @@ RobotInstance::IkResult RobotInstance::inverseKinematics(const Eigen::Isometry3d
 	return active->chainJoints->intoTree(solution.value(), std::move(seed));
 }
 
-RobotInstance::IkResult RobotInstance::inverseKinematics(const std::map<std::string, Eigen::Isometry3d>& world_T_endpoints,
-	Eigen::VectorXd seed) const
+RobotInstance::IkResult RobotInstance::inverseKinematics(
+	const std::map<std::string, Eigen::Isometry3d>& world_T_endpoints, Eigen::VectorXd seed) const
 {
 	const auto active = activeGroupRecord();
 	const auto goals = toChainBase(world_T_endpoints, (world_T_base() * m_model->base_T_chainBase()).inverse(Eigen::Isometry));
@@ -303,7 +304,8 @@ RobotInstance::IkResult RobotInstance::inverseKinematics(const std::map<std::str
 	return m_solver->groupIk(active->group, goals, seed);
 }
 
-void RobotInstance::inverseKinematicsAsync(IkCallback callback, const Eigen::Isometry3d& world_T_effector, const Eigen::VectorXd& seed) const
+void RobotInstance::inverseKinematicsAsync(
+	IkCallback callback, const Eigen::Isometry3d& world_T_effector, const Eigen::VectorXd& seed) const
 {
 	const auto active = activeGroupRecord();
 	Eigen::Isometry3d world_T_base;
@@ -316,7 +318,7 @@ void RobotInstance::inverseKinematicsAsync(IkCallback callback, const Eigen::Iso
 	// The chain ends at the model's nominal effector: the user's tool offset is
 	// replaced by the nominal one.
 	const Eigen::Isometry3d base_T_tip = world_T_base.inverse(Eigen::Isometry) * world_T_effector *
-										 flange_T_effector.inverse(Eigen::Isometry) * m_model->flange_T_effector();
+		flange_T_effector.inverse(Eigen::Isometry) * m_model->flange_T_effector();
 	if (!active->chain || !active->chainJoints || seedError(seed, "inverseKinematicsAsync"))
 	{
 		callback(std::nullopt);
@@ -338,8 +340,8 @@ void RobotInstance::inverseKinematicsAsync(IkCallback callback, const Eigen::Iso
 		base_T_tip, chainSeed);
 }
 
-void RobotInstance::inverseKinematicsAsync(IkCallback callback, const std::map<std::string, Eigen::Isometry3d>& world_T_endpoints,
-	const Eigen::VectorXd& seed) const
+void RobotInstance::inverseKinematicsAsync(
+	IkCallback callback, const std::map<std::string, Eigen::Isometry3d>& world_T_endpoints, const Eigen::VectorXd& seed) const
 {
 	const auto active = activeGroupRecord();
 	const auto goals = toChainBase(world_T_endpoints, (world_T_base() * m_model->base_T_chainBase()).inverse(Eigen::Isometry));
@@ -362,14 +364,15 @@ void RobotInstance::inverseKinematicsAsync(IkCallback callback, const std::map<s
 		goals, optionalSeed);
 }
 
-RobotInstance::IkResult RobotInstance::inverseKinematicsVel(const Eigen::Vector3d& linearVelocity, const Eigen::Vector3d& angularVelocity,
-	const Eigen::VectorXd& jointPositions) const
+RobotInstance::IkResult RobotInstance::inverseKinematicsVel(
+	const Eigen::Vector3d& linearVelocity, const Eigen::Vector3d& angularVelocity, const Eigen::VectorXd& jointPositions) const
 {
 	const Eigen::Matrix3d base_R_world = world_T_base().rotation().transpose();
 	return m_model->inverseKinematicsVel(base_R_world * linearVelocity, base_R_world * angularVelocity, jointPositions);
 }
 
-RobotInstance::IkResult RobotInstance::inverseKinematicsVel(const Eigen::Matrix4d& velocity, const Eigen::VectorXd& jointPositions) const
+RobotInstance::IkResult RobotInstance::inverseKinematicsVel(
+	const Eigen::Matrix4d& velocity, const Eigen::VectorXd& jointPositions) const
 {
 	// A change of basis from world to base axes: the rotation is conjugated, so a
 	// standstill stays a standstill, and the tool offset does not change the
@@ -386,8 +389,8 @@ RobotInstance::JacobianResult RobotInstance::computeJacobian(const Eigen::Vector
 	return m_model->computeJacobian(jointPositions);
 }
 
-std::shared_ptr<TrackingSequence> RobotInstance::createTrajectory(const std::vector<Eigen::VectorXd>& jointVectors,
-	const std::vector<double>& timestamps) const
+std::shared_ptr<TrackingSequence> RobotInstance::createTrajectory(
+	const std::vector<Eigen::VectorXd>& jointVectors, const std::vector<double>& timestamps) const
 {
 	auto sequence = std::make_shared<TrackingSequence>();
 	sequence->components().add(std::make_unique<JointTrajectoryDataComponent>(this, jointVectors));

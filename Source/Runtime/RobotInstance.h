@@ -16,8 +16,8 @@
 #include "Host/Core/Expected.h"
 #include "Host/Signals/Signal.h"
 #include "Source/Common/ErrorFrontEnd.h"
-#include "Source/Model/RobotModel.h"
 #include "Source/Common/RobotArmCartesianState.h"
+#include "Source/Model/RobotModel.h"
 
 namespace Kestrova {
 
@@ -132,7 +132,8 @@ public:
 	/// world_T_effector: world pose of the effector (flange_T_effector() applied).
 	/// An empty seed lets the solver choose. The callback runs on the worker thread,
 	/// or at once on this thread when the active group is not a chain.
-	void inverseKinematicsAsync(IkCallback callback, const Eigen::Isometry3d& world_T_effector, const Eigen::VectorXd& seed) const;
+	void inverseKinematicsAsync(
+		IkCallback callback, const Eigen::Isometry3d& world_T_effector, const Eigen::VectorXd& seed) const;
 	void inverseKinematicsAsync(IkCallback callback, const std::map<std::string, Eigen::Isometry3d>& world_T_endpoints,
 		const Eigen::VectorXd& seed) const;
 
@@ -148,8 +149,8 @@ public:
 	/// whose kinematics succeed, at the timestamp of the same index, with the joint
 	/// vectors attached as a JointTrajectoryDataComponent. Throws std::out_of_range
 	/// when a sample with kinematics has no timestamp.
-	std::shared_ptr<TrackingSequence> createTrajectory(const std::vector<Eigen::VectorXd>& jointVectors,
-		const std::vector<double>& timestamps) const;
+	std::shared_ptr<TrackingSequence> createTrajectory(
+		const std::vector<Eigen::VectorXd>& jointVectors, const std::vector<double>& timestamps) const;
 
 	/// Reads "World_T_Base", "Flange_T_Effector", "Flange_T_USProbe" and the
 	/// "AttachedObjects" block, which replaces the attached objects. Missing keys

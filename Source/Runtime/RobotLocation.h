@@ -10,8 +10,7 @@ namespace Robotics {
 /// the host's configure and configuration read and write. A runner owns exactly
 /// one location and deletes it through this base.
 class RobotLocation : public Configurable
-{
-};
+{};
 
 }  // namespace Robotics
 }  // namespace Kestrova

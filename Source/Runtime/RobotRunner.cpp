@@ -16,8 +16,7 @@ const char* const category = "RobotRunner";
 
 RobotRunner::MotionData::MotionData()
 	: future(promise.get_future().share())
-{
-}
+{}
 
 RobotRunner::MotionData::~MotionData()
 {
@@ -28,7 +27,8 @@ RobotRunner::MotionData::~MotionData()
 	}
 }
 
-RobotRunner::RobotRunner(std::unique_ptr<RobotLocation> location, const std::shared_ptr<RobotInstance>& instance, const RateLimits& rateLimits)
+RobotRunner::RobotRunner(
+	std::unique_ptr<RobotLocation> location, const std::shared_ptr<RobotInstance>& instance, const RateLimits& rateLimits)
 	: instance(instance)
 {
 	this->rateLimits = rateLimits;
@@ -113,8 +113,8 @@ void RobotRunner::configuration(Properties* properties) const
 		Log::log(Log::Warning, category, "Could not get robot instance configuration");
 }
 
-std::optional<std::shared_future<bool>> RobotRunner::startMotionRecord(std::unique_ptr<MotionGeneratorBase>& generator, bool cartesian,
-	std::function<void()> body)
+std::optional<std::shared_future<bool>> RobotRunner::startMotionRecord(
+	std::unique_ptr<MotionGeneratorBase>& generator, bool cartesian, std::function<void()> body)
 {
 	// Declared before the lock, so that the previous motion's thread is joined and
 	// its generator destroyed after it is released.
@@ -130,20 +130,18 @@ std::optional<std::shared_future<bool>> RobotRunner::startMotionRecord(std::uniq
 	m_motion->cartesian = cartesian;
 	const unsigned long long serial = ++m_motionSerial;
 	// The body cannot reach the record before this function releases the lock.
-	m_motion->thread = std::make_unique<Threading::StoppableThread>(
-		[this, serial, body = std::move(body)]()
+	m_motion->thread = std::make_unique<Threading::StoppableThread>([this, serial, body = std::move(body)]() {
+		try
 		{
-			try
-			{
-				body();
-			}
-			catch (...)
-			{
-				closeRecordOnMotionThread(std::nullopt, serial);
-				throw;
-			}
+			body();
+		}
+		catch (...)
+		{
 			closeRecordOnMotionThread(std::nullopt, serial);
-		});
+			throw;
+		}
+		closeRecordOnMotionThread(std::nullopt, serial);
+	});
 	return m_motion->future;
 }
 

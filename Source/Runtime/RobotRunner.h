@@ -66,7 +66,8 @@ public:
 	};
 
 	/// A null location leaves the runner without one.
-	RobotRunner(std::unique_ptr<RobotLocation> location, const std::shared_ptr<RobotInstance>& instance, const RateLimits& rateLimits);
+	RobotRunner(
+		std::unique_ptr<RobotLocation> location, const std::shared_ptr<RobotInstance>& instance, const RateLimits& rateLimits);
 	RobotRunner(const RobotRunner&) = delete;
 	RobotRunner& operator=(const RobotRunner&) = delete;
 	/// Ends a motion still recorded (stopping and joining its thread). It neither
@@ -109,8 +110,8 @@ protected:
 	/// finishMotionRecord once; a body that returns or throws without doing so
 	/// leaves broken_promise in the future and the record is cleared. Refused
 	/// (empty, and the generator stays with the caller) while a motion is recorded.
-	std::optional<std::shared_future<bool>> startMotionRecord(std::unique_ptr<MotionGeneratorBase>& generator, bool cartesian,
-		std::function<void()> body);
+	std::optional<std::shared_future<bool>> startMotionRecord(
+		std::unique_ptr<MotionGeneratorBase>& generator, bool cartesian, std::function<void()> body);
 	/// Clears the record, releasing the generator, and then sets the motion's
 	/// outcome, so that a caller woken by the future finds the motion over; meant
 	/// for the motion thread itself. Nothing happens when no motion is recorded.

@@ -37,14 +37,12 @@ RobotState::RobotState(std::shared_ptr<const RobotInstance> instance, const Join
 
 RobotState::RobotState(const std::shared_ptr<const RobotInstance>& instance)
 	: RobotState(instance, neutralJointState(instance), std::nullopt, 0, 0)
-{
-}
+{}
 
 RobotState::RobotState(std::shared_ptr<const RobotInstance> instance, const JointState& jointState)
 	: RobotState(std::move(instance), jointState, std::nullopt, DateTime::currentMillisecondsSinceEpochUtc(),
 		  DateTime::currentMillisecondsSinceEpochUtc())
-{
-}
+{}
 
 RobotState::RobotState(const RobotState& other)
 	: deviceTimestamp(other.deviceTimestamp)
@@ -90,7 +88,8 @@ void RobotState::checkJointCount() const
 	const auto stateCount = static_cast<unsigned long long>(jointState.position.measured.size());
 	const auto modelCount = static_cast<unsigned long long>(instance->model()->numberOfJoints());
 	if (stateCount != modelCount)
-		logError("Number of joints " + std::to_string(stateCount) + " does not agree with robot model (" + std::to_string(modelCount) + ")");
+		logError("Number of joints " + std::to_string(stateCount) + " does not agree with robot model (" +
+			std::to_string(modelCount) + ")");
 }
 
 std::optional<RobotArmCartesianState> RobotState::cartesianState() const
@@ -137,7 +136,8 @@ std::optional<Eigen::Isometry3d> RobotState::base_T_effector() const
 	const auto applyOverride = [&](const Eigen::Isometry3d& base_T_nominalEffector) -> Eigen::Isometry3d {
 		if (!flange_T_effector_override)
 			return base_T_nominalEffector;
-		return base_T_nominalEffector * instance->model()->flange_T_effector().inverse(Eigen::Isometry) * *flange_T_effector_override;
+		return base_T_nominalEffector * instance->model()->flange_T_effector().inverse(Eigen::Isometry) *
+			*flange_T_effector_override;
 	};
 	if (cartesianFrames && cartesianFrames->effector)
 		return applyOverride(cartesianFrames->effector->measured);
@@ -160,18 +160,16 @@ std::optional<Eigen::Isometry3d> RobotState::world_T_refFrame(ReferenceFrame fra
 		return std::nullopt;
 	switch (frame)
 	{
-	case ReferenceFrame::Base:
-		return instance->world_T_base();
-	case ReferenceFrame::Flange:
-		if (const auto base_T_flange = this->base_T_flange())
-			return instance->world_T_base() * *base_T_flange;
-		return std::nullopt;
-	case ReferenceFrame::Effector:
-		if (const auto base_T_effector = this->base_T_effector())
-			return instance->world_T_base() * *base_T_effector;
-		return std::nullopt;
-	default:
-		return std::nullopt;
+		case ReferenceFrame::Base: return instance->world_T_base();
+		case ReferenceFrame::Flange:
+			if (const auto base_T_flange = this->base_T_flange())
+				return instance->world_T_base() * *base_T_flange;
+			return std::nullopt;
+		case ReferenceFrame::Effector:
+			if (const auto base_T_effector = this->base_T_effector())
+				return instance->world_T_base() * *base_T_effector;
+			return std::nullopt;
+		default: return std::nullopt;
 	}
 }
 

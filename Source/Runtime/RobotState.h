@@ -37,7 +37,8 @@ public:
 	/// Copies the joint state and the frames; logs (category "RobotState") a null
 	/// instance or a joint count that differs from the model's, and is built anyway.
 	RobotState(std::shared_ptr<const RobotInstance> instance, const JointState& jointState,
-		const std::optional<CartesianFrames>& cartesianFrames, unsigned long long deviceTimestamp, unsigned long long hostTimestamp);
+		const std::optional<CartesianFrames>& cartesianFrames, unsigned long long deviceTimestamp,
+		unsigned long long hostTimestamp);
 	/// The neutral state of the instance (which must not be null): every joint in
 	/// the middle of its range, no frames, both timestamps 0.
 	explicit RobotState(const std::shared_ptr<const RobotInstance>& instance);

@@ -38,8 +38,7 @@ RobotStateStream::RobotStateStream(std::string robotType, RobotStreamType stream
 
 RobotStateStream::RobotStateStream()
 	: RobotStateStream("", RobotStreamType::Simulated, "Custom Robot State Stream")
-{
-}
+{}
 
 RobotStateStream::~RobotStateStream()
 {
@@ -61,18 +60,14 @@ bool RobotStateStream::init(std::shared_ptr<RobotInstance> robotInstance)
 	instance = std::move(robotInstance);
 
 	std::weak_ptr<RobotInstance> coupled = instance;
-	m_couplings.push_back(signalMatrixChanged.connect(
-		[this, coupled](Data*)
-		{
-			if (auto target = coupled.lock())
-				target->set_world_T_base(Eigen::Isometry3d(matrixToWorld()));
-		}));
-	m_couplings.push_back(instance->world_T_baseChanged.connect(
-		[this](Eigen::Isometry3d world_T_base)
-		{
-			if (!exactlyEqual(matrixToWorld(), world_T_base.matrix()))
-				setMatrixToWorld(world_T_base.matrix());
-		}));
+	m_couplings.push_back(signalMatrixChanged.connect([this, coupled](Data*) {
+		if (auto target = coupled.lock())
+			target->set_world_T_base(Eigen::Isometry3d(matrixToWorld()));
+	}));
+	m_couplings.push_back(instance->world_T_baseChanged.connect([this](Eigen::Isometry3d world_T_base) {
+		if (!exactlyEqual(matrixToWorld(), world_T_base.matrix()))
+			setMatrixToWorld(world_T_base.matrix());
+	}));
 	return true;
 }
 
@@ -181,8 +176,7 @@ std::optional<Eigen::Isometry3d> RobotStateStream::base_T_effector_current() con
 {
 	// The pose is computed while the item is held, so a state whose kinematics are
 	// not cached yet is not queried concurrently by a publisher's listener.
-	auto compute = [](const std::shared_ptr<RobotStateStreamData>& last) -> std::optional<Eigen::Isometry3d>
-	{
+	auto compute = [](const std::shared_ptr<RobotStateStreamData>& last) -> std::optional<Eigen::Isometry3d> {
 		if (!last || !last->robotState)
 			return std::nullopt;
 		return last->robotState->base_T_effector();

@@ -8,8 +8,7 @@ namespace Robotics {
 RobotStateStreamData::RobotStateStreamData(const Stream* stream, std::shared_ptr<const RobotState> robotState)
 	: StreamData(stream)
 	, robotState(std::move(robotState))
-{
-}
+{}
 
 RobotStateStreamData::~RobotStateStreamData() = default;
 

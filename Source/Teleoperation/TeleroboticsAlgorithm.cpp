@@ -101,7 +101,8 @@ void TeleroboticsAlgorithm::compute()
 	auto parameters = std::make_unique<RuckigCartesianStreamingMotionGenerator::Parameters>(1000, 1000, 1000, 1000, 1000, 0.001);
 	// A new motion starts from where the slave is now: anchor again.
 	requestReanchor();
-	streaming->startMotion(std::make_unique<RuckigCartesianStreamingMotionGenerator>(std::move(parameters), m_slave->robotInstance()));
+	streaming->startMotion(
+		std::make_unique<RuckigCartesianStreamingMotionGenerator>(std::move(parameters), m_slave->robotInstance()));
 	setStatus(Success);
 }
 
@@ -135,7 +136,8 @@ void TeleroboticsAlgorithm::onStreamData(const StreamData& data)
 	if (!(found->quality > 0.0) || !found->matrix.allFinite())
 	{
 		if (m_masterValid)
-			Log::log(Log::Warning, logCategory, "Tracking instrument \"" + name + "\" has no valid pose; the robot holds its goal");
+			Log::log(
+				Log::Warning, logCategory, "Tracking instrument \"" + name + "\" has no valid pose; the robot holds its goal");
 		m_masterValid = false;
 		requestReanchor();
 		return;
@@ -149,8 +151,8 @@ void TeleroboticsAlgorithm::onStreamData(const StreamData& data)
 		if (translation > maxStepTranslation || rotation > maxStepRotation)
 		{
 			Log::log(Log::Warning, logCategory,
-				"The master moved by " + std::to_string(translation) + " mm and " + std::to_string(rotation * 180.0 / M_PI)
-					+ " degrees in one sample; teleoperation continues from the current poses instead of following the jump");
+				"The master moved by " + std::to_string(translation) + " mm and " + std::to_string(rotation * 180.0 / M_PI) +
+					" degrees in one sample; teleoperation continues from the current poses instead of following the jump");
 			requestReanchor();
 		}
 	}
@@ -221,7 +223,8 @@ void TeleroboticsAlgorithm::sendGoal(const Eigen::Isometry3d& base_T_target)
 			Log::log(Log::Warning, logCategory, "Inverse kinematics failed, not moving");
 			return;
 		}
-		const RobotInstance::IkResult solution = instance->inverseKinematics(world_T_target, state->jointState.position.desiredOrMeasured());
+		const RobotInstance::IkResult solution =
+			instance->inverseKinematics(world_T_target, state->jointState.position.desiredOrMeasured());
 		if (solution)
 			joints->updateGoal(*solution);
 		else

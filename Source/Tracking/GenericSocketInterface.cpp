@@ -5,9 +5,9 @@
 #include <array>
 #include <cstring>
 
+#include <boost/asio/buffers_iterator.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/buffers_iterator.hpp>
 
 #include "Host/Core/Log.h"
 #include "Host/Core/StringUtils.h"
@@ -31,8 +31,7 @@ GenericSocketInterface::GenericSocketInterface(std::string host, uint16_t port)
 	: m_host(std::move(host))
 	, m_port(port)
 	, m_private(std::make_unique<Private>())
-{
-}
+{}
 
 GenericSocketInterface::~GenericSocketInterface()
 {
@@ -153,8 +152,9 @@ bool GenericSocketInterface::sendSomething(const std::string& message)
 	}
 	if (m_peerClosed.load())
 	{
-		Log::log(Log::Error, "", "Cannot send to " + m_host + ":" + std::to_string(m_port)
-									 + ": the peer closed the connection. Connect a new interface.");
+		Log::log(Log::Error, "",
+			"Cannot send to " + m_host + ":" + std::to_string(m_port) +
+				": the peer closed the connection. Connect a new interface.");
 		return false;
 	}
 	std::array<char, maxFrameLength + 1> buffer{};

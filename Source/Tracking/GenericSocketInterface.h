@@ -102,8 +102,8 @@ std::size_t readWithTimeout(boost::asio::io_context& context, SyncReadStream& st
 	bool readDone = false;
 	std::size_t transferred = 0;
 	boost::system::error_code readCode;
-	boost::asio::async_read(stream, buffer, boost::asio::transfer_all(),
-		[&](const boost::system::error_code& code, std::size_t bytes) {
+	boost::asio::async_read(
+		stream, buffer, boost::asio::transfer_all(), [&](const boost::system::error_code& code, std::size_t bytes) {
 			readDone = true;
 			readCode = code;
 			transferred = bytes;

@@ -17,8 +17,17 @@ constexpr std::chrono::milliseconds idlePause(1);
 const std::map<std::string, char>& escapeTable()
 {
 	static const std::map<std::string, char> table = {
-		{"\\'", '\''}, {"\\\"", '"'}, {"\\?", '?'}, {"\\\\", '\\'}, {"\\a", '\a'}, {"\\b", '\b'},
-		{"\\f", '\f'}, {"\\n", '\n'}, {"\\r", '\r'}, {"\\t", '\t'}, {"\\v", '\v'},
+		{"\\'", '\''},
+		{"\\\"", '"'},
+		{"\\?", '?'},
+		{"\\\\", '\\'},
+		{"\\a", '\a'},
+		{"\\b", '\b'},
+		{"\\f", '\f'},
+		{"\\n", '\n'},
+		{"\\r", '\r'},
+		{"\\t", '\t'},
+		{"\\v", '\v'},
 	};
 	return table;
 }
@@ -120,7 +129,10 @@ std::string GenericSocketTestingAlgorithm::escapeSequence(const std::string& tex
 	return result;
 }
 
-std::string GenericSocketTestingAlgorithm::currentSendEscapeSequence() const { return escapeSequence(sendSeparatorSequence.value()); }
+std::string GenericSocketTestingAlgorithm::currentSendEscapeSequence() const
+{
+	return escapeSequence(sendSeparatorSequence.value());
+}
 
 std::string GenericSocketTestingAlgorithm::currentReceiveEscapeSequence() const
 {

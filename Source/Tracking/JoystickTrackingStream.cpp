@@ -34,8 +34,7 @@ class JoystickTrackingStream::Impl
 public:
 	explicit Impl(JoystickTrackingStream* owner)
 		: owner(owner)
-	{
-	}
+	{}
 	~Impl() { close(); }
 
 	bool open()
@@ -98,8 +97,8 @@ public:
 		auto about = [](const Eigen::Vector3d& unit, double angle) { return Eigen::AngleAxisd(angle, unit).toRotationMatrix(); };
 		Eigen::Isometry3d step = Eigen::Isometry3d::Identity();
 		if (rotateOnly)
-			step.linear() = about(Eigen::Vector3d::UnitX(), a1 * k) * about(Eigen::Vector3d::UnitY(), a0 * k)
-							* about(Eigen::Vector3d::UnitZ(), z * k);
+			step.linear() = about(Eigen::Vector3d::UnitX(), a1 * k) * about(Eigen::Vector3d::UnitY(), a0 * k) *
+				about(Eigen::Vector3d::UnitZ(), z * k);
 		else
 		{
 			step.linear() = about(Eigen::Vector3d::UnitX(), a3 * k) * about(Eigen::Vector3d::UnitY(), a2 * k);
@@ -118,8 +117,7 @@ public:
 JoystickTrackingStream::JoystickTrackingStream(const std::string& name)
 	: TrackingStream(name)
 	, m_impl(std::make_unique<Impl>(this))
-{
-}
+{}
 
 JoystickTrackingStream::~JoystickTrackingStream()
 {
@@ -179,7 +177,8 @@ void JoystickTrackingStream::handleCartesianInput(const Eigen::Isometry3d& delta
 {
 	m_absolute = m_absolute * delta;
 	const uint64_t now = DateTime::currentMillisecondsSinceEpochUtc();
-	std::vector<TrackingInstrument> list = {instrument("absolute", m_absolute.matrix(), now), instrument("relative", delta.matrix(), now)};
+	std::vector<TrackingInstrument> list = {
+		instrument("absolute", m_absolute.matrix(), now), instrument("relative", delta.matrix(), now)};
 	auto data = std::make_shared<TrackingStreamData>(this, list);
 	data->setTimestampDevice(now);
 	data->setTimestampArrival(now);

@@ -44,8 +44,7 @@ RobotTrackingStream::RobotTrackingStream(RobotStateStream* robotStream, const st
 
 RobotTrackingStream::RobotTrackingStream(const DataList& data, const std::string& name)
 	: RobotTrackingStream(data.getFirst<RobotStateStream>(), name)
-{
-}
+{}
 
 RobotTrackingStream::~RobotTrackingStream()
 {

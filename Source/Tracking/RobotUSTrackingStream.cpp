@@ -13,8 +13,7 @@ namespace Robotics {
 RobotUSTrackingStream::RobotUSTrackingStream(RobotStateStream* robotStream, const std::string& name)
 	: RobotTrackingStream(robotStream, name)
 	, m_offset(computeOffset())
-{
-}
+{}
 
 RobotUSTrackingStream::RobotUSTrackingStream(const DataList& data, const std::string& name)
 	: RobotTrackingStream(data, name)
@@ -39,7 +38,10 @@ RobotUSTrackingStream::~RobotUSTrackingStream()
 	close();
 }
 
-Eigen::Matrix4d RobotUSTrackingStream::computeOffset() { return Math::rotationMatrix(Eigen::Vector3d::UnitX(), M_PI / 2.0); }
+Eigen::Matrix4d RobotUSTrackingStream::computeOffset()
+{
+	return Math::rotationMatrix(Eigen::Vector3d::UnitX(), M_PI / 2.0);
+}
 
 std::vector<TrackingInstrument> RobotUSTrackingStream::computeInstruments(const RobotState& state) const
 {

@@ -20,16 +20,16 @@ FakeURControlStream::FakeURControlStream(const std::string& robotName, const std
 	, m_toolAnalogInputs{{{Type::Current, 4.0}, {Type::Current, 4.0}}}
 {
 	// The base cannot run without an instance, and only the UR names have a model.
-	if (robotName != SupportedRobotTypes::UR5e && robotName != SupportedRobotTypes::UR5 && robotName != SupportedRobotTypes::UR10 &&
-		robotName != SupportedRobotTypes::UR10e)
-		throw std::invalid_argument("A simulated UR stream needs one of the UR robot types (Universal Robots UR5, UR5e, UR10, UR10e), not '" +
-									robotName + "'");
+	if (robotName != SupportedRobotTypes::UR5e && robotName != SupportedRobotTypes::UR5 &&
+		robotName != SupportedRobotTypes::UR10 && robotName != SupportedRobotTypes::UR10e)
+		throw std::invalid_argument(
+			"A simulated UR stream needs one of the UR robot types (Universal Robots UR5, UR5e, UR10, UR10e), not '" + robotName +
+			"'");
 }
 
 FakeURControlStream::FakeURControlStream(const std::string& streamName)
 	: FakeURControlStream(SupportedRobotTypes::UR5e, streamName)
-{
-}
+{}
 
 FakeURControlStream::~FakeURControlStream()
 {
@@ -76,8 +76,7 @@ void FakeURControlStream::setToolAnalogInputValue(int index, double value)
 
 FakeUR5ControlStream::FakeUR5ControlStream(const std::string& streamName)
 	: FakeURControlStream(SupportedRobotTypes::UR5, streamName)
-{
-}
+{}
 
 FakeUR5ControlStream::~FakeUR5ControlStream() = default;
 

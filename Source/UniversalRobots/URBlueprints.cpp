@@ -11,13 +11,13 @@
 namespace Kestrova {
 namespace Robotics {
 
-RobotBlueprint makeURRobotBlueprint(const std::string& name, const std::function<std::shared_ptr<const RobotModel>()>& modelFunction)
+RobotBlueprint makeURRobotBlueprint(
+	const std::string& name, const std::function<std::shared_ptr<const RobotModel>()>& modelFunction)
 {
 	RobotBlueprint blueprint;
 	blueprint.name = name;
 	blueprint.loadModel = [modelFunction] { return modelFunction(); };
-	blueprint.streamCreationProperties = [name](RobotStreamType type)
-	{
+	blueprint.streamCreationProperties = [name](RobotStreamType type) {
 		Properties properties("Stream Properties");
 		if (type == RobotStreamType::Simulated)
 			return properties;
@@ -26,8 +26,7 @@ RobotBlueprint makeURRobotBlueprint(const std::string& name, const std::function
 		location.configuration(&properties);
 		return properties;
 	};
-	blueprint.createStream = [name](RobotStreamType type, const Properties& properties)
-	{
+	blueprint.createStream = [name](RobotStreamType type, const Properties& properties) {
 		Properties adjusted = properties;
 		adjusted.setParam("urType", name);
 		return UR::createAndConfigureStream<FakeURControlStream, URStateStream, URControlStream, URRobotLocation>(type, adjusted);

@@ -15,7 +15,8 @@ namespace Robotics {
 std::vector<RobotBlueprint> urBlueprints();
 
 /// The blueprint of one UR type on the given model function.
-RobotBlueprint makeURRobotBlueprint(const std::string& name, const std::function<std::shared_ptr<const RobotModel>()>& modelFunction);
+RobotBlueprint makeURRobotBlueprint(
+	const std::string& name, const std::function<std::shared_ptr<const RobotModel>()>& modelFunction);
 
 // The Franka support has a stream creator of the same name and shape; each robot
 // type's lives in its own namespace, so that both can be seen at once.
@@ -28,21 +29,15 @@ template <typename SimulatedStream, typename StateStream, typename ControlStream
 std::unique_ptr<RobotStateStream> createAndConfigureStream(RobotStreamType type, const Properties& properties)
 {
 	static_assert(std::is_base_of_v<RobotStateStream, SimulatedStream> && std::is_base_of_v<RobotStateStream, StateStream> &&
-				  std::is_base_of_v<RobotStateStream, ControlStream>);
+		std::is_base_of_v<RobotStateStream, ControlStream>);
 	Location location("", "Universal Robots UR5");
 	location.configure(&properties);
 	std::unique_ptr<RobotStateStream> stream;
 	switch (type)
 	{
-	case RobotStreamType::State:
-		stream = std::make_unique<StateStream>(location, "UR State Stream");
-		break;
-	case RobotStreamType::Control:
-		stream = std::make_unique<ControlStream>(location, "UR Control Stream");
-		break;
-	case RobotStreamType::Simulated:
-		stream = std::make_unique<SimulatedStream>("Fake UR Robot Control Stream");
-		break;
+		case RobotStreamType::State: stream = std::make_unique<StateStream>(location, "UR State Stream"); break;
+		case RobotStreamType::Control: stream = std::make_unique<ControlStream>(location, "UR Control Stream"); break;
+		case RobotStreamType::Simulated: stream = std::make_unique<SimulatedStream>("Fake UR Robot Control Stream"); break;
 	}
 	if (stream)
 		stream->configure(&properties);

@@ -11,7 +11,8 @@ namespace Robotics {
 namespace {
 
 const char* const logCategory = "URControlStream";
-const char* const interfaceNames[] = {"StatusInterface", "ControllerInterface", "CartesianPTPControlInterface", "JointPTPControlInterface"};
+const char* const interfaceNames[] = {
+	"StatusInterface", "ControllerInterface", "CartesianPTPControlInterface", "JointPTPControlInterface"};
 
 }  // namespace
 

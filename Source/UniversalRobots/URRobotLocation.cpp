@@ -13,8 +13,7 @@ URRobotLocation::URRobotLocation(const std::string& address, const std::string& 
 
 URRobotLocation::URRobotLocation(const URRobotLocation& other)
 	: URRobotLocation(other.ip.value(), other.urType.value())
-{
-}
+{}
 
 URRobotLocation& URRobotLocation::operator=(const URRobotLocation& other)
 {

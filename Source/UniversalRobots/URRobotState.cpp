@@ -5,8 +5,7 @@ namespace Robotics {
 
 URRobotState::URRobotState(const RobotState& state)
 	: RobotState(state)
-{
-}
+{}
 
 URRobotState::~URRobotState() = default;
 

@@ -11,12 +11,10 @@ namespace Robotics {
 void installURRtdeLogBridge()
 {
 	static std::once_flag installed;
-	std::call_once(installed,
-		[]
-		{
-			ur_rtde::setLogHandler([](ur_rtde::LogLevel level, const std::string& text)
-				{ Log::log(static_cast<int>(level), "ur_rtde", text); });
-		});
+	std::call_once(installed, [] {
+		ur_rtde::setLogHandler(
+			[](ur_rtde::LogLevel level, const std::string& text) { Log::log(static_cast<int>(level), "ur_rtde", text); });
+	});
 }
 
 }  // namespace Robotics

@@ -41,16 +41,14 @@ bool isStopSafetyMode(int32_t mode)
 {
 	switch (mode)
 	{
-	case 3:
-	case 5:
-	case 6:
-	case 7:
-	case 8:
-	case 9:
-	case 10:
-		return true;
-	default:
-		return mode >= 12;
+		case 3:
+		case 5:
+		case 6:
+		case 7:
+		case 8:
+		case 9:
+		case 10: return true;
+		default: return mode >= 12;
 	}
 }
 
@@ -287,8 +285,8 @@ MotionResult URRunner::startMotion(const Eigen::Isometry3d& target, RateLimits l
 		return std::nullopt;
 	const Eigen::Isometry3d override_ = instance->flange_T_effector_override().value_or(Eigen::Isometry3d::Identity());
 	const Eigen::Isometry3d nominal = instance->model() ? instance->model()->flange_T_effector() : Eigen::Isometry3d::Identity();
-	const Eigen::Isometry3d controllerPose = urControllerBaseRotation() * instance->world_T_base().inverse(Eigen::Isometry) * target *
-											 override_.inverse(Eigen::Isometry) * nominal;
+	const Eigen::Isometry3d controllerPose = urControllerBaseRotation() * instance->world_T_base().inverse(Eigen::Isometry) *
+		target * override_.inverse(Eigen::Isometry) * nominal;
 	const std::vector<double> pose = isom3ToURPose(controllerPose);
 	if (!control->moveL(pose, limits.translationalVelocity / 1000.0, limits.translationalAcceleration / 1000.0, true))
 		return std::nullopt;
@@ -333,7 +331,8 @@ bool URRunner::handleForceModeStart(ur_rtde::RTDEControlInterface& control)
 	if (axis != "X" && axis != "Y" && axis != "Z")
 	{
 		Log::log(Log::Error, logCategory,
-			"The 'Force Control' controller was not provided an unsupported value for the 'Axis' parameter (expected 'X', 'Y', or 'Z'): '" +
+			"The 'Force Control' controller was not provided an unsupported value for the 'Axis' parameter (expected 'X', 'Y', "
+			"or 'Z'): '" +
 				axis + "'");
 		return false;
 	}
@@ -356,8 +355,7 @@ void URRunner::waitForMotionCompletion(uint64_t generation)
 {
 	const auto control = controlInterface();
 	const auto receive = receiveInterface();
-	const auto completeIfCurrent = [&](bool outcome)
-	{
+	const auto completeIfCurrent = [&](bool outcome) {
 		std::lock_guard<std::mutex> lock(m_motionMutex);
 		if (generation != m_motionGeneration)
 			return false;
@@ -377,7 +375,8 @@ void URRunner::waitForMotionCompletion(uint64_t generation)
 		{
 			if (completeIfCurrent(false))
 				Log::log(Log::Error, logCategory,
-					"The UR robot stopped reporting during a motion (connection lost, a safety stop or the control program ended); "
+					"The UR robot stopped reporting during a motion (connection lost, a safety stop or the control program "
+					"ended); "
 					"the motion ended unfinished");
 			return;
 		}

@@ -30,12 +30,11 @@ namespace Robotics {
 /// m_motionMutex serialises starts, stops and the waiters' completions with the
 /// motion generation, so that exactly one of them ends a motion and a replaced
 /// waiter never ends a newer motion or stops its force mode.
-class URRunner
-	: public RobotRunner
-	, public ControllerConfigurationInterface
-	, public CartesianPTPControlInterface
-	, public JointPTPControlInterface
-	, public GravityCompensationControlInterface
+class URRunner : public RobotRunner,
+				 public ControllerConfigurationInterface,
+				 public CartesianPTPControlInterface,
+				 public JointPTPControlInterface,
+				 public GravityCompensationControlInterface
 {
 public:
 	URRunner(const URRobotLocation& location, const std::shared_ptr<RobotInstance>& instance, RateLimits limits);

@@ -43,8 +43,8 @@ const std::vector<std::string>& URStateStream::capabilities()
 {
 	// The conversion also reads the commanded TCP pose, so the recipe asks for it
 	// after the six variables the stream displays.
-	static const std::vector<std::string> names = {"timestamp", "actual_q", "actual_TCP_pose", "tool_analog_input0", "tool_analog_input1",
-		"tool_analog_input_types", "target_TCP_pose"};
+	static const std::vector<std::string> names = {"timestamp", "actual_q", "actual_TCP_pose", "tool_analog_input0",
+		"tool_analog_input1", "tool_analog_input_types", "target_TCP_pose"};
 	return names;
 }
 
@@ -100,7 +100,8 @@ Stream::WorkResult URStateStream::doWork()
 	{
 		if (!m_reportedStall)
 			Log::log(Log::Warning, "",
-				"The UR robot at the IP address " + m_connection->location.ip.value() + " sends no data; states resume when it does");
+				"The UR robot at the IP address " + m_connection->location.ip.value() +
+					" sends no data; states resume when it does");
 		m_reportedStall = true;
 		return WorkResult::callAt(start + m_updatePeriod);
 	}

@@ -74,8 +74,8 @@ std::unique_ptr<Mesh> convertMesh(const aiMesh& source, const aiScene& scene, st
 		// Triangulation leaves points and lines as they are; they have no surface to draw.
 		const aiFace& face = source.mFaces[f];
 		if (face.mNumIndices >= 3)
-			faces.emplace_back(static_cast<int>(face.mIndices[0]), static_cast<int>(face.mIndices[1]),
-							   static_cast<int>(face.mIndices[2]));
+			faces.emplace_back(
+				static_cast<int>(face.mIndices[0]), static_cast<int>(face.mIndices[1]), static_cast<int>(face.mIndices[2]));
 	}
 	if (scene.mNumMaterials > 0 && source.mMaterialIndex < scene.mNumMaterials)
 	{
@@ -87,7 +87,7 @@ std::unique_ptr<Mesh> convertMesh(const aiMesh& source, const aiScene& scene, st
 	// Every attribute uses the vertex faces.
 	const std::vector<Eigen::Vector3i> none;
 	return Mesh::createFromArrays(vertices, normals, colors, textureCoordinates, faces, normals.empty() ? none : faces,
-								  colors.empty() ? none : faces, textureCoordinates.empty() ? none : faces, &error);
+		colors.empty() ? none : faces, textureCoordinates.empty() ? none : faces, &error);
 }
 
 /// The first material's diffuse texture that can be read, or null.
@@ -143,8 +143,7 @@ bool assimpReadFile(const std::string& path, std::vector<std::unique_ptr<Mesh>>&
 	const auto bytes = IO::readFile(path);
 	if (!bytes)
 		return false;
-	const aiScene* scene = importer.ReadFileFromMemory(
-		bytes->data(), bytes->size(),
+	const aiScene* scene = importer.ReadFileFromMemory(bytes->data(), bytes->size(),
 		aiProcess_JoinIdenticalVertices | aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices |
 			aiProcess_ValidateDataStructure | aiProcess_FindInvalidData | aiProcess_OptimizeMeshes,
 		"");
@@ -175,7 +174,8 @@ bool sceneToMeshArray(const aiScene* scene, std::vector<std::unique_ptr<Mesh>>& 
 	{
 		indices.insert(indices.end(), root->mMeshes, root->mMeshes + root->mNumMeshes);
 		for (unsigned c = 0; c < root->mNumChildren; ++c)
-			indices.insert(indices.end(), root->mChildren[c]->mMeshes, root->mChildren[c]->mMeshes + root->mChildren[c]->mNumMeshes);
+			indices.insert(
+				indices.end(), root->mChildren[c]->mMeshes, root->mChildren[c]->mMeshes + root->mChildren[c]->mNumMeshes);
 	}
 	if (indices.size() != scene->mNumMeshes)
 		return false;
@@ -217,8 +217,8 @@ aiFace vec3iToAIFace(Eigen::Vector3i& face)
 {
 	aiFace result;
 	result.mNumIndices = 3;
-	result.mIndices = new unsigned int[3]{static_cast<unsigned>(face.x()), static_cast<unsigned>(face.y()),
-										  static_cast<unsigned>(face.z())};
+	result.mIndices =
+		new unsigned int[3]{static_cast<unsigned>(face.x()), static_cast<unsigned>(face.y()), static_cast<unsigned>(face.z())};
 	return result;
 }
 

@@ -35,8 +35,7 @@ bool assimpReadFile(const std::string& path, std::vector<std::unique_ptr<Kestrov
 /// Converts every mesh of the scene, each coloured with its material's diffuse
 /// colour; `directory` is where texture files are looked for. False when the
 /// scene's nodes do not account for each mesh once, or a mesh holds invalid data.
-bool sceneToMeshArray(const aiScene* scene, std::vector<std::unique_ptr<Kestrova::Mesh>>& meshes,
-					  const std::string& directory);
+bool sceneToMeshArray(const aiScene* scene, std::vector<std::unique_ptr<Kestrova::Mesh>>& meshes, const std::string& directory);
 
 /// The meshes merged into one, or null when there are none.
 std::unique_ptr<Kestrova::Mesh> meshArrayToMesh(const std::vector<std::unique_ptr<Kestrova::Mesh>>& meshes);

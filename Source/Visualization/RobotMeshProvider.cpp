@@ -87,8 +87,8 @@ std::unique_ptr<Mesh> RobotMeshProvider::getMesh(std::string reference, bool con
 		if (const auto path = Robotics::IO::resolvePathToFilesystem(reference))
 			mesh.reset(MeshIO::load(path->toString(), nullptr, false, false, false, false));
 		else if (const auto bytes = Robotics::IO::readFile(reference))
-			mesh.reset(RoboticsMeshIO::load(reinterpret_cast<const char*>(bytes->data()), bytes->size(), reference, nullptr, true,
-											true, true, true));
+			mesh.reset(RoboticsMeshIO::load(
+				reinterpret_cast<const char*>(bytes->data()), bytes->size(), reference, nullptr, true, true, true, true));
 	}
 	else
 		mesh = Robotics::MeshIO::loadWithAssimp(reference, false);

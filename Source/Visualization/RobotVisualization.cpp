@@ -92,8 +92,7 @@ RobotVisualization::RobotVisualization(const RobotState& state, Progress* progre
 
 RobotVisualization::RobotVisualization(const std::shared_ptr<const RobotInstance>& instance, Progress* progress)
 	: RobotVisualization(RobotState(instance), progress)
-{
-}
+{}
 
 RobotVisualization::~RobotVisualization()
 {
@@ -117,8 +116,7 @@ void RobotVisualization::loadLinkMeshes()
 
 	std::shared_ptr<Progress::Task> task;
 	if (m_progress)
-		task = std::make_shared<Progress::Task>(m_progress, static_cast<int>(description->links.size()),
-												"Loading robot meshes");
+		task = std::make_shared<Progress::Task>(m_progress, static_cast<int>(description->links.size()), "Loading robot meshes");
 	std::mutex loadingMutex;
 	{
 		Threading::ThreadPool pool(loaderThreads);
@@ -146,9 +144,9 @@ void RobotVisualization::loadLinkMeshes()
 						if (!validScale(s) || !MeshProcessing::Misc::burnInTransformation(*loaded, scale))
 						{
 							Log::log(Log::Error, logCategory,
-									 "The visual scale " + scaleText(s) + " of link '" + link.name +
-										 "' is not a positive factor per axis; the mesh at path " + *visual.meshPath +
-										 " is not drawn. Correct the scale in the robot description.");
+								"The visual scale " + scaleText(s) + " of link '" + link.name +
+									"' is not a positive factor per axis; the mesh at path " + *visual.meshPath +
+									" is not drawn. Correct the scale in the robot description.");
 							continue;
 						}
 					}
@@ -186,8 +184,7 @@ void RobotVisualization::loadAttachedObjectMeshes()
 		if (!loaded)
 		{
 			// The entry stays, empty, so that entry i remains attached object i.
-			Log::log(Log::Error, "",
-					 "Mesh with path '" + object.meshPath + "' could not be found and won't be displayed.");
+			Log::log(Log::Error, "", "Mesh with path '" + object.meshPath + "' could not be found and won't be displayed.");
 			m_attachedObjectMeshes.push_back(std::move(meshes));
 			continue;
 		}
@@ -198,7 +195,10 @@ void RobotVisualization::loadAttachedObjectMeshes()
 	}
 }
 
-void RobotVisualization::setOutputView(GlVolumeView* view) { m_outputView = view; }
+void RobotVisualization::setOutputView(GlVolumeView* view)
+{
+	m_outputView = view;
+}
 
 template <typename Function>
 void RobotVisualization::forEachGlMesh(Function function)

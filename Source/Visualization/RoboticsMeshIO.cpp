@@ -8,7 +8,7 @@ namespace Kestrova {
 namespace RoboticsMeshIO {
 
 Mesh* load(const char* data, size_t size, const std::string& fileName, Progress* progress, bool /*unused*/, bool readColors,
-		   bool readNormals, bool readTextureCoordinates)
+	bool readNormals, bool readTextureCoordinates)
 {
 	const size_t dot = fileName.rfind('.');
 	if (fileName.empty() || dot == std::string::npos)

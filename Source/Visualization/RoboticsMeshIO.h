@@ -20,7 +20,7 @@ namespace RoboticsMeshIO {
 /// an owned mesh, or null for a name without an extension, an extension no reader
 /// takes, or bytes the reader refuses (which it logs).
 Mesh* load(const char* data, size_t size, const std::string& fileName, Progress* progress, bool unused, bool readColors,
-		   bool readNormals, bool readTextureCoordinates);
+	bool readNormals, bool readTextureCoordinates);
 
 }  // namespace RoboticsMeshIO
 }  // namespace Kestrova

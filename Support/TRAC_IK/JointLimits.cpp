@@ -8,8 +8,7 @@ namespace TRAC_IK {
 JointLimits::JointLimits(Eigen::VectorXd lower, Eigen::VectorXd upper)
 	: m_lower(std::move(lower))
 	, m_upper(std::move(upper))
-{
-}
+{}
 
 bool JointLimits::isValid() const
 {

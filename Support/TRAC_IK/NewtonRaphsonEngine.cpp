@@ -25,8 +25,7 @@ NewtonRaphsonEngine::NewtonRaphsonEngine(const KDL::Chain& chain, const JointLim
 	: m_kinematics(chain)
 	, m_limits(limits)
 	, m_random(std::random_device{}())
-{
-}
+{}
 
 void NewtonRaphsonEngine::solve(const IkRequest& request, SolveRace& race)
 {

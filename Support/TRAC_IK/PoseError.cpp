@@ -7,8 +7,7 @@ namespace TRAC_IK {
 PoseError::PoseError(const Eigen::Isometry3d& base_T_target, const Vector6d& tolerances)
 	: m_base_T_target(base_T_target)
 	, m_tolerances(tolerances.cwiseAbs())
-{
-}
+{}
 
 void PoseError::evaluate(const Eigen::Isometry3d& base_T_tip)
 {

@@ -6,8 +6,7 @@ namespace TRAC_IK {
 
 RaceWorker::RaceWorker()
 	: m_thread(&RaceWorker::run, this)
-{
-}
+{}
 
 RaceWorker::~RaceWorker()
 {

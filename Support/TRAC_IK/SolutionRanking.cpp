@@ -9,8 +9,7 @@ namespace TRAC_IK {
 SolutionRanking::SolutionRanking(SolveType type, Eigen::VectorXd seed)
 	: m_type(type)
 	, m_seed(std::move(seed))
-{
-}
+{}
 
 double SolutionRanking::cost(const Eigen::VectorXd& q, const Eigen::Matrix<double, 6, Eigen::Dynamic>& jacobian) const
 {

@@ -5,8 +5,7 @@ namespace TRAC_IK {
 SolveRace::SolveRace(bool ranksSolutions, Clock::time_point deadline)
 	: m_ranksSolutions(ranksSolutions)
 	, m_deadline(deadline)
-{
-}
+{}
 
 bool SolveRace::isOver() const
 {

@@ -80,8 +80,8 @@ TRAC_IK::Impl::Impl(const KDL::Chain& chain, const JointLimits& limits, double m
 	, type(type)
 {
 	const bool valid = chain.getNrOfJoints() > 0 && limits.size() == static_cast<int>(chain.getNrOfJoints()) &&
-		limits.isValid() && std::isfinite(maxtime) && maxtime > 0.0 && std::isfinite(eps) && eps > 0.0 &&
-		type >= Speed && type <= Manip2;
+		limits.isValid() && std::isfinite(maxtime) && maxtime > 0.0 && std::isfinite(eps) && eps > 0.0 && type >= Speed &&
+		type <= Manip2;
 	if (!valid)
 		return;
 	newton.emplace(chain, limits);
@@ -114,8 +114,8 @@ int TRAC_IK::Impl::solve(const KDL::JntArray& q_init, const KDL::Frame& p_in, KD
 		newton->seedRandom(*randomSeed);
 		optimisation->seedRandom(*randomSeed ^ 0x9e3779b97f4a7c15ULL);
 	}
-	const auto deadline = SolveRace::Clock::now() +
-		std::chrono::duration_cast<SolveRace::Clock::duration>(std::chrono::duration<double>(maxtime));
+	const auto deadline =
+		SolveRace::Clock::now() + std::chrono::duration_cast<SolveRace::Clock::duration>(std::chrono::duration<double>(maxtime));
 	SolveRace race(request.ranking.ranks(), deadline);
 	switch (engines)
 	{
@@ -140,11 +140,10 @@ int TRAC_IK::Impl::solve(const KDL::JntArray& q_init, const KDL::Frame& p_in, KD
 	return race.solutionCount();
 }
 
-TRAC_IK::TRAC_IK(const KDL::Chain& chain, const KDL::JntArray& q_min, const KDL::JntArray& q_max, double maxtime,
-	double eps, SolveType type)
+TRAC_IK::TRAC_IK(
+	const KDL::Chain& chain, const KDL::JntArray& q_min, const KDL::JntArray& q_max, double maxtime, double eps, SolveType type)
 	: m_impl(std::make_unique<Impl>(chain, JointLimits(toEigen(q_min), toEigen(q_max)), maxtime, eps, type))
-{
-}
+{}
 
 TRAC_IK::~TRAC_IK() = default;
 

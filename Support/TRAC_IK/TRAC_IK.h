@@ -57,8 +57,8 @@ public:
 	/// infinity frees a component). On success q_out holds a solution within the
 	/// limits and the return value is the number of solutions found; on failure
 	/// q_out is left as it was and InvalidInput or NoSolution is returned.
-	int CartToJnt(const KDL::JntArray& q_init, const KDL::Frame& p_in, KDL::JntArray& q_out,
-		const KDL::Twist& bounds = KDL::Twist::Zero());
+	int CartToJnt(
+		const KDL::JntArray& q_init, const KDL::Frame& p_in, KDL::JntArray& q_out, const KDL::Twist& bounds = KDL::Twist::Zero());
 
 	/// Makes the random restarts reproducible: every later solve starts each
 	/// engine's generator from this seed again. Which engine finds a solution

@@ -23,35 +23,27 @@ ErrorCode errorCodeOf(CURLcode code)
 {
 	switch (code)
 	{
-	case CURLE_OK:
-		return ErrorCode::Ok;
-	case CURLE_URL_MALFORMAT:
-	case CURLE_UNSUPPORTED_PROTOCOL:
-		return ErrorCode::InvalidUrl;
-	case CURLE_COULDNT_RESOLVE_HOST:
-	case CURLE_COULDNT_CONNECT:
-	case CURLE_SEND_ERROR:
-	case CURLE_RECV_ERROR:
-	case CURLE_GOT_NOTHING:
-		return ErrorCode::ConnectionFailure;
-	case CURLE_OPERATION_TIMEDOUT:
-		return ErrorCode::Timeout;
-	case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-		return ErrorCode::PinnedKeyMismatch;
-	case CURLE_PEER_FAILED_VERIFICATION:
-		return ErrorCode::CertificateRejected;
-	case CURLE_SSL_CONNECT_ERROR:
-	case CURLE_SSL_CACERT_BADFILE:
-	case CURLE_SSL_CERTPROBLEM:
-	case CURLE_SSL_CIPHER:
-	case CURLE_SSL_ENGINE_NOTFOUND:
-	case CURLE_SSL_ENGINE_SETFAILED:
-	case CURLE_SSL_ISSUER_ERROR:
-	case CURLE_SSL_CRL_BADFILE:
-	case CURLE_SSL_SHUTDOWN_FAILED:
-		return ErrorCode::TlsFailure;
-	default:
-		return ErrorCode::Other;
+		case CURLE_OK: return ErrorCode::Ok;
+		case CURLE_URL_MALFORMAT:
+		case CURLE_UNSUPPORTED_PROTOCOL: return ErrorCode::InvalidUrl;
+		case CURLE_COULDNT_RESOLVE_HOST:
+		case CURLE_COULDNT_CONNECT:
+		case CURLE_SEND_ERROR:
+		case CURLE_RECV_ERROR:
+		case CURLE_GOT_NOTHING: return ErrorCode::ConnectionFailure;
+		case CURLE_OPERATION_TIMEDOUT: return ErrorCode::Timeout;
+		case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return ErrorCode::PinnedKeyMismatch;
+		case CURLE_PEER_FAILED_VERIFICATION: return ErrorCode::CertificateRejected;
+		case CURLE_SSL_CONNECT_ERROR:
+		case CURLE_SSL_CACERT_BADFILE:
+		case CURLE_SSL_CERTPROBLEM:
+		case CURLE_SSL_CIPHER:
+		case CURLE_SSL_ENGINE_NOTFOUND:
+		case CURLE_SSL_ENGINE_SETFAILED:
+		case CURLE_SSL_ISSUER_ERROR:
+		case CURLE_SSL_CRL_BADFILE:
+		case CURLE_SSL_SHUTDOWN_FAILED: return ErrorCode::TlsFailure;
+		default: return ErrorCode::Other;
 	}
 }
 
@@ -195,17 +187,13 @@ struct Session::Impl
 			curl_easy_setopt(handle, CURLOPT_COOKIE, cookieHeader.c_str());
 		switch (method)
 		{
-		case Method::Get:
-			curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-			break;
-		case Method::Delete:
-			curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
-			[[fallthrough]];
-		case Method::Post:
-			curl_easy_setopt(handle, CURLOPT_POST, 1L);
-			curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.str.size()));
-			curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.str.c_str());
-			break;
+			case Method::Get: curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L); break;
+			case Method::Delete: curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE"); [[fallthrough]];
+			case Method::Post:
+				curl_easy_setopt(handle, CURLOPT_POST, 1L);
+				curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.str.size()));
+				curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.str.c_str());
+				break;
 		}
 		std::string text;
 		std::string statusLine;
@@ -253,7 +241,8 @@ struct Session::Impl
 					if (std::strncmp(field->data, "Cert:", 5) == 0)
 						result.pin = publicKeyPinOfPem(field->data + 5);
 			if (result.pin.empty())
-				result.error = {ErrorCode::TlsFailure, "The server at " + url.str + " presented no readable certificate over TLS"};
+				result.error = {
+					ErrorCode::TlsFailure, "The server at " + url.str + " presented no readable certificate over TLS"};
 		}
 		curl_easy_cleanup(probe);
 		return result;
@@ -271,7 +260,9 @@ struct Session::Impl
 	SslOptions ssl;
 };
 
-Session::Session() : m_impl(std::make_unique<Impl>()) {}
+Session::Session()
+	: m_impl(std::make_unique<Impl>())
+{}
 
 Session::~Session() = default;
 

@@ -12,8 +12,12 @@ namespace cpr {
 struct Url
 {
 	Url() = default;
-	Url(std::string url) : str(std::move(url)) {}
-	Url(const char* url) : str(url) {}
+	Url(std::string url)
+		: str(std::move(url))
+	{}
+	Url(const char* url)
+		: str(url)
+	{}
 
 	std::string str;
 };
@@ -25,8 +29,12 @@ using Header = std::map<std::string, std::string>;
 struct Body
 {
 	Body() = default;
-	Body(std::string body) : str(std::move(body)) {}
-	Body(const char* body) : str(body) {}
+	Body(std::string body)
+		: str(std::move(body))
+	{}
+	Body(const char* body)
+		: str(body)
+	{}
 
 	std::string str;
 };
@@ -35,11 +43,13 @@ struct Body
 /// default) each value goes on the wire URL-encoded.
 struct Cookies
 {
-	Cookies(bool encode = true) : encode(encode) {}
+	Cookies(bool encode = true)
+		: encode(encode)
+	{}
 	Cookies(std::initializer_list<std::pair<const std::string, std::string>> values, bool encode = true)
-		: values(values), encode(encode)
-	{
-	}
+		: values(values)
+		, encode(encode)
+	{}
 
 	bool empty() const { return values.empty(); }
 	/// The value of the Cookie header: "name=value; name2=value2".
@@ -52,8 +62,12 @@ struct Cookies
 /// The longest time a whole request may take; zero means no limit.
 struct Timeout
 {
-	Timeout(long milliseconds = 0) : ms(milliseconds) {}
-	Timeout(std::chrono::milliseconds duration) : ms(duration) {}
+	Timeout(long milliseconds = 0)
+		: ms(milliseconds)
+	{}
+	Timeout(std::chrono::milliseconds duration)
+		: ms(duration)
+	{}
 
 	std::chrono::milliseconds ms;
 };
@@ -62,7 +76,9 @@ struct Timeout
 /// the trusted certificate authorities (on by default).
 struct VerifySsl
 {
-	VerifySsl(bool verify = true) : verify(verify) {}
+	VerifySsl(bool verify = true)
+		: verify(verify)
+	{}
 	explicit operator bool() const { return verify; }
 
 	bool verify;

@@ -11,11 +11,20 @@
 namespace kdl_parser {
 namespace {
 
-KDL::Vector toKdl(const urdf::Vector3& v) { return KDL::Vector(v.x, v.y, v.z); }
+KDL::Vector toKdl(const urdf::Vector3& v)
+{
+	return KDL::Vector(v.x, v.y, v.z);
+}
 
-KDL::Rotation toKdl(const urdf::Rotation& r) { return KDL::Rotation::Quaternion(r.x, r.y, r.z, r.w); }
+KDL::Rotation toKdl(const urdf::Rotation& r)
+{
+	return KDL::Rotation::Quaternion(r.x, r.y, r.z, r.w);
+}
 
-KDL::Frame toKdl(const urdf::Pose& p) { return KDL::Frame(toKdl(p.rotation), toKdl(p.position)); }
+KDL::Frame toKdl(const urdf::Pose& p)
+{
+	return KDL::Frame(toKdl(p.rotation), toKdl(p.position));
+}
 
 KDL::Joint toKdl(const urdf::Joint& joint)
 {
@@ -27,8 +36,7 @@ KDL::Joint toKdl(const urdf::Joint& joint)
 			return KDL::Joint(joint.name, parent_T_joint.p, parent_T_joint.M * toKdl(joint.axis), KDL::Joint::RotAxis);
 		case urdf::Joint::PRISMATIC:
 			return KDL::Joint(joint.name, parent_T_joint.p, parent_T_joint.M * toKdl(joint.axis), KDL::Joint::TransAxis);
-		default:
-			return KDL::Joint(joint.name, KDL::Joint::None);
+		default: return KDL::Joint(joint.name, KDL::Joint::None);
 	}
 }
 

@@ -143,10 +143,10 @@ bool AxisPlanner::reachesTarget(Profile& profile) const
 {
 	// The closed forms are checked by integrating the profile they describe.
 	const double positionScale = std::max({1.0, std::abs(m_start.position), std::abs(m_target.position)});
-	const bool reached = std::isfinite(profile.duration())
-		&& std::abs(profile.finalPosition() - m_target.position) <= 1e-8 * positionScale
-		&& std::abs(profile.finalVelocity() - m_target.velocity) <= 1e-8 * std::max(1.0, m_limits.velocity)
-		&& std::abs(profile.finalAcceleration() - m_target.acceleration) <= 1e-8 * std::max(1.0, m_limits.acceleration);
+	const bool reached = std::isfinite(profile.duration()) &&
+		std::abs(profile.finalPosition() - m_target.position) <= 1e-8 * positionScale &&
+		std::abs(profile.finalVelocity() - m_target.velocity) <= 1e-8 * std::max(1.0, m_limits.velocity) &&
+		std::abs(profile.finalAcceleration() - m_target.acceleration) <= 1e-8 * std::max(1.0, m_limits.acceleration);
 	if (!reached)
 		return false;
 	profile.setFinalState(m_target.position, m_target.velocity, m_target.acceleration);

@@ -53,12 +53,12 @@ struct InputParameter
 
 	bool operator==(const InputParameter& other) const
 	{
-		return control_interface == other.control_interface && synchronization == other.synchronization
-			&& current_position == other.current_position && current_velocity == other.current_velocity
-			&& current_acceleration == other.current_acceleration && target_position == other.target_position
-			&& target_velocity == other.target_velocity && target_acceleration == other.target_acceleration
-			&& max_velocity == other.max_velocity && max_acceleration == other.max_acceleration
-			&& max_jerk == other.max_jerk && enabled == other.enabled;
+		return control_interface == other.control_interface && synchronization == other.synchronization &&
+			current_position == other.current_position && current_velocity == other.current_velocity &&
+			current_acceleration == other.current_acceleration && target_position == other.target_position &&
+			target_velocity == other.target_velocity && target_acceleration == other.target_acceleration &&
+			max_velocity == other.max_velocity && max_acceleration == other.max_acceleration && max_jerk == other.max_jerk &&
+			enabled == other.enabled;
 	}
 	bool operator!=(const InputParameter& other) const { return !(*this == other); }
 

@@ -22,7 +22,9 @@ template <std::size_t DOFs>
 class Ruckig
 {
 public:
-	explicit Ruckig(double delta_time) : delta_time(delta_time) {}
+	explicit Ruckig(double delta_time)
+		: delta_time(delta_time)
+	{}
 
 	/// Whether an input can be planned: every value finite, every limit positive,
 	/// and the target velocity and acceleration within their limits (for the
@@ -35,14 +37,13 @@ public:
 			if (!input.enabled[i])
 				continue;
 			const bool positionNeeded = input.control_interface == ControlInterface::Position;
-			const bool finite = std::isfinite(input.current_position[i]) && std::isfinite(input.current_velocity[i])
-				&& std::isfinite(input.current_acceleration[i])
-				&& (!positionNeeded || std::isfinite(input.target_position[i]))
-				&& std::isfinite(input.target_velocity[i]) && std::isfinite(input.target_acceleration[i]);
-			const bool limitsValid = isPositive(input.max_velocity[i]) && isPositive(input.max_acceleration[i])
-				&& isPositive(input.max_jerk[i]);
-			if (!finite || !limitsValid || std::abs(input.target_velocity[i]) > input.max_velocity[i]
-				|| std::abs(input.target_acceleration[i]) > input.max_acceleration[i])
+			const bool finite = std::isfinite(input.current_position[i]) && std::isfinite(input.current_velocity[i]) &&
+				std::isfinite(input.current_acceleration[i]) && (!positionNeeded || std::isfinite(input.target_position[i])) &&
+				std::isfinite(input.target_velocity[i]) && std::isfinite(input.target_acceleration[i]);
+			const bool limitsValid =
+				isPositive(input.max_velocity[i]) && isPositive(input.max_acceleration[i]) && isPositive(input.max_jerk[i]);
+			if (!finite || !limitsValid || std::abs(input.target_velocity[i]) > input.max_velocity[i] ||
+				std::abs(input.target_acceleration[i]) > input.max_acceleration[i])
 				return false;
 		}
 		return true;
@@ -72,9 +73,8 @@ public:
 		const double duration = output.trajectory.get_duration();
 		// A cycle that lands on the end up to rounding finishes there exactly.
 		const bool finished = output.time + 1e-12 >= duration;
-		output.trajectory.at_time(
-			finished ? std::max(output.time, duration) : output.time,
-			output.new_position, output.new_velocity, output.new_acceleration);
+		output.trajectory.at_time(finished ? std::max(output.time, duration) : output.time, output.new_position,
+			output.new_velocity, output.new_acceleration);
 		m_input.current_position = output.new_position;
 		m_input.current_velocity = output.new_velocity;
 		m_input.current_acceleration = output.new_acceleration;
@@ -92,8 +92,8 @@ private:
 	{
 		for (std::size_t i = 0; i < DOFs; ++i)
 		{
-			if (!std::isfinite(input.current_position[i]) || !std::isfinite(input.current_velocity[i])
-				|| !std::isfinite(input.current_acceleration[i]))
+			if (!std::isfinite(input.current_position[i]) || !std::isfinite(input.current_velocity[i]) ||
+				!std::isfinite(input.current_acceleration[i]))
 				return;
 		}
 		output.new_position = input.current_position;

@@ -65,8 +65,9 @@ std::size_t ShapeSolver::buildShapes(std::array<Shape, 8>& shapes) const
 		// roots of x^2 - 2 s A x + c and of x^2 - 2 s A x - c (when these have any);
 		// a little wider, so that rounding loses no root on the edge.
 		{
-			const double c = (2.0 * s * m_limits.jerk * (m_target.velocity - m_from.velocity)
-				+ square(m_from.acceleration) - square(m_target.acceleration)) / 2.0;
+			const double c = (2.0 * s * m_limits.jerk * (m_target.velocity - m_from.velocity) + square(m_from.acceleration) -
+								 square(m_target.acceleration)) /
+				2.0;
 			const double first = A * A - c;
 			const double second = A * A + c;
 			if (first >= -1e-9 * A * A && second >= -1e-9 * A * A)
@@ -90,7 +91,9 @@ std::size_t ShapeSolver::buildShapes(std::array<Shape, 8>& shapes) const
 			shapes[count++] = {ShapeKind::FirstHeld, s, -A, A};
 		if ((a0 * a0 + 2.0 * A * A - af * af) / 2.0 + J * s * dv <= A * A * (1.0 + 1e-9))
 			shapes[count++] = {ShapeKind::SecondHeld, s, -A, A};
-		const double k = (m_target.velocity - m_from.velocity - s * (square(m_target.acceleration) - square(m_from.acceleration)) / (2.0 * m_limits.jerk)) / (s * A);
+		const double k = (m_target.velocity - m_from.velocity -
+							 s * (square(m_target.acceleration) - square(m_from.acceleration)) / (2.0 * m_limits.jerk)) /
+			(s * A);
 		shapes[count++] = {ShapeKind::BothHeld, s, std::max(0.0, k), 1e15};
 	}
 	return count;
@@ -107,49 +110,49 @@ std::size_t ShapeSolver::durations(const Shape& shape, double x, Segment* segmen
 	const double dv = m_target.velocity - m_from.velocity;
 	switch (shape.kind)
 	{
-	case ShapeKind::Free:
-	{
-		// The velocity change fixes P + Q = c / x.
-		const double c = (2.0 * s * J * dv + a0 * a0 - af * af) / 2.0;
-		const double P = (x + c / x) / 2.0;
-		const double Q = (c / x - x) / 2.0;
-		segments[0] = {s * (P - a0) / J, sJ};
-		segments[1] = {s * x / J, -sJ};
-		segments[2] = {s * (af - Q) / J, sJ};
-		return 3;
-	}
-	case ShapeKind::FirstHeld:
-	{
-		const double Q = x;
-		const double hold = (dv - s * (2.0 * A * A - a0 * a0 + af * af - 2.0 * Q * Q) / (2.0 * J)) / (s * A);
-		segments[0] = {(A - s * a0) / J, sJ};
-		segments[1] = {hold, 0.0};
-		segments[2] = {(A - s * Q) / J, -sJ};
-		segments[3] = {s * (af - Q) / J, sJ};
-		return 4;
-	}
-	case ShapeKind::SecondHeld:
-	{
-		const double P = x;
-		const double hold = (s * (2.0 * P * P - a0 * a0 - 2.0 * A * A + af * af) / (2.0 * J) - dv) / (s * A);
-		segments[0] = {s * (P - a0) / J, sJ};
-		segments[1] = {(s * P + A) / J, -sJ};
-		segments[2] = {hold, 0.0};
-		segments[3] = {(s * af + A) / J, sJ};
-		return 4;
-	}
-	case ShapeKind::BothHeld:
-	default:
-	{
-		// The velocity change fixes the difference of the holds.
-		const double k = (dv - s * (af * af - a0 * a0) / (2.0 * J)) / (s * A);
-		segments[0] = {(A - s * a0) / J, sJ};
-		segments[1] = {x, 0.0};
-		segments[2] = {2.0 * A / J, -sJ};
-		segments[3] = {x - k, 0.0};
-		segments[4] = {(s * af + A) / J, sJ};
-		return 5;
-	}
+		case ShapeKind::Free:
+		{
+			// The velocity change fixes P + Q = c / x.
+			const double c = (2.0 * s * J * dv + a0 * a0 - af * af) / 2.0;
+			const double P = (x + c / x) / 2.0;
+			const double Q = (c / x - x) / 2.0;
+			segments[0] = {s * (P - a0) / J, sJ};
+			segments[1] = {s * x / J, -sJ};
+			segments[2] = {s * (af - Q) / J, sJ};
+			return 3;
+		}
+		case ShapeKind::FirstHeld:
+		{
+			const double Q = x;
+			const double hold = (dv - s * (2.0 * A * A - a0 * a0 + af * af - 2.0 * Q * Q) / (2.0 * J)) / (s * A);
+			segments[0] = {(A - s * a0) / J, sJ};
+			segments[1] = {hold, 0.0};
+			segments[2] = {(A - s * Q) / J, -sJ};
+			segments[3] = {s * (af - Q) / J, sJ};
+			return 4;
+		}
+		case ShapeKind::SecondHeld:
+		{
+			const double P = x;
+			const double hold = (s * (2.0 * P * P - a0 * a0 - 2.0 * A * A + af * af) / (2.0 * J) - dv) / (s * A);
+			segments[0] = {s * (P - a0) / J, sJ};
+			segments[1] = {(s * P + A) / J, -sJ};
+			segments[2] = {hold, 0.0};
+			segments[3] = {(s * af + A) / J, sJ};
+			return 4;
+		}
+		case ShapeKind::BothHeld:
+		default:
+		{
+			// The velocity change fixes the difference of the holds.
+			const double k = (dv - s * (af * af - a0 * a0) / (2.0 * J)) / (s * A);
+			segments[0] = {(A - s * a0) / J, sJ};
+			segments[1] = {x, 0.0};
+			segments[2] = {2.0 * A / J, -sJ};
+			segments[3] = {x - k, 0.0};
+			segments[4] = {(s * af + A) / J, sJ};
+			return 5;
+		}
 	}
 }
 
@@ -169,157 +172,180 @@ std::size_t ShapeSolver::coefficients(const Shape& shape, Equation equation, dou
 	const double T = value;
 	switch (shape.kind)
 	{
-	case ShapeKind::Free:
-	{
-		if (equation == Equation::Distance)
+		case ShapeKind::Free:
 		{
-			const double d0 = (J*J);
-			const double d1 = 1.0/d0;
-			const double d2 = (a0*a0);
-			const double d3 = (af*af);
-			const double d4 = J*s;
-			const double d5 = d4*dv;
-			const double d6 = d4*v0;
-			const double d7 = 3*af;
-			const double d8 = 4*d5;
-			c[0] = (1.0/4.0)*d1;
-			c[1] = 0;
-			c[2] = (1.0/2.0)*d1*(-d2 - d3 + 2*d5 + 4*d6);
-			c[3] = -1.0/3.0*d1*(-(a0*a0*a0) + 3*a0*d6 + (af*af*af) + 3*d0*dp - d5*d7 - d6*d7);
-			c[4] = -1.0/16.0*d1*((a0*a0*a0*a0) + (af*af*af*af) + 4*d0*(dv*dv) - 2*d2*d3 + d2*d8 - d3*d8);
-			return 4;
+			if (equation == Equation::Distance)
+			{
+				const double d0 = (J * J);
+				const double d1 = 1.0 / d0;
+				const double d2 = (a0 * a0);
+				const double d3 = (af * af);
+				const double d4 = J * s;
+				const double d5 = d4 * dv;
+				const double d6 = d4 * v0;
+				const double d7 = 3 * af;
+				const double d8 = 4 * d5;
+				c[0] = (1.0 / 4.0) * d1;
+				c[1] = 0;
+				c[2] = (1.0 / 2.0) * d1 * (-d2 - d3 + 2 * d5 + 4 * d6);
+				c[3] = -1.0 / 3.0 * d1 * (-(a0 * a0 * a0) + 3 * a0 * d6 + (af * af * af) + 3 * d0 * dp - d5 * d7 - d6 * d7);
+				c[4] = -1.0 / 16.0 * d1 *
+					((a0 * a0 * a0 * a0) + (af * af * af * af) + 4 * d0 * (dv * dv) - 2 * d2 * d3 + d2 * d8 - d3 * d8);
+				return 4;
+			}
+			const double e0 = 1.0 / J;
+			c[0] = 2 * e0 * s;
+			c[1] = -e0 * (J * T + a0 * s - af * s);
+			return 1;
 		}
-		const double e0 = 1.0/J;
-		c[0] = 2*e0*s;
-		c[1] = -e0*(J*T + a0*s - af*s);
-		return 1;
-	}
-	case ShapeKind::FirstHeld:
-	{
-		if (equation == Equation::Distance)
+		case ShapeKind::FirstHeld:
 		{
-			const double d0 = (J*J);
-			const double d1 = 1.0/d0;
-			const double d2 = (1.0/2.0)*d1;
-			const double d3 = 2*J;
-			const double d4 = d3*dv;
-			const double d5 = d4*s;
-			const double d6 = s*v0;
-			const double d7 = d3*d6;
-			const double d8 = (A*A*A);
-			const double d9 = 1;
-			const double d10 = (af*af);
-			const double d11 = (A*A);
-			const double d12 = 1/(d11*s);
-			const double d13 = (a0*a0*a0);
-			const double d14 = J*dv;
-			const double d15 = 12*d14;
-			const double d16 = A*d0;
-			const double d17 = 24*v0;
-			const double d18 = 24*d14;
-			const double d19 = J*d6;
-			const double d20 = (a0*a0);
-			const double d21 = af*d11*d9;
-			c[0] = d2*s/A;
-			c[1] = -d1;
-			c[2] = -d12*d2*(A*d10*d9 - A*d5 - A*d7 + 2*J*a0*d9*dv - a0*d4 - d8*d9);
-			c[3] = -d1*(-d10 + d5 + d7);
-			c[4] = -1.0/24.0*d1*d12*(12*A*J*d10*dv*s + 12*A*J*d10*s*v0 + 3*A*(a0*a0*a0*a0)*d9 - 3*A*(af*af*af*af)*d9 - 12*A*d19*d20 + 12*J*a0*d10*dv + 24*J*a0*d11*d9*dv + 24*J*a0*d11*d9*v0 + 12*J*d13*d9*dv - J*d17*d21 - a0*d10*d15*d9 - a0*d11*d18 + 8*(af*af*af)*d11*s + 24*d0*d11*dp*s + 6*d10*d8*d9 - 8*d11*d13*s - d13*d15 - d15*d8*s - d16*d17*dv - 12*d16*(dv*dv) - d18*d21 - 24*d19*d8 + 6*d20*d8*d9);
-			return 4;
-		}
-		const double e0 = 1.0/J;
-		const double e1 = e0/A;
-		const double e2 = 2*s;
-		const double e3 = (s*s);
-		c[0] = e1;
-		c[1] = -e0*e2;
-		c[2] = -1.0/2.0*e1*(-(A*A)*e2 + 2*A*J*T*s + 2*A*a0*e3 - 2*A*af*e3 - 2*J*dv - (a0*a0)*s + (af*af)*s)/s;
-		return 2;
-	}
-	case ShapeKind::SecondHeld:
-	{
-		if (equation == Equation::Distance)
-		{
-			const double d0 = (J*J);
-			const double d1 = 1.0/d0;
-			const double d2 = (1.0/2.0)*d1;
-			const double d3 = 2*J;
-			const double d4 = s*v0;
-			const double d5 = d3*d4;
-			const double d6 = (A*A*A);
-			const double d7 = 1;
-			const double d8 = d6*d7;
-			const double d9 = a0*dv;
-			const double d10 = (a0*a0);
-			const double d11 = (A*A);
-			const double d12 = 1/(d11*s);
-			const double d13 = (a0*a0*a0);
-			const double d14 = 12*J;
-			const double d15 = d14*dv;
-			const double d16 = d13*d15;
-			const double d17 = A*d0;
-			const double d18 = 24*J;
-			const double d19 = d11*d18;
-			const double d20 = d19*d9;
-			const double d21 = d15*s;
-			const double d22 = (af*af);
-			const double d23 = d14*d22;
-			const double d24 = d23*d9;
-			const double d25 = 3*A*d7;
-			const double d26 = d11*s;
-			const double d27 = 8*d26;
-			const double d28 = A*d4;
-			const double d29 = 6*d8;
-			const double d30 = d19*d7;
-			const double d31 = af*d30;
-			c[0] = d2*s/A;
-			c[1] = d1;
-			c[2] = -d12*d2*(A*d10*d7 - A*d5 + 2*J*a0*dv - d3*d7*d9 - d8);
-			c[3] = d1*(-d10 + d5);
-			c[4] = -1.0/24.0*d1*d12*(-A*d21*d22 - (a0*a0*a0*a0)*d25 + a0*d30*v0 + (af*af*af*af)*d25 + (af*af*af)*d27 + 24*d0*d26*dp + d10*d14*d28 + d10*d29 - d13*d27 + d16*d7 - d16 + 12*d17*(dv*dv) + 24*d17*dv*v0 - d18*d4*d6 - d20*d7 + d20 - d21*d6 + d22*d29 - d23*d28 - d24*d7 + d24 - d31*dv - d31*v0);
-			return 4;
-		}
-		const double e0 = 1.0/J;
-		const double e1 = e0/A;
-		const double e2 = 2*s;
-		const double e3 = 2*A*(s*s);
-		c[0] = e1;
-		c[1] = e0*e2;
-		c[2] = -1.0/2.0*e1*(-(A*A)*e2 + A*J*T*e2 + 2*J*dv + (a0*a0)*s + a0*e3 - (af*af)*s - af*e3)/s;
-		return 2;
-	}
-	case ShapeKind::BothHeld:
-	{
-		if (equation == Equation::Distance)
-		{
-			const double d0 = A*s;
-			const double d1 = 1.0/s;
-			const double d2 = J*v0;
-			const double d3 = d0*d2;
-			const double d4 = (A*A*A);
-			const double d5 = 1;
-			const double d6 = 3*d5;
-			const double d7 = J*dv;
-			const double d8 = a0*d7;
-			const double d9 = (a0*a0);
-			const double d10 = (A*A);
-			const double d11 = (J*J);
-			const double d12 = (a0*a0*a0);
-			const double d13 = 12*d7;
-			const double d14 = d4*s;
-			const double d15 = (af*af);
-			const double d16 = 24*af*d10*d5;
-			c[0] = d0;
-			c[1] = -d1*(A*d5*d9 + 2*J*a0*dv - 2*d3 - d4*d6 - 2*d5*d8)/(A*J);
-			c[2] = -1.0/24.0*d1*(-48*(A*A*A*A*A)*d5 + 12*A*J*d9*s*v0 - A*(a0*a0*a0*a0)*d6 + 3*A*(af*af*af*af)*d5 + 12*A*d11*(dv*dv) + 24*A*d11*dv*v0 + 24*J*a0*d10*d5*v0 + 96*J*a0*d10*dv + 12*J*a0*d15*dv + 12*J*d12*d5*dv + 8*(af*af*af)*d10*s - d0*d13*d15 + 24*d10*d11*dp*s - 8*d10*d12*s - 96*d10*d5*d8 - d12*d13 - d13*d14 - 96*d14*d2 - 12*d15*d3 + 6*d15*d4*d5 - 12*d15*d5*d8 - d16*d2 - d16*d7 + 42*d4*d5*d9)/(d10*d11);
+			if (equation == Equation::Distance)
+			{
+				const double d0 = (J * J);
+				const double d1 = 1.0 / d0;
+				const double d2 = (1.0 / 2.0) * d1;
+				const double d3 = 2 * J;
+				const double d4 = d3 * dv;
+				const double d5 = d4 * s;
+				const double d6 = s * v0;
+				const double d7 = d3 * d6;
+				const double d8 = (A * A * A);
+				const double d9 = 1;
+				const double d10 = (af * af);
+				const double d11 = (A * A);
+				const double d12 = 1 / (d11 * s);
+				const double d13 = (a0 * a0 * a0);
+				const double d14 = J * dv;
+				const double d15 = 12 * d14;
+				const double d16 = A * d0;
+				const double d17 = 24 * v0;
+				const double d18 = 24 * d14;
+				const double d19 = J * d6;
+				const double d20 = (a0 * a0);
+				const double d21 = af * d11 * d9;
+				c[0] = d2 * s / A;
+				c[1] = -d1;
+				c[2] = -d12 * d2 * (A * d10 * d9 - A * d5 - A * d7 + 2 * J * a0 * d9 * dv - a0 * d4 - d8 * d9);
+				c[3] = -d1 * (-d10 + d5 + d7);
+				c[4] = -1.0 / 24.0 * d1 * d12 *
+					(12 * A * J * d10 * dv * s + 12 * A * J * d10 * s * v0 + 3 * A * (a0 * a0 * a0 * a0) * d9 -
+						3 * A * (af * af * af * af) * d9 - 12 * A * d19 * d20 + 12 * J * a0 * d10 * dv +
+						24 * J * a0 * d11 * d9 * dv + 24 * J * a0 * d11 * d9 * v0 + 12 * J * d13 * d9 * dv - J * d17 * d21 -
+						a0 * d10 * d15 * d9 - a0 * d11 * d18 + 8 * (af * af * af) * d11 * s + 24 * d0 * d11 * dp * s +
+						6 * d10 * d8 * d9 - 8 * d11 * d13 * s - d13 * d15 - d15 * d8 * s - d16 * d17 * dv - 12 * d16 * (dv * dv) -
+						d18 * d21 - 24 * d19 * d8 + 6 * d20 * d8 * d9);
+				return 4;
+			}
+			const double e0 = 1.0 / J;
+			const double e1 = e0 / A;
+			const double e2 = 2 * s;
+			const double e3 = (s * s);
+			c[0] = e1;
+			c[1] = -e0 * e2;
+			c[2] = -1.0 / 2.0 * e1 *
+				(-(A * A) * e2 + 2 * A * J * T * s + 2 * A * a0 * e3 - 2 * A * af * e3 - 2 * J * dv - (a0 * a0) * s +
+					(af * af) * s) /
+				s;
 			return 2;
 		}
-		const double e0 = 2*J;
-		const double e1 = 2*A*(s*s);
-		c[0] = 2;
-		c[1] = -1.0/2.0*(-8*(A*A)*s + A*T*e0*s + (a0*a0)*s + a0*e1 - (af*af)*s - af*e1 + dv*e0)/(A*J*s);
-		return 1;
-	}
+		case ShapeKind::SecondHeld:
+		{
+			if (equation == Equation::Distance)
+			{
+				const double d0 = (J * J);
+				const double d1 = 1.0 / d0;
+				const double d2 = (1.0 / 2.0) * d1;
+				const double d3 = 2 * J;
+				const double d4 = s * v0;
+				const double d5 = d3 * d4;
+				const double d6 = (A * A * A);
+				const double d7 = 1;
+				const double d8 = d6 * d7;
+				const double d9 = a0 * dv;
+				const double d10 = (a0 * a0);
+				const double d11 = (A * A);
+				const double d12 = 1 / (d11 * s);
+				const double d13 = (a0 * a0 * a0);
+				const double d14 = 12 * J;
+				const double d15 = d14 * dv;
+				const double d16 = d13 * d15;
+				const double d17 = A * d0;
+				const double d18 = 24 * J;
+				const double d19 = d11 * d18;
+				const double d20 = d19 * d9;
+				const double d21 = d15 * s;
+				const double d22 = (af * af);
+				const double d23 = d14 * d22;
+				const double d24 = d23 * d9;
+				const double d25 = 3 * A * d7;
+				const double d26 = d11 * s;
+				const double d27 = 8 * d26;
+				const double d28 = A * d4;
+				const double d29 = 6 * d8;
+				const double d30 = d19 * d7;
+				const double d31 = af * d30;
+				c[0] = d2 * s / A;
+				c[1] = d1;
+				c[2] = -d12 * d2 * (A * d10 * d7 - A * d5 + 2 * J * a0 * dv - d3 * d7 * d9 - d8);
+				c[3] = d1 * (-d10 + d5);
+				c[4] = -1.0 / 24.0 * d1 * d12 *
+					(-A * d21 * d22 - (a0 * a0 * a0 * a0) * d25 + a0 * d30 * v0 + (af * af * af * af) * d25 +
+						(af * af * af) * d27 + 24 * d0 * d26 * dp + d10 * d14 * d28 + d10 * d29 - d13 * d27 + d16 * d7 - d16 +
+						12 * d17 * (dv * dv) + 24 * d17 * dv * v0 - d18 * d4 * d6 - d20 * d7 + d20 - d21 * d6 + d22 * d29 -
+						d23 * d28 - d24 * d7 + d24 - d31 * dv - d31 * v0);
+				return 4;
+			}
+			const double e0 = 1.0 / J;
+			const double e1 = e0 / A;
+			const double e2 = 2 * s;
+			const double e3 = 2 * A * (s * s);
+			c[0] = e1;
+			c[1] = e0 * e2;
+			c[2] = -1.0 / 2.0 * e1 *
+				(-(A * A) * e2 + A * J * T * e2 + 2 * J * dv + (a0 * a0) * s + a0 * e3 - (af * af) * s - af * e3) / s;
+			return 2;
+		}
+		case ShapeKind::BothHeld:
+		{
+			if (equation == Equation::Distance)
+			{
+				const double d0 = A * s;
+				const double d1 = 1.0 / s;
+				const double d2 = J * v0;
+				const double d3 = d0 * d2;
+				const double d4 = (A * A * A);
+				const double d5 = 1;
+				const double d6 = 3 * d5;
+				const double d7 = J * dv;
+				const double d8 = a0 * d7;
+				const double d9 = (a0 * a0);
+				const double d10 = (A * A);
+				const double d11 = (J * J);
+				const double d12 = (a0 * a0 * a0);
+				const double d13 = 12 * d7;
+				const double d14 = d4 * s;
+				const double d15 = (af * af);
+				const double d16 = 24 * af * d10 * d5;
+				c[0] = d0;
+				c[1] = -d1 * (A * d5 * d9 + 2 * J * a0 * dv - 2 * d3 - d4 * d6 - 2 * d5 * d8) / (A * J);
+				c[2] = -1.0 / 24.0 * d1 *
+					(-48 * (A * A * A * A * A) * d5 + 12 * A * J * d9 * s * v0 - A * (a0 * a0 * a0 * a0) * d6 +
+						3 * A * (af * af * af * af) * d5 + 12 * A * d11 * (dv * dv) + 24 * A * d11 * dv * v0 +
+						24 * J * a0 * d10 * d5 * v0 + 96 * J * a0 * d10 * dv + 12 * J * a0 * d15 * dv + 12 * J * d12 * d5 * dv +
+						8 * (af * af * af) * d10 * s - d0 * d13 * d15 + 24 * d10 * d11 * dp * s - 8 * d10 * d12 * s -
+						96 * d10 * d5 * d8 - d12 * d13 - d13 * d14 - 96 * d14 * d2 - 12 * d15 * d3 + 6 * d15 * d4 * d5 -
+						12 * d15 * d5 * d8 - d16 * d2 - d16 * d7 + 42 * d4 * d5 * d9) /
+					(d10 * d11);
+				return 2;
+			}
+			const double e0 = 2 * J;
+			const double e1 = 2 * A * (s * s);
+			c[0] = 2;
+			c[1] = -1.0 / 2.0 *
+				(-8 * (A * A) * s + A * T * e0 * s + (a0 * a0) * s + a0 * e1 - (af * af) * s - af * e1 + dv * e0) / (A * J * s);
+			return 1;
+		}
 	}
 	return 0;
 }
@@ -382,7 +408,8 @@ bool ShapeSolver::finish(ShapeProfile& profile, bool checkPosition) const
 	double a = m_start.acceleration;
 	double duration = 0.0;
 	// An overshoot the start or target forces is reached exactly, so it gets more room for rounding.
-	const double vLimit = m_velocityBound > m_limits.velocity ? m_velocityBound * (1.0 + 1e-9) : m_velocityBound * (1.0 + slack) + slack;
+	const double vLimit =
+		m_velocityBound > m_limits.velocity ? m_velocityBound * (1.0 + 1e-9) : m_velocityBound * (1.0 + slack) + slack;
 	const double aLimit = std::max(A, std::abs(m_start.acceleration)) * (1.0 + slack) + slack;
 	for (std::size_t i = 0; i < profile.count; ++i)
 	{
@@ -411,9 +438,9 @@ bool ShapeSolver::finish(ShapeProfile& profile, bool checkPosition) const
 			return false;
 	}
 	const double positionScale = std::max({1.0, std::abs(m_start.position), std::abs(m_target.position)});
-	if (std::abs(v - m_target.velocity) > 1e-8 * std::max(1.0, m_limits.velocity)
-		|| std::abs(a - m_target.acceleration) > 1e-8 * std::max(1.0, A)
-		|| (checkPosition && std::abs(p - m_target.position) > 1e-8 * positionScale))
+	if (std::abs(v - m_target.velocity) > 1e-8 * std::max(1.0, m_limits.velocity) ||
+		std::abs(a - m_target.acceleration) > 1e-8 * std::max(1.0, A) ||
+		(checkPosition && std::abs(p - m_target.position) > 1e-8 * positionScale))
 		return false;
 	profile.duration = duration;
 	profile.position = p;
@@ -509,8 +536,7 @@ bool ShapeSolver::extremesAt(double duration, ShapeProfile& farthest, ShapeProfi
 		return false;
 	bool any = false;
 	ShapeProfile candidate;
-	const auto consider = [&]()
-	{
+	const auto consider = [&]() {
 		if (!any || candidate.position > farthest.position)
 			farthest = candidate;
 		if (!any || candidate.position < nearest.position)

@@ -67,9 +67,9 @@ private:
 		{
 			if (!input.enabled[i])
 				continue;
-			const VelocityTransition transition = VelocityTransition::fastest(input.current_velocity[i],
-				input.current_acceleration[i], input.target_velocity[i], input.target_acceleration[i],
-				input.max_acceleration[i], input.max_jerk[i]);
+			const VelocityTransition transition =
+				VelocityTransition::fastest(input.current_velocity[i], input.current_acceleration[i], input.target_velocity[i],
+					input.target_acceleration[i], input.max_acceleration[i], input.max_jerk[i]);
 			Profile profile;
 			profile.reset(input.current_position[i], input.current_velocity[i], input.current_acceleration[i]);
 			transition.appendTo(profile);
@@ -136,8 +136,8 @@ private:
 		Vector distance{};
 		for (std::size_t i = 0; i < DOFs; ++i)
 			distance[i] = input.enabled[i] ? input.target_position[i] - input.current_position[i] : 0.0;
-		const std::array<const Vector*, 5> vectors = {&distance, &input.current_velocity, &input.current_acceleration,
-			&input.target_velocity, &input.target_acceleration};
+		const std::array<const Vector*, 5> vectors = {
+			&distance, &input.current_velocity, &input.current_acceleration, &input.target_velocity, &input.target_acceleration};
 
 		const Vector* direction = nullptr;
 		for (const Vector* vector : vectors)

@@ -19,7 +19,10 @@ void warn(const std::string& text)
 	CONSOLE_BRIDGE_logWarn("%s", text.c_str());
 }
 
-std::string quoted(const std::string& name) { return "'" + name + "'"; }
+std::string quoted(const std::string& name)
+{
+	return "'" + name + "'";
+}
 
 std::optional<std::string> attribute(const XMLElement& element, const char* name)
 {
@@ -29,8 +32,14 @@ std::optional<std::string> attribute(const XMLElement& element, const char* name
 	return std::string(value);
 }
 
-bool isUrdfLink(const urdf::ModelInterface& urdf, const std::string& name) { return urdf.links_.count(name) > 0; }
-bool isUrdfJoint(const urdf::ModelInterface& urdf, const std::string& name) { return urdf.joints_.count(name) > 0; }
+bool isUrdfLink(const urdf::ModelInterface& urdf, const std::string& name)
+{
+	return urdf.links_.count(name) > 0;
+}
+bool isUrdfJoint(const urdf::ModelInterface& urdf, const std::string& name)
+{
+	return urdf.joints_.count(name) > 0;
+}
 
 /// The whitespace-separated numbers of a joint "value" attribute; no value when
 /// the text holds no number or anything that is not a finite number. Parsed without
@@ -119,7 +128,7 @@ std::optional<Model::VirtualJoint> readVirtualJoint(const urdf::ModelInterface& 
 	if (*type != "fixed" && *type != "floating" && *type != "planar")
 	{
 		warn("SRDF virtual joint " + quoted(*name) + " is dropped: its type " + quoted(*type) +
-			 " is none of 'fixed', 'floating', 'planar'");
+			" is none of 'fixed', 'floating', 'planar'");
 		return std::nullopt;
 	}
 	if (!isUrdfLink(urdf, *childLink))
@@ -135,10 +144,12 @@ std::optional<Model::VirtualJoint> readVirtualJoint(const urdf::ModelInterface& 
 DocumentReader::DocumentReader(const urdf::ModelInterface& urdf, const XMLElement& robot)
 	: urdf_(urdf)
 	, robot_(robot)
-{
-}
+{}
 
-std::string DocumentReader::robotName() const { return attribute(robot_, "name").value_or(""); }
+std::string DocumentReader::robotName() const
+{
+	return attribute(robot_, "name").value_or("");
+}
 
 std::vector<Model::VirtualJoint> DocumentReader::virtualJoints() const
 {
@@ -156,8 +167,7 @@ std::vector<Model::Group> DocumentReader::groups() const
 {
 	std::vector<Model::Group> groups;
 	std::set<std::string> names;
-	for (const XMLElement* element = robot_.FirstChildElement("group"); element;
-		 element = element->NextSiblingElement("group"))
+	for (const XMLElement* element = robot_.FirstChildElement("group"); element; element = element->NextSiblingElement("group"))
 	{
 		auto group = readGroup(*element);
 		if (!group)
@@ -172,8 +182,8 @@ std::vector<Model::Group> DocumentReader::groups() const
 	return SubgroupResolver(std::move(groups)).keptGroups();
 }
 
-std::vector<Model::GroupState> DocumentReader::groupStates(const std::set<std::string>& groups,
-														   const std::set<std::string>& virtualJoints) const
+std::vector<Model::GroupState> DocumentReader::groupStates(
+	const std::set<std::string>& groups, const std::set<std::string>& virtualJoints) const
 {
 	std::vector<Model::GroupState> states;
 	for (const XMLElement* element = robot_.FirstChildElement("group_state"); element;
@@ -226,16 +236,15 @@ std::vector<Model::CollisionPair> DocumentReader::disabledCollisionPairs() const
 			warn("An SRDF disable_collisions entry without link1 or link2 is dropped");
 		else if (!isUrdfLink(urdf_, *link1) || !isUrdfLink(urdf_, *link2))
 			warn("SRDF disable_collisions " + quoted(*link1) + " - " + quoted(*link2) +
-				 " is dropped: the URDF lacks one of the links");
+				" is dropped: the URDF lacks one of the links");
 		else
 			pairs.push_back({*link1, *link2, attribute(*element, "reason").value_or("")});
 	}
 	return pairs;
 }
 
-std::optional<Model::GroupState> DocumentReader::readGroupState(const XMLElement& element,
-																const std::set<std::string>& groups,
-																const std::set<std::string>& virtualJoints) const
+std::optional<Model::GroupState> DocumentReader::readGroupState(
+	const XMLElement& element, const std::set<std::string>& groups, const std::set<std::string>& virtualJoints) const
 {
 	const auto name = attribute(element, "name");
 	const auto group = attribute(element, "group");
@@ -268,8 +277,7 @@ std::optional<Model::GroupState> DocumentReader::readGroupState(const XMLElement
 		auto values = parseJointValues(*valueText);
 		if (!values)
 		{
-			warn(context + "the value " + quoted(*valueText) + " of joint " + quoted(*jointName) +
-				 " is not a list of numbers");
+			warn(context + "the value " + quoted(*valueText) + " of joint " + quoted(*jointName) + " is not a list of numbers");
 			return std::nullopt;
 		}
 		state.joint_values_.emplace(*jointName, std::move(*values));
@@ -277,8 +285,8 @@ std::optional<Model::GroupState> DocumentReader::readGroupState(const XMLElement
 	return state;
 }
 
-std::optional<Model::EndEffector> DocumentReader::readEndEffector(const XMLElement& element,
-																  const std::set<std::string>& groups) const
+std::optional<Model::EndEffector> DocumentReader::readEndEffector(
+	const XMLElement& element, const std::set<std::string>& groups) const
 {
 	const auto name = attribute(element, "name");
 	const auto component = attribute(element, "group");

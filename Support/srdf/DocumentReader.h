@@ -28,18 +28,17 @@ public:
 	/// resolve, are left out.
 	std::vector<Model::Group> groups() const;
 	/// States of the given groups whose joints are URDF joints or the given virtual joints.
-	std::vector<Model::GroupState> groupStates(const std::set<std::string>& groups,
-											   const std::set<std::string>& virtualJoints) const;
+	std::vector<Model::GroupState> groupStates(
+		const std::set<std::string>& groups, const std::set<std::string>& virtualJoints) const;
 	std::vector<Model::EndEffector> endEffectors(const std::set<std::string>& groups) const;
 	std::vector<Model::PassiveJoint> passiveJoints(const std::set<std::string>& virtualJoints) const;
 	std::vector<Model::CollisionPair> disabledCollisionPairs() const;
 
 private:
-	std::optional<Model::GroupState> readGroupState(const tinyxml2::XMLElement& element,
-													const std::set<std::string>& groups,
-													const std::set<std::string>& virtualJoints) const;
-	std::optional<Model::EndEffector> readEndEffector(const tinyxml2::XMLElement& element,
-													  const std::set<std::string>& groups) const;
+	std::optional<Model::GroupState> readGroupState(const tinyxml2::XMLElement& element, const std::set<std::string>& groups,
+		const std::set<std::string>& virtualJoints) const;
+	std::optional<Model::EndEffector> readEndEffector(
+		const tinyxml2::XMLElement& element, const std::set<std::string>& groups) const;
 
 	const urdf::ModelInterface& urdf_;
 	const tinyxml2::XMLElement& robot_;

@@ -50,12 +50,33 @@ bool Model::initString(const urdf::ModelInterface& urdf, const std::string& srdf
 	return true;
 }
 
-const std::string& Model::getName() const { return name_; }
-const std::vector<Model::Group>& Model::getGroups() const { return groups_; }
-const std::vector<Model::GroupState>& Model::getGroupStates() const { return groupStates_; }
-const std::vector<Model::EndEffector>& Model::getEndEffectors() const { return endEffectors_; }
-const std::vector<Model::PassiveJoint>& Model::getPassiveJoints() const { return passiveJoints_; }
-const std::vector<Model::VirtualJoint>& Model::getVirtualJoints() const { return virtualJoints_; }
-const std::vector<Model::CollisionPair>& Model::getDisabledCollisionPairs() const { return disabledCollisionPairs_; }
+const std::string& Model::getName() const
+{
+	return name_;
+}
+const std::vector<Model::Group>& Model::getGroups() const
+{
+	return groups_;
+}
+const std::vector<Model::GroupState>& Model::getGroupStates() const
+{
+	return groupStates_;
+}
+const std::vector<Model::EndEffector>& Model::getEndEffectors() const
+{
+	return endEffectors_;
+}
+const std::vector<Model::PassiveJoint>& Model::getPassiveJoints() const
+{
+	return passiveJoints_;
+}
+const std::vector<Model::VirtualJoint>& Model::getVirtualJoints() const
+{
+	return virtualJoints_;
+}
+const std::vector<Model::CollisionPair>& Model::getDisabledCollisionPairs() const
+{
+	return disabledCollisionPairs_;
+}
 
 }  // namespace srdf

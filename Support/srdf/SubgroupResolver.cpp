@@ -59,18 +59,13 @@ void SubgroupResolver::resolveFrom(size_t root)
 		const size_t child = found->second;
 		switch (marks_[child])
 		{
-		case Mark::OnPath:
-			drop(group, "its subgroup '" + subgroup + "' leads back to it (subgroup cycle)");
-			break;
-		case Mark::Dropped:
-			drop(group, "its subgroup '" + subgroup + "' is dropped");
-			break;
-		case Mark::Kept:
-			break;
-		case Mark::Unvisited:
-			marks_[child] = Mark::OnPath;
-			path.emplace_back(child, 0);
-			break;
+			case Mark::OnPath: drop(group, "its subgroup '" + subgroup + "' leads back to it (subgroup cycle)"); break;
+			case Mark::Dropped: drop(group, "its subgroup '" + subgroup + "' is dropped"); break;
+			case Mark::Kept: break;
+			case Mark::Unvisited:
+				marks_[child] = Mark::OnPath;
+				path.emplace_back(child, 0);
+				break;
 		}
 	}
 }

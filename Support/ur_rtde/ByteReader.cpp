@@ -10,7 +10,7 @@ void ByteReader::require(size_t count) const
 {
 	if (count > remaining())
 		throw ProtocolError("RTDE payload ends after " + std::to_string(m_size) + " bytes, " + std::to_string(count) +
-							" more were expected at byte " + std::to_string(m_position));
+			" more were expected at byte " + std::to_string(m_position));
 }
 
 uint8_t ByteReader::getUInt8()

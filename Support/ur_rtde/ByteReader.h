@@ -15,8 +15,7 @@ public:
 	ByteReader(const uint8_t* data, size_t size)
 		: m_data(data)
 		, m_size(size)
-	{
-	}
+	{}
 
 	uint8_t getUInt8();
 	/// Any non-zero byte is true.

@@ -15,8 +15,7 @@ class ByteWriter
 public:
 	explicit ByteWriter(std::vector<uint8_t>& out)
 		: m_out(out)
-	{
-	}
+	{}
 
 	void putUInt8(uint8_t value) { m_out.push_back(value); }
 	void putBool(bool value) { m_out.push_back(value ? 1 : 0); }

@@ -15,8 +15,7 @@ DashboardClient::DashboardClient(std::string host, uint16_t port, std::chrono::m
 	: m_host(std::move(host))
 	, m_port(port)
 	, m_timeout(timeout)
-{
-}
+{}
 
 void DashboardClient::connect()
 {
@@ -67,11 +66,11 @@ std::string DashboardClient::readLine()
 		}
 		if (m_buffer.size() > maximumLineLength)
 			throw std::runtime_error("The dashboard server at " + m_link.peer() + " sent a line longer than " +
-									 std::to_string(maximumLineLength) + " bytes");
+				std::to_string(maximumLineLength) + " bytes");
 		const auto now = TcpLink::Clock::now();
 		if (now >= deadline)
 			throw std::runtime_error("No reply from the dashboard server at " + m_link.peer() + " within " +
-									 std::to_string(m_timeout.count()) + " ms");
+				std::to_string(m_timeout.count()) + " ms");
 		const size_t size = m_link.readSome(chunk.data(), chunk.size(),
 			std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1));
 		m_buffer.append(reinterpret_cast<const char*>(chunk.data()), size);

@@ -95,25 +95,26 @@ OutputRecipe::OutputRecipe(uint8_t id, const std::vector<std::string>& names, co
 {
 	if (names.size() != types.size())
 		throw ProtocolError("The controller answered " + std::to_string(types.size()) + " types for " +
-							std::to_string(names.size()) + " requested RTDE output variables");
+			std::to_string(names.size()) + " requested RTDE output variables");
 	std::string notFound;
 	for (size_t i = 0; i < names.size(); ++i)
 		if (types[i] == "NOT_FOUND")
 			notFound += (notFound.empty() ? "" : ", ") + names[i];
 	if (!notFound.empty())
 		throw ProtocolError("The controller does not know the RTDE output variables: " + notFound +
-							"; ask only for variables its software version offers");
+			"; ask only for variables its software version offers");
 	for (size_t i = 0; i < names.size(); ++i)
 	{
 		const std::optional<DataType> type = dataTypeFromName(types[i]);
 		if (!type)
-			throw ProtocolError("The controller answered the unknown type '" + types[i] + "' for the RTDE output variable " + names[i]);
+			throw ProtocolError(
+				"The controller answered the unknown type '" + types[i] + "' for the RTDE output variable " + names[i]);
 		Entry entry;
 		entry.type = *type;
 		const std::optional<DataType> expected = expectedOutputType(names[i]);
 		if (expected && *expected != *type)
 			throw ProtocolError("The controller sends the RTDE output variable " + names[i] + " as " + types[i] + ", expected " +
-								dataTypeName(*expected));
+				dataTypeName(*expected));
 		for (const KnownVariable& variable : knownVariables)
 			if (names[i] == variable.name)
 			{
@@ -139,10 +140,10 @@ void OutputRecipe::decode(const uint8_t* payload, size_t size, RobotState::Value
 {
 	if (size != m_payloadSize)
 		throw ProtocolError("RTDE data package of " + std::to_string(size) + " payload bytes, the output recipe needs " +
-							std::to_string(m_payloadSize) + "; the package was dropped");
+			std::to_string(m_payloadSize) + "; the package was dropped");
 	if (size == 0 || payload[0] != m_id)
 		throw ProtocolError("RTDE data package for recipe " + std::to_string(size ? payload[0] : 0) + ", the output recipe is " +
-							std::to_string(m_id) + "; the package was dropped");
+			std::to_string(m_id) + "; the package was dropped");
 	// The size check above makes every read below succeed: values change only
 	// for a package that fits the recipe.
 	RobotState::Values& decoded = values;
@@ -151,44 +152,42 @@ void OutputRecipe::decode(const uint8_t* payload, size_t size, RobotState::Value
 	{
 		switch (entry.slot)
 		{
-		case Slot::Skip:
-			reader.skip(dataTypeSize(entry.type));
-			break;
-		case Slot::IntRegister:
-			decoded.outputIntRegisters[static_cast<size_t>(entry.index)] = reader.getInt32();
-			decoded.presentIntRegisters |= uint64_t{1} << entry.index;
-			break;
-		case Slot::DoubleRegister:
-			decoded.outputDoubleRegisters[static_cast<size_t>(entry.index)] = reader.getDouble();
-			decoded.presentDoubleRegisters |= uint64_t{1} << entry.index;
-			break;
-		case Slot::Field:
-			decoded.presentFields |= fieldBit(entry.field);
-			switch (entry.field)
-			{
-			case Field::Timestamp: decoded.timestamp = reader.getDouble(); break;
-			case Field::TargetQ: decoded.targetQ = reader.getDoubles<6>(); break;
-			case Field::TargetQd: decoded.targetQd = reader.getDoubles<6>(); break;
-			case Field::ActualQ: decoded.actualQ = reader.getDoubles<6>(); break;
-			case Field::ActualQd: decoded.actualQd = reader.getDoubles<6>(); break;
-			case Field::ActualTcpPose: decoded.actualTcpPose = reader.getDoubles<6>(); break;
-			case Field::ActualTcpSpeed: decoded.actualTcpSpeed = reader.getDoubles<6>(); break;
-			case Field::ActualTcpForce: decoded.actualTcpForce = reader.getDoubles<6>(); break;
-			case Field::TargetTcpPose: decoded.targetTcpPose = reader.getDoubles<6>(); break;
-			case Field::TargetTcpSpeed: decoded.targetTcpSpeed = reader.getDoubles<6>(); break;
-			case Field::RobotMode: decoded.robotMode = reader.getInt32(); break;
-			case Field::SafetyMode: decoded.safetyMode = reader.getInt32(); break;
-			case Field::SafetyStatus: decoded.safetyStatus = reader.getInt32(); break;
-			case Field::SafetyStatusBits: decoded.safetyStatusBits = reader.getUInt32(); break;
-			case Field::RuntimeState: decoded.runtimeState = reader.getUInt32(); break;
-			case Field::RobotStatusBits: decoded.robotStatusBits = reader.getUInt32(); break;
-			case Field::SpeedScaling: decoded.speedScaling = reader.getDouble(); break;
-			case Field::ToolAnalogInputTypes: decoded.toolAnalogInputTypes = reader.getUInt32(); break;
-			case Field::ToolAnalogInput0: decoded.toolAnalogInput0 = reader.getDouble(); break;
-			case Field::ToolAnalogInput1: decoded.toolAnalogInput1 = reader.getDouble(); break;
-			case Field::Count: break;
-			}
-			break;
+			case Slot::Skip: reader.skip(dataTypeSize(entry.type)); break;
+			case Slot::IntRegister:
+				decoded.outputIntRegisters[static_cast<size_t>(entry.index)] = reader.getInt32();
+				decoded.presentIntRegisters |= uint64_t{1} << entry.index;
+				break;
+			case Slot::DoubleRegister:
+				decoded.outputDoubleRegisters[static_cast<size_t>(entry.index)] = reader.getDouble();
+				decoded.presentDoubleRegisters |= uint64_t{1} << entry.index;
+				break;
+			case Slot::Field:
+				decoded.presentFields |= fieldBit(entry.field);
+				switch (entry.field)
+				{
+					case Field::Timestamp: decoded.timestamp = reader.getDouble(); break;
+					case Field::TargetQ: decoded.targetQ = reader.getDoubles<6>(); break;
+					case Field::TargetQd: decoded.targetQd = reader.getDoubles<6>(); break;
+					case Field::ActualQ: decoded.actualQ = reader.getDoubles<6>(); break;
+					case Field::ActualQd: decoded.actualQd = reader.getDoubles<6>(); break;
+					case Field::ActualTcpPose: decoded.actualTcpPose = reader.getDoubles<6>(); break;
+					case Field::ActualTcpSpeed: decoded.actualTcpSpeed = reader.getDoubles<6>(); break;
+					case Field::ActualTcpForce: decoded.actualTcpForce = reader.getDoubles<6>(); break;
+					case Field::TargetTcpPose: decoded.targetTcpPose = reader.getDoubles<6>(); break;
+					case Field::TargetTcpSpeed: decoded.targetTcpSpeed = reader.getDoubles<6>(); break;
+					case Field::RobotMode: decoded.robotMode = reader.getInt32(); break;
+					case Field::SafetyMode: decoded.safetyMode = reader.getInt32(); break;
+					case Field::SafetyStatus: decoded.safetyStatus = reader.getInt32(); break;
+					case Field::SafetyStatusBits: decoded.safetyStatusBits = reader.getUInt32(); break;
+					case Field::RuntimeState: decoded.runtimeState = reader.getUInt32(); break;
+					case Field::RobotStatusBits: decoded.robotStatusBits = reader.getUInt32(); break;
+					case Field::SpeedScaling: decoded.speedScaling = reader.getDouble(); break;
+					case Field::ToolAnalogInputTypes: decoded.toolAnalogInputTypes = reader.getUInt32(); break;
+					case Field::ToolAnalogInput0: decoded.toolAnalogInput0 = reader.getDouble(); break;
+					case Field::ToolAnalogInput1: decoded.toolAnalogInput1 = reader.getDouble(); break;
+					case Field::Count: break;
+				}
+				break;
 		}
 	}
 }

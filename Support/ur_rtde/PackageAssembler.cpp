@@ -33,7 +33,7 @@ bool PackageAssembler::next(uint8_t& type, std::vector<uint8_t>& payload)
 	const size_t size = (static_cast<size_t>(header[0]) << 8) | header[1];
 	if (size < headerSize)
 		throw ProtocolError("RTDE package header announces " + std::to_string(size) +
-							" bytes, less than the header itself; the connection cannot continue");
+			" bytes, less than the header itself; the connection cannot continue");
 	if (bufferedBytes() < size)
 		return false;
 	type = header[2];

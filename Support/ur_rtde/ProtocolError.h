@@ -12,8 +12,7 @@ class ProtocolError : public std::runtime_error
 public:
 	explicit ProtocolError(const std::string& what)
 		: std::runtime_error(what)
-	{
-	}
+	{}
 };
 
 }  // namespace ur_rtde

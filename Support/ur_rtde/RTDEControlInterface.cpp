@@ -44,16 +44,16 @@ std::string commandName(P::Command command)
 {
 	switch (command)
 	{
-	case P::Noop: return "noop";
-	case P::MoveJ: return "moveJ";
-	case P::MoveL: return "moveL";
-	case P::StopJ: return "stopJ";
-	case P::StopL: return "stopL";
-	case P::ForceMode: return "forceMode";
-	case P::EndForceMode: return "forceModeStop";
-	case P::TeachMode: return "teachMode";
-	case P::EndTeachMode: return "endTeachMode";
-	case P::Exit: return "exit";
+		case P::Noop: return "noop";
+		case P::MoveJ: return "moveJ";
+		case P::MoveL: return "moveL";
+		case P::StopJ: return "stopJ";
+		case P::StopL: return "stopL";
+		case P::ForceMode: return "forceMode";
+		case P::EndForceMode: return "forceModeStop";
+		case P::TeachMode: return "teachMode";
+		case P::EndTeachMode: return "endTeachMode";
+		case P::Exit: return "exit";
 	}
 	return "command " + std::to_string(static_cast<int>(command));
 }
@@ -62,13 +62,15 @@ bool validMove(const std::string& what, const std::vector<double>& target, doubl
 {
 	if (target.size() != 6 || !allFinite(target))
 	{
-		logMessage(LogLevel::Error, what + " needs six finite values, got " + std::to_string(target.size()) + "; nothing was sent");
+		logMessage(
+			LogLevel::Error, what + " needs six finite values, got " + std::to_string(target.size()) + "; nothing was sent");
 		return false;
 	}
 	if (!(speed > 0.0) || !(acceleration > 0.0) || !std::isfinite(speed) || !std::isfinite(acceleration))
 	{
-		logMessage(LogLevel::Error, what + " needs a positive speed and acceleration, got " + std::to_string(speed) + " and " +
-										std::to_string(acceleration) + "; nothing was sent");
+		logMessage(LogLevel::Error,
+			what + " needs a positive speed and acceleration, got " + std::to_string(speed) + " and " +
+				std::to_string(acceleration) + "; nothing was sent");
 		return false;
 	}
 	return true;
@@ -88,8 +90,7 @@ struct RTDEControlInterface::Session
 
 RTDEControlInterface::RTDEControlInterface(std::string hostname, uint16_t flags, int ur_cap_port)
 	: RTDEControlInterface(std::move(hostname), flags, ur_cap_port, Options{})
-{
-}
+{}
 
 RTDEControlInterface::RTDEControlInterface(std::string hostname, uint16_t flags, int, Options options)
 	: m_hostname(std::move(hostname))
@@ -126,8 +127,8 @@ std::shared_ptr<RTDEControlInterface::Session> RTDEControlInterface::connectSess
 		}
 		if (remote && !*remote)
 			throw std::runtime_error("The robot at " + m_hostname +
-									 " is in Local control and does not run programs sent over the network; "
-									 "switch it to Remote Control on the teach pendant");
+				" is in Local control and does not run programs sent over the network; "
+				"switch it to Remote Control on the teach pendant");
 	}
 
 	auto session = std::make_shared<Session>();
@@ -179,14 +180,16 @@ std::shared_ptr<RTDEControlInterface::Session> RTDEControlInterface::connectSess
 
 	const int acknowledged = m_registerBase + P::outAcknowledged;
 	const bool started = rtde.waitFor(
-		[&](const RobotState& state) { return programRunning(*session, state) && state.getOutput_int_register(acknowledged) == 0; },
+		[&](const RobotState& state) {
+			return programRunning(*session, state) && state.getOutput_int_register(acknowledged) == 0;
+		},
 		m_options.programStartTimeout);
 	if (!started)
 	{
 		const std::string reason = notRunningReason(*session);
 		closeSession(*session, false);
 		throw std::runtime_error("The control program did not start on the robot at " + m_hostname + " within " +
-								 std::to_string(m_options.programStartTimeout.count()) + " ms: " + reason);
+			std::to_string(m_options.programStartTimeout.count()) + " ms: " + reason);
 	}
 	return session;
 }
@@ -201,13 +204,13 @@ std::string RTDEControlInterface::notRunningReason(const Session& session) const
 	const int32_t robotMode = state->getRobot_mode();
 	if (robotMode != robotModeRunning)
 		return "the arm is not powered on with its brakes released (robot mode " + std::to_string(robotMode) +
-			   "); power it on and release the brakes";
+			"); power it on and release the brakes";
 	const int32_t safetyMode = state->getSafety_mode();
 	if (safetyMode != 1 && safetyMode != 2)
 		return "the controller is in safety mode " + std::to_string(safetyMode) + "; clear the stop on the teach pendant";
 	if (state->getRuntime_state() != runtimePlaying)
 		return "the controller runs no program (runtime state " + std::to_string(state->getRuntime_state()) +
-			   "); check that the robot is in Remote Control and see the controller's log for a script error";
+			"); check that the robot is in Remote Control and see the controller's log for a script error";
 	return "another program runs on the controller";
 }
 
@@ -222,8 +225,9 @@ void RTDEControlInterface::closeSession(Session& session, bool endProgram)
 		{
 			const int acknowledged = m_registerBase + P::outAcknowledged;
 			session.rtde->waitFor(
-				[&](const RobotState& current)
-				{ return current.getOutput_int_register(acknowledged) == sequence || !programRunning(session, current); },
+				[&](const RobotState& current) {
+					return current.getOutput_int_register(acknowledged) == sequence || !programRunning(session, current);
+				},
 				m_options.commandTimeout);
 		}
 	}
@@ -258,11 +262,12 @@ std::vector<uint8_t> RTDEControlInterface::inputPayload(const Session& session, 
 bool RTDEControlInterface::programRunning(const Session& session, const RobotState& state) const
 {
 	return state.getRuntime_state() == runtimePlaying && (state.getRobot_status() & programRunningBit) != 0 &&
-		   state.getOutput_int_register(m_registerBase + P::outToken) == session.token &&
-		   (state.getOutput_int_register(m_registerBase + P::outStatus) & P::Alive) != 0;
+		state.getOutput_int_register(m_registerBase + P::outToken) == session.token &&
+		(state.getOutput_int_register(m_registerBase + P::outStatus) & P::Alive) != 0;
 }
 
-std::optional<int32_t> RTDEControlInterface::execute(P::Command command, const Arguments& arguments, int32_t selection, int32_t forceType)
+std::optional<int32_t> RTDEControlInterface::execute(
+	P::Command command, const Arguments& arguments, int32_t selection, int32_t forceType)
 {
 	std::lock_guard<std::mutex> lock(m_commandMutex);
 	const auto current = session();
@@ -274,8 +279,9 @@ std::optional<int32_t> RTDEControlInterface::execute(P::Command command, const A
 	const auto state = current->rtde->state();
 	if (!state || !programRunning(*current, *state))
 	{
-		logMessage(LogLevel::Error, commandName(command) + " not sent: the control program does not run on the robot at " + m_hostname +
-										" (" + notRunningReason(*current) + "); reconnect to start it again");
+		logMessage(LogLevel::Error,
+			commandName(command) + " not sent: the control program does not run on the robot at " + m_hostname + " (" +
+				notRunningReason(*current) + "); reconnect to start it again");
 		return std::nullopt;
 	}
 	const int32_t sequence = ++current->sequence;
@@ -286,28 +292,31 @@ std::optional<int32_t> RTDEControlInterface::execute(P::Command command, const A
 	}
 	const int acknowledged = m_registerBase + P::outAcknowledged;
 	const bool confirmed = current->rtde->waitFor(
-		[&](const RobotState& now) { return now.getOutput_int_register(acknowledged) == sequence || !programRunning(*current, now); },
+		[&](const RobotState& now) {
+			return now.getOutput_int_register(acknowledged) == sequence || !programRunning(*current, now);
+		},
 		m_options.commandTimeout);
 	const auto after = current->rtde->state();
 	if (!confirmed || !after || after->getOutput_int_register(acknowledged) != sequence)
 	{
-		logMessage(LogLevel::Error, "The robot at " + m_hostname + " did not confirm " + commandName(command) + " within " +
-										std::to_string(m_options.commandTimeout.count()) + " ms (" +
-										(current->rtde->isConnected() ? notRunningReason(*current) : "connection lost") + ")");
+		logMessage(LogLevel::Error,
+			"The robot at " + m_hostname + " did not confirm " + commandName(command) + " within " +
+				std::to_string(m_options.commandTimeout.count()) + " ms (" +
+				(current->rtde->isConnected() ? notRunningReason(*current) : "connection lost") + ")");
 		return std::nullopt;
 	}
 	const int32_t result = after->getOutput_int_register(m_registerBase + P::outResult);
 	if (result != P::Ok)
-		logMessage(LogLevel::Warning, "The robot at " + m_hostname + " refused " + commandName(command) +
-										  (result == P::Refused ? " in its current mode (moving or in teach mode)" : ""));
+		logMessage(LogLevel::Warning,
+			"The robot at " + m_hostname + " refused " + commandName(command) +
+				(result == P::Refused ? " in its current mode (moving or in teach mode)" : ""));
 	return result;
 }
 
 bool RTDEControlInterface::waitUntilStill(const std::shared_ptr<Session>& current) const
 {
 	return current->rtde->waitFor(
-		[&](const RobotState& state)
-		{
+		[&](const RobotState& state) {
 			if (!programRunning(*current, state))
 				return true;
 			const int32_t status = state.getOutput_int_register(m_registerBase + P::outStatus);
@@ -360,7 +369,7 @@ bool RTDEControlInterface::forceMode(const std::vector<double>& task_frame, cons
 	const std::vector<double>& wrench, int type, const std::vector<double>& limits)
 {
 	bool valid = task_frame.size() == 6 && selection_vector.size() == 6 && wrench.size() == 6 && limits.size() == 6 &&
-				 allFinite(task_frame) && allFinite(wrench) && allFinite(limits) && type >= 1 && type <= 3;
+		allFinite(task_frame) && allFinite(wrench) && allFinite(limits) && type >= 1 && type <= 3;
 	int32_t selection = 0;
 	for (size_t i = 0; valid && i < 6; ++i)
 	{
@@ -371,7 +380,8 @@ bool RTDEControlInterface::forceMode(const std::vector<double>& task_frame, cons
 	if (!valid)
 	{
 		logMessage(LogLevel::Error,
-			"forceMode needs a task frame, selection vector (0 or 1), wrench and limits (not negative) of six finite values each, "
+			"forceMode needs a task frame, selection vector (0 or 1), wrench and limits (not negative) of six finite values "
+			"each, "
 			"and a type of 1, 2 or 3; nothing was sent");
 		return false;
 	}

@@ -82,8 +82,8 @@ public:
 	/// Force mode until forceModeStop: task frame (pose), selection (0 or 1 per
 	/// axis), wrench (N, Nm), type 1 … 3, limits (speeds on compliant axes,
 	/// deviations on the others). False for arguments of another shape.
-	bool forceMode(const std::vector<double>& task_frame, const std::vector<int>& selection_vector, const std::vector<double>& wrench,
-		int type, const std::vector<double>& limits);
+	bool forceMode(const std::vector<double>& task_frame, const std::vector<int>& selection_vector,
+		const std::vector<double>& wrench, int type, const std::vector<double>& limits);
 	bool forceModeStop();
 	bool teachMode();
 	bool endTeachMode();
@@ -114,8 +114,8 @@ private:
 	std::shared_ptr<Session> session() const;
 	/// Sends one command and waits for its confirmation; the program's result,
 	/// or empty when it was not confirmed.
-	std::optional<int32_t> execute(ControlProtocol::Command command, const std::array<double, ControlProtocol::doubleInputCount>& arguments,
-		int32_t selection = 0, int32_t forceType = 0);
+	std::optional<int32_t> execute(ControlProtocol::Command command,
+		const std::array<double, ControlProtocol::doubleInputCount>& arguments, int32_t selection = 0, int32_t forceType = 0);
 	std::vector<uint8_t> inputPayload(const Session& session, int32_t sequence, int32_t command,
 		const std::array<double, ControlProtocol::doubleInputCount>& arguments, int32_t selection, int32_t forceType) const;
 	bool programRunning(const Session& session, const RobotState& state) const;

@@ -4,14 +4,13 @@
 
 namespace ur_rtde {
 
-RTDEReceiveInterface::RTDEReceiveInterface(std::string hostname, std::vector<std::string> variables, bool verbose,
-	bool use_upper_range_registers)
+RTDEReceiveInterface::RTDEReceiveInterface(
+	std::string hostname, std::vector<std::string> variables, bool verbose, bool use_upper_range_registers)
 	: RTDEReceiveInterface(std::move(hostname), std::move(variables), verbose, use_upper_range_registers, Options{})
-{
-}
+{}
 
-RTDEReceiveInterface::RTDEReceiveInterface(std::string hostname, std::vector<std::string> variables, bool verbose, bool,
-	Options options)
+RTDEReceiveInterface::RTDEReceiveInterface(
+	std::string hostname, std::vector<std::string> variables, bool verbose, bool, Options options)
 	: m_hostname(std::move(hostname))
 	, m_variables(variables.empty() ? defaultOutputVariables() : std::move(variables))
 	, m_verbose(verbose)
@@ -36,10 +35,10 @@ std::shared_ptr<RtdeConnection> RTDEReceiveInterface::connectNew() const
 	if (m_verbose)
 	{
 		const ControllerVersion& version = connection->controllerVersion();
-		logMessage(LogLevel::Info, "RTDE receive interface connected to " + connection->peer() + " (controller " +
-									   std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
-									   std::to_string(version.bugfix) + "), " + std::to_string(m_variables.size()) +
-									   " variables at " + std::to_string(frequency) + " Hz");
+		logMessage(LogLevel::Info,
+			"RTDE receive interface connected to " + connection->peer() + " (controller " + std::to_string(version.major) + "." +
+				std::to_string(version.minor) + "." + std::to_string(version.bugfix) + "), " +
+				std::to_string(m_variables.size()) + " variables at " + std::to_string(frequency) + " Hz");
 	}
 	connection->waitFor([](const RobotState&) { return true; }, m_options.firstPackageTimeout);
 	return connection;

@@ -44,8 +44,8 @@ public:
 	/// naming the controller and what to check.
 	explicit RTDEReceiveInterface(std::string hostname, std::vector<std::string> variables = {}, bool verbose = false,
 		bool use_upper_range_registers = false);
-	RTDEReceiveInterface(std::string hostname, std::vector<std::string> variables, bool verbose, bool use_upper_range_registers,
-		Options options);
+	RTDEReceiveInterface(
+		std::string hostname, std::vector<std::string> variables, bool verbose, bool use_upper_range_registers, Options options);
 	RTDEReceiveInterface(const RTDEReceiveInterface&) = delete;
 	RTDEReceiveInterface& operator=(const RTDEReceiveInterface&) = delete;
 	~RTDEReceiveInterface();

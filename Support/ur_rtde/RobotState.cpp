@@ -4,8 +4,7 @@ namespace ur_rtde {
 
 RobotState::RobotState(const RobotState& other)
 	: m_values(other.values())
-{
-}
+{}
 
 RobotState& RobotState::operator=(const RobotState& other)
 {

@@ -35,10 +35,10 @@ const char* levelName(uint8_t level)
 {
 	switch (static_cast<MessageLevel>(level))
 	{
-	case MessageLevel::Exception: return "exception";
-	case MessageLevel::Error: return "error";
-	case MessageLevel::Warning: return "warning";
-	case MessageLevel::Info: return "info";
+		case MessageLevel::Exception: return "exception";
+		case MessageLevel::Error: return "error";
+		case MessageLevel::Warning: return "warning";
+		case MessageLevel::Info: return "info";
 	}
 	return "message";
 }
@@ -50,8 +50,7 @@ RtdeConnection::RtdeConnection(std::string host, uint16_t port, Timeouts timeout
 	, m_port(port)
 	, m_peer(m_host + ":" + std::to_string(port))
 	, m_timeouts(timeouts)
-{
-}
+{}
 
 RtdeConnection::~RtdeConnection()
 {
@@ -67,7 +66,7 @@ void RtdeConnection::connect()
 	catch (const std::exception& error)
 	{
 		throw std::runtime_error(std::string("RTDE interface: ") + error.what() +
-								 "; check the address, that the robot is on and that RTDE is enabled on it");
+			"; check the address, that the robot is on and that RTDE is enabled on it");
 	}
 	std::vector<uint8_t> payload;
 	ByteWriter(payload).putUInt16(protocolVersion);
@@ -114,7 +113,7 @@ uint8_t RtdeConnection::setupInputs(const std::vector<std::string>& names, const
 	const std::vector<std::string> types = splitList(reader.getRemainingText());
 	if (types.size() != names.size())
 		throw ProtocolError("The controller at " + m_peer + " answered " + std::to_string(types.size()) + " types for " +
-							std::to_string(names.size()) + " RTDE inputs");
+			std::to_string(names.size()) + " RTDE inputs");
 	std::string inUse;
 	std::string notFound;
 	std::string wrongType;
@@ -129,7 +128,7 @@ uint8_t RtdeConnection::setupInputs(const std::vector<std::string>& names, const
 	}
 	if (!inUse.empty())
 		throw ProtocolError("Another client already controls the RTDE inputs " + inUse + " of the controller at " + m_peer +
-							"; close the other connection first");
+			"; close the other connection first");
 	if (!notFound.empty())
 		throw ProtocolError("The controller at " + m_peer + " does not know the RTDE inputs " + notFound);
 	if (!wrongType.empty())
@@ -150,15 +149,13 @@ void RtdeConnection::start()
 	if (dataFirst)
 		handlePackage(static_cast<uint8_t>(PackageType::DataPackage), payload, Clock::now());
 	m_link.startReading(
-		[this](const uint8_t* data, size_t size, Clock::time_point receiveTime)
-		{
+		[this](const uint8_t* data, size_t size, Clock::time_point receiveTime) {
 			m_assembler.append(data, size);
 			uint8_t type = 0;
 			while (m_assembler.next(type, m_payload))
 				handlePackage(type, m_payload, receiveTime);
 		},
-		[this](const std::string& reason)
-		{
+		[this](const std::string& reason) {
 			{
 				std::lock_guard<std::mutex> lock(m_lostMutex);
 				m_lostReason = reason;
@@ -252,13 +249,14 @@ bool RtdeConnection::awaitReply(PackageType expected, std::vector<uint8_t>& payl
 			if (type == static_cast<uint8_t>(PackageType::TextMessage))
 				handleTextMessage(payload);
 			else
-				logMessage(LogLevel::Debug, "RTDE: skipped a package of type " + std::to_string(type) + " from " + m_peer +
-												" while waiting for the reply of type " + std::to_string(static_cast<int>(expected)));
+				logMessage(LogLevel::Debug,
+					"RTDE: skipped a package of type " + std::to_string(type) + " from " + m_peer +
+						" while waiting for the reply of type " + std::to_string(static_cast<int>(expected)));
 		}
 		const auto now = Clock::now();
 		if (now >= deadline)
 			throw std::runtime_error("The controller at " + m_peer + " did not answer the RTDE request '" +
-									 std::string(1, static_cast<char>(expected)) + "' in time");
+				std::string(1, static_cast<char>(expected)) + "' in time");
 		const size_t size = m_link.readSome(buffer.data(), buffer.size(),
 			std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1));
 		m_assembler.append(buffer.data(), size);
@@ -269,36 +267,34 @@ void RtdeConnection::handlePackage(uint8_t type, const std::vector<uint8_t>& pay
 {
 	switch (static_cast<PackageType>(type))
 	{
-	case PackageType::DataPackage:
-		try
-		{
-			m_recipe.decode(payload.data(), payload.size(), m_values);
-		}
-		catch (const ProtocolError& error)
-		{
-			++m_droppedPackages;
-			// Once per connection: a controller that keeps sending such packages
-			// would otherwise fill the log 500 times a second.
-			if (!m_reportedDrop)
-				logMessage(LogLevel::Error, "RTDE from " + m_peer + ": " + error.what());
-			m_reportedDrop = true;
+		case PackageType::DataPackage:
+			try
+			{
+				m_recipe.decode(payload.data(), payload.size(), m_values);
+			}
+			catch (const ProtocolError& error)
+			{
+				++m_droppedPackages;
+				// Once per connection: a controller that keeps sending such packages
+				// would otherwise fill the log 500 times a second.
+				if (!m_reportedDrop)
+					logMessage(LogLevel::Error, "RTDE from " + m_peer + ": " + error.what());
+				m_reportedDrop = true;
+				return;
+			}
+			m_values.receiveTime = receiveTime;
+			++m_values.packageCount;
+			m_state->store(m_values);
+			m_hasData = true;
+			notifyWaiters();
 			return;
-		}
-		m_values.receiveTime = receiveTime;
-		++m_values.packageCount;
-		m_state->store(m_values);
-		m_hasData = true;
-		notifyWaiters();
-		return;
-	case PackageType::TextMessage:
-		handleTextMessage(payload);
-		return;
-	case PackageType::ControlPackagePause:
-	case PackageType::ControlPackageStart:
-		return;
-	default:
-		logMessage(LogLevel::Warning, "RTDE: skipped a package of unexpected type " + std::to_string(type) + " from " + m_peer);
-		return;
+		case PackageType::TextMessage: handleTextMessage(payload); return;
+		case PackageType::ControlPackagePause:
+		case PackageType::ControlPackageStart: return;
+		default:
+			logMessage(
+				LogLevel::Warning, "RTDE: skipped a package of unexpected type " + std::to_string(type) + " from " + m_peer);
+			return;
 	}
 }
 
@@ -311,8 +307,8 @@ void RtdeConnection::handleTextMessage(const std::vector<uint8_t>& payload)
 		const std::string source = reader.getText(reader.getUInt8());
 		const uint8_t level = reader.getUInt8();
 		const LogLevel logLevel = level <= static_cast<uint8_t>(MessageLevel::Error) ? LogLevel::Error
-								  : level == static_cast<uint8_t>(MessageLevel::Warning) ? LogLevel::Warning
-																						 : LogLevel::Info;
+			: level == static_cast<uint8_t>(MessageLevel::Warning)                   ? LogLevel::Warning
+																					 : LogLevel::Info;
 		logMessage(logLevel, "Controller " + m_peer + " (" + levelName(level) + ", " + source + "): " + message);
 	}
 	catch (const ProtocolError&)

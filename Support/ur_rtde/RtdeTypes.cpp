@@ -26,15 +26,14 @@ bool isKnownPackageType(uint8_t type)
 {
 	switch (static_cast<PackageType>(type))
 	{
-	case PackageType::RequestProtocolVersion:
-	case PackageType::GetUrControlVersion:
-	case PackageType::TextMessage:
-	case PackageType::DataPackage:
-	case PackageType::ControlPackageSetupOutputs:
-	case PackageType::ControlPackageSetupInputs:
-	case PackageType::ControlPackageStart:
-	case PackageType::ControlPackagePause:
-		return true;
+		case PackageType::RequestProtocolVersion:
+		case PackageType::GetUrControlVersion:
+		case PackageType::TextMessage:
+		case PackageType::DataPackage:
+		case PackageType::ControlPackageSetupOutputs:
+		case PackageType::ControlPackageSetupInputs:
+		case PackageType::ControlPackageStart:
+		case PackageType::ControlPackagePause: return true;
 	}
 	return false;
 }
@@ -59,22 +58,16 @@ size_t dataTypeSize(DataType type)
 {
 	switch (type)
 	{
-	case DataType::Bool:
-	case DataType::UInt8:
-		return 1;
-	case DataType::UInt32:
-	case DataType::Int32:
-		return 4;
-	case DataType::UInt64:
-	case DataType::Double:
-		return 8;
-	case DataType::Vector3d:
-		return 24;
-	case DataType::Vector6d:
-		return 48;
-	case DataType::Vector6Int32:
-	case DataType::Vector6UInt32:
-		return 24;
+		case DataType::Bool:
+		case DataType::UInt8: return 1;
+		case DataType::UInt32:
+		case DataType::Int32: return 4;
+		case DataType::UInt64:
+		case DataType::Double: return 8;
+		case DataType::Vector3d: return 24;
+		case DataType::Vector6d: return 48;
+		case DataType::Vector6Int32:
+		case DataType::Vector6UInt32: return 24;
 	}
 	return 0;
 }

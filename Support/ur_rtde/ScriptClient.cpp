@@ -9,8 +9,7 @@ ScriptClient::ScriptClient(std::string host, uint16_t port, std::chrono::millise
 	: m_host(std::move(host))
 	, m_port(port)
 	, m_timeout(timeout)
-{
-}
+{}
 
 void ScriptClient::connect()
 {

@@ -80,55 +80,50 @@ struct TcpLink::Impl
 
 	void readNext()
 	{
-		socket.async_read_some(asio::buffer(readBuffer),
-			[this](const error_code& error, size_t size)
+		socket.async_read_some(asio::buffer(readBuffer), [this](const error_code& error, size_t size) {
+			if (error)
 			{
-				if (error)
-				{
-					endOnThread(error == asio::error::eof ? "the controller closed the connection" : error.message());
-					return;
-				}
-				try
-				{
-					onData(readBuffer.data(), size, Clock::now());
-				}
-				catch (const std::exception& exception)
-				{
-					endOnThread(exception.what());
-					return;
-				}
-				if (!ended)
-					readNext();
-			});
+				endOnThread(error == asio::error::eof ? "the controller closed the connection" : error.message());
+				return;
+			}
+			try
+			{
+				onData(readBuffer.data(), size, Clock::now());
+			}
+			catch (const std::exception& exception)
+			{
+				endOnThread(exception.what());
+				return;
+			}
+			if (!ended)
+				readNext();
+		});
 	}
 
 	void writeNext()
 	{
-		asio::async_write(socket, asio::buffer(writeQueue.front()),
-			[this](const error_code& error, size_t)
+		asio::async_write(socket, asio::buffer(writeQueue.front()), [this](const error_code& error, size_t) {
+			if (ended)
 			{
-				if (ended)
-				{
-					writeQueue.clear();
-					return;
-				}
-				if (error)
-				{
-					endOnThread(error.message());
-					writeQueue.clear();
-					return;
-				}
-				writeQueue.pop_front();
-				if (!writeQueue.empty())
-					writeNext();
-			});
+				writeQueue.clear();
+				return;
+			}
+			if (error)
+			{
+				endOnThread(error.message());
+				writeQueue.clear();
+				return;
+			}
+			writeQueue.pop_front();
+			if (!writeQueue.empty())
+				writeNext();
+		});
 	}
 };
 
 TcpLink::TcpLink()
 	: m_impl(std::make_unique<Impl>())
-{
-}
+{}
 
 TcpLink::~TcpLink()
 {
@@ -145,13 +140,11 @@ void TcpLink::connect(const std::string& host, uint16_t port, std::chrono::milli
 	bool done = false;
 	bool timedOut = false;
 	error_code result;
-	resolver.async_resolve(host, std::to_string(port),
-		[&](const error_code& error, tcp::resolver::results_type found)
-		{
-			result = error;
-			endpoints = std::move(found);
-			done = true;
-		});
+	resolver.async_resolve(host, std::to_string(port), [&](const error_code& error, tcp::resolver::results_type found) {
+		result = error;
+		endpoints = std::move(found);
+		done = true;
+	});
 	impl.io.restart();
 	while (!done)
 	{
@@ -167,19 +160,17 @@ void TcpLink::connect(const std::string& host, uint16_t port, std::chrono::milli
 		throw std::runtime_error("Could not resolve " + host + ": " + (timedOut ? std::string("timed out") : result.message()));
 
 	done = false;
-	asio::async_connect(impl.socket, endpoints,
-		[&](const error_code& error, const tcp::endpoint&)
-		{
-			result = error;
-			done = true;
-		});
+	asio::async_connect(impl.socket, endpoints, [&](const error_code& error, const tcp::endpoint&) {
+		result = error;
+		done = true;
+	});
 	impl.runUntil(done, deadline, timedOut, true);
 	if (timedOut || result)
 	{
 		error_code ignored;
 		impl.socket.close(ignored);
 		throw std::runtime_error("Could not connect to " + impl.peer + ": " +
-								 (timedOut ? std::string("no answer within ") + std::to_string(timeout.count()) + " ms" : result.message()));
+			(timedOut ? std::string("no answer within ") + std::to_string(timeout.count()) + " ms" : result.message()));
 	}
 	error_code ignored;
 	impl.socket.set_option(tcp::no_delay(true), ignored);
@@ -192,17 +183,16 @@ void TcpLink::write(const uint8_t* data, size_t size, std::chrono::milliseconds 
 	bool done = false;
 	bool timedOut = false;
 	error_code result;
-	asio::async_write(impl.socket, asio::buffer(data, size),
-		[&](const error_code& error, size_t)
-		{
-			result = error;
-			done = true;
-		});
+	asio::async_write(impl.socket, asio::buffer(data, size), [&](const error_code& error, size_t) {
+		result = error;
+		done = true;
+	});
 	impl.runUntil(done, Clock::now() + timeout, timedOut, false);
 	if (timedOut || result)
 	{
 		impl.open = false;
-		throw std::runtime_error("Could not send to " + impl.peer + ": " + (timedOut ? std::string("timed out") : result.message()));
+		throw std::runtime_error(
+			"Could not send to " + impl.peer + ": " + (timedOut ? std::string("timed out") : result.message()));
 	}
 }
 
@@ -218,13 +208,11 @@ size_t TcpLink::readSome(uint8_t* buffer, size_t capacity, std::chrono::millisec
 	bool timedOut = false;
 	error_code result;
 	size_t received = 0;
-	impl.socket.async_read_some(asio::buffer(buffer, capacity),
-		[&](const error_code& error, size_t size)
-		{
-			result = error;
-			received = size;
-			done = true;
-		});
+	impl.socket.async_read_some(asio::buffer(buffer, capacity), [&](const error_code& error, size_t size) {
+		result = error;
+		received = size;
+		done = true;
+	});
 	impl.runUntil(done, Clock::now() + timeout, timedOut, false);
 	if (timedOut)
 		throw std::runtime_error("No answer from " + impl.peer + " within " + std::to_string(timeout.count()) + " ms");
@@ -244,11 +232,7 @@ void TcpLink::startReading(DataHandler onData, ClosedHandler onClosed)
 	impl.onClosed = std::move(onClosed);
 	impl.io.restart();
 	impl.readNext();
-	impl.thread = std::thread(
-		[&impl]
-		{
-			impl.io.run();
-		});
+	impl.thread = std::thread([&impl] { impl.io.run(); });
 	impl.threadId = impl.thread.get_id();
 }
 
@@ -257,15 +241,13 @@ bool TcpLink::send(std::vector<uint8_t> bytes)
 	Impl& impl = *m_impl;
 	if (!impl.open || !impl.thread.joinable())
 		return false;
-	asio::post(impl.io,
-		[&impl, bytes = std::move(bytes)]() mutable
-		{
-			if (impl.ended)
-				return;
-			impl.writeQueue.push_back(std::move(bytes));
-			if (impl.writeQueue.size() == 1)
-				impl.writeNext();
-		});
+	asio::post(impl.io, [&impl, bytes = std::move(bytes)]() mutable {
+		if (impl.ended)
+			return;
+		impl.writeQueue.push_back(std::move(bytes));
+		if (impl.writeQueue.size() == 1)
+			impl.writeNext();
+	});
 	return true;
 }
 
@@ -283,11 +265,7 @@ void TcpLink::close()
 	impl.open = false;
 	if (impl.thread.joinable())
 	{
-		asio::post(impl.io,
-			[&impl]
-			{
-				impl.endOnThread("");
-			});
+		asio::post(impl.io, [&impl] { impl.endOnThread(""); });
 		impl.thread.join();
 	}
 	else

@@ -67,8 +67,10 @@ TEST(HeadlessRun, BadSettingsAreErrorsThatNameTheirKey)
 		std::string reported;
 	};
 	const std::vector<Case> cases{
-		{"Robotics.CreateRobotStream", {{"robotTyp", "Franka Emika Panda"}}, 2, "has no parameter 'robotTyp'; its parameters are: "},
-		{"Robotics.CreateRobotStream", {{"streamType", "two"}}, 2, "refused a --set value: The value \"two\" of parameter \"streamType\""},
+		{"Robotics.CreateRobotStream", {{"robotTyp", "Franka Emika Panda"}}, 2,
+			"has no parameter 'robotTyp'; its parameters are: "},
+		{"Robotics.CreateRobotStream", {{"streamType", "two"}}, 2,
+			"refused a --set value: The value \"two\" of parameter \"streamType\""},
 		{"Robotics.RandomTrackingSequence", {{"numberOfPoints", "100000000"}}, 1, "finished with status 1 (failure)"},
 		{"Robotics.CreateRobotStream", {{"robotType", "Kuka"}}, 1, "finished with status 1 (failure)"},
 	};

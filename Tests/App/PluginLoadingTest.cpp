@@ -38,7 +38,7 @@ TEST(PluginLoading, ExportsExactlyTheEntryPointsAndTheDescriptor)
 	EXPECT_STREQ(id(), "Robotics");
 	EXPECT_EQ(std::strlen(*descriptor), 108u);
 	EXPECT_STREQ(*descriptor,
-				 "__KESTROVA_PLUGIN_V2_MAGIC_STRING__|hostversion=4.4.5|buildflags=GLIBCXX_DEBUG:_GLIBCXX_DEBUG|pluginversion=");
+		"__KESTROVA_PLUGIN_V2_MAGIC_STRING__|hostversion=4.4.5|buildflags=GLIBCXX_DEBUG:_GLIBCXX_DEBUG|pluginversion=");
 	// Internal classes stay hidden.
 	EXPECT_EQ(::dlsym(handle, "_ZN8Kestrova8Robotics10initPluginEv"), nullptr);
 	::dlclose(handle);
@@ -53,10 +53,11 @@ TEST(PluginLoading, DescriptorChecks)
 		std::string incompatibility;
 	};
 	const std::vector<Case> cases{
-		{"__KESTROVA_PLUGIN_V2_MAGIC_STRING__|hostversion=4.4.5|buildflags=GLIBCXX_DEBUG:_GLIBCXX_DEBUG|pluginversion=", true, ""},
+		{"__KESTROVA_PLUGIN_V2_MAGIC_STRING__|hostversion=4.4.5|buildflags=GLIBCXX_DEBUG:_GLIBCXX_DEBUG|pluginversion=", true,
+			""},
 		{"__KESTROVA_PLUGIN_V2_MAGIC_STRING__|hostversion=4.4.9|buildflags=|pluginversion=1", true, ""},
 		{"__KESTROVA_PLUGIN_V2_MAGIC_STRING__|hostversion=3.9.0|buildflags=|pluginversion=", true,
-		 "built for host version 3.9.0, this host is 4.4.5"},
+			"built for host version 3.9.0, this host is 4.4.5"},
 		{"__KESTROVA_PLUGIN_V2_MAGIC_STRING__|hostversion=4.4.5|buildflags=ASAN:__asan", true, "unknown build flag 'ASAN'"},
 		{"__KESTROVA_PLUGIN_V2_MAGIC_STRING__|pluginversion=", true, "the descriptor names no host version"},
 		{"__KESTROVA_PLUGIN_V1__|hostversion=4.4.5", false, ""},
@@ -77,10 +78,10 @@ TEST(PluginLoading, DescriptorChecks)
 TEST(PluginLoading, BrokenLibrariesAreReportedAndTheOthersStillLoad)
 {
 	Testing::TemporaryDirectory directory;
-	for (const auto& source : {pluginPath, brokenPlugin("WrongMagic"), brokenPlugin("MissingSymbol"),
-							   brokenPlugin("ThrowingConstructor")})
-		std::filesystem::create_symlink(source, std::filesystem::path(directory.path().toString()) /
-													std::filesystem::path(source).filename());
+	for (const auto& source :
+		{pluginPath, brokenPlugin("WrongMagic"), brokenPlugin("MissingSymbol"), brokenPlugin("ThrowingConstructor")})
+		std::filesystem::create_symlink(
+			source, std::filesystem::path(directory.path().toString()) / std::filesystem::path(source).filename());
 	directory.write("notes.txt", "not a library");
 	directory.write("libGarbage.so", "not an ELF file");
 
@@ -144,8 +145,7 @@ TEST(PluginLoading, ConsoleBridgeMessagesReachTheHostLogUntilThePluginUnloads)
 		CONSOLE_BRIDGE_logError("cannot parse '%s'", "robot.urdf");
 		CONSOLE_BRIDGE_logInform("parsed");
 		CONSOLE_BRIDGE_logDebug("details");
-		EXPECT_EQ(capture->texts(Log::Warning, "ROSPlugin.console_bridge"),
-				  std::vector<std::string>{"joint 'j1' has no limits"});
+		EXPECT_EQ(capture->texts(Log::Warning, "ROSPlugin.console_bridge"), std::vector<std::string>{"joint 'j1' has no limits"});
 		EXPECT_EQ(capture->texts(Log::Error, "ROSPlugin.console_bridge"), std::vector<std::string>{"cannot parse 'robot.urdf'"});
 		EXPECT_TRUE(capture->texts(Log::Info, "ROSPlugin.console_bridge").empty());
 		EXPECT_TRUE(capture->texts(Log::Debug, "ROSPlugin.console_bridge").empty());

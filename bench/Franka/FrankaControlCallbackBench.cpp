@@ -73,9 +73,11 @@ class HoldPose : public MotionGenerator<Eigen::Isometry3d>
 {
 public:
 	struct Parameters : MotionGeneratorParametersBase<Parameters>
-	{
-	};
-	explicit HoldPose(int cycles) : MotionGenerator(std::make_unique<Parameters>()), m_cycles(cycles) {}
+	{};
+	explicit HoldPose(int cycles)
+		: MotionGenerator(std::make_unique<Parameters>())
+		, m_cycles(cycles)
+	{}
 
 	MotionGeneratorOutput<Eigen::Isometry3d> operator()(const ControlIterationInfo& info) override
 	{

@@ -90,8 +90,8 @@ void runProtocol(benchmark::State& state, const ReferenceChain& robot, const Sol
 	state.counters["max_ms"] = sorted.back();
 }
 
-void tracIk(benchmark::State& state, const ReferenceChain& robot,
-	TRAC_IK::TRAC_IK::Engines engines = TRAC_IK::TRAC_IK::Engines::Both)
+void tracIk(
+	benchmark::State& state, const ReferenceChain& robot, TRAC_IK::TRAC_IK::Engines engines = TRAC_IK::TRAC_IK::Engines::Both)
 {
 	TRAC_IK::TRAC_IK solver(robot.chain, robot.lower, robot.upper, budgetSeconds, eps, TRAC_IK::Speed);
 	solver.setEngines(engines);
@@ -122,10 +122,22 @@ const ReferenceChain& ur5e()
 	return robot;
 }
 
-void pandaTracIk(benchmark::State& state) { tracIk(state, panda()); }
-void pandaKdl(benchmark::State& state) { kdlNewtonRaphson(state, panda()); }
-void ur5eTracIk(benchmark::State& state) { tracIk(state, ur5e()); }
-void ur5eKdl(benchmark::State& state) { kdlNewtonRaphson(state, ur5e()); }
+void pandaTracIk(benchmark::State& state)
+{
+	tracIk(state, panda());
+}
+void pandaKdl(benchmark::State& state)
+{
+	kdlNewtonRaphson(state, panda());
+}
+void ur5eTracIk(benchmark::State& state)
+{
+	tracIk(state, ur5e());
+}
+void ur5eKdl(benchmark::State& state)
+{
+	kdlNewtonRaphson(state, ur5e());
+}
 // Each engine alone, to see what the race adds.
 void pandaNewtonRaphsonOnly(benchmark::State& state)
 {

@@ -16,7 +16,8 @@ namespace {
 struct Panda
 {
 	Panda()
-		: instance(std::make_shared<RobotInstance>(std::make_shared<const RobotModel>(Testing::loadEmbedded(Testing::pandaArm()))))
+		: instance(
+			  std::make_shared<RobotInstance>(std::make_shared<const RobotModel>(Testing::loadEmbedded(Testing::pandaArm()))))
 		, ready(Testing::groupStateVector(*instance->model(), "ready"))
 	{
 		JointState joints;

@@ -178,8 +178,8 @@ void CompositionRawSparseJacobian(benchmark::State& state)
 	Eigen::VectorXd y = Eigen::VectorXd::Zero(dimension);
 	SparseMatrix J = composition->differentialSparsityStructure();
 	runCounted(state, [&] {
-		return composition->valueAndDifferential(x.data(), dimension, y.data(), dimension, J.valuePtr(),
-			J.outerIndexPtr(), J.innerIndexPtr(), static_cast<int>(J.nonZeros()));
+		return composition->valueAndDifferential(x.data(), dimension, y.data(), dimension, J.valuePtr(), J.outerIndexPtr(),
+			J.innerIndexPtr(), static_cast<int>(J.nonZeros()));
 	});
 }
 

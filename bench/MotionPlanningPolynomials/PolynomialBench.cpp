@@ -16,7 +16,8 @@ constexpr std::size_t pointsPerInterval = 6;
 
 Polynomial makePolynomial(int intervals)
 {
-	return Polynomial::random(IntervalPartitionXd::random(0.0, 1.0, static_cast<std::size_t>(intervals)), pointsPerInterval, dimension);
+	return Polynomial::random(
+		IntervalPartitionXd::random(0.0, 1.0, static_cast<std::size_t>(intervals)), pointsPerInterval, dimension);
 }
 
 // Evaluation at 100,000 sorted times through Polynomial::value, which walks the
@@ -90,8 +91,8 @@ BENCHMARK(BM_ContinuityErrorMatrixBuild)->Arg(100)->Arg(1000)->Unit(benchmark::k
 void BM_ContinuityErrorMatrixFill(benchmark::State& state)
 {
 	const IntervalPartitionXd partition = IntervalPartitionXd::random(0.0, 1.0, static_cast<std::size_t>(state.range(0)));
-	PolynomialOperators::SparseMatrix matrix
-		= PolynomialOperators::getContinuityErrorMatrix(partition, pointsPerInterval, dimension, 2);
+	PolynomialOperators::SparseMatrix matrix =
+		PolynomialOperators::getContinuityErrorMatrix(partition, pointsPerInterval, dimension, 2);
 	for (auto _ : state)
 	{
 		PolynomialOperators::fillContinuityErrorMatrix(partition, pointsPerInterval, dimension, 2, matrix);

@@ -23,8 +23,8 @@ const RobotModel& pandaModel()
 {
 	static const RobotModel model = [] {
 		Kestrova::Robotics::IO::registerDefaultPathHandlers();
-		return RobotModel::loadFromFiles("robres://Robots/franka/franka_description", "urdf/panda_arm.urdf", "urdf/panda_arm.srdf",
-			"panda_arm", {"panda_link0", "panda_link8", "panda_link8"});
+		return RobotModel::loadFromFiles("robres://Robots/franka/franka_description", "urdf/panda_arm.urdf",
+			"urdf/panda_arm.srdf", "panda_arm", {"panda_link0", "panda_link8", "panda_link8"});
 	}();
 	return model;
 }

@@ -21,12 +21,16 @@ const RobotTree& pandaTree()
 	static const RobotTree tree = [] {
 		IO::registerDefaultPathHandlers();
 		const std::string directory = "robres://Robots/franka/franka_description/urdf/";
-		return RobotTree(IO::readFile(directory + "panda_arm.urdf")->toString(), IO::readFile(directory + "panda_arm.srdf")->toString());
+		return RobotTree(
+			IO::readFile(directory + "panda_arm.urdf")->toString(), IO::readFile(directory + "panda_arm.srdf")->toString());
 	}();
 	return tree;
 }
 
-std::shared_ptr<const RobotChain> armChain() { return *pandaTree().getChain("panda_link0", "panda_link8"); }
+std::shared_ptr<const RobotChain> armChain()
+{
+	return *pandaTree().getChain("panda_link0", "panda_link8");
+}
 
 Eigen::VectorXd ready()
 {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <memory>
 
-#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <benchmark/benchmark.h>
 
 #include "Host/Render/GlVolumeView.h"
 #include "Host/Render/ImageView3D.h"
@@ -84,8 +84,8 @@ void BM_ViewFramesPandaWithHand(benchmark::State& benchmarkState)
 	visualization.hide();
 	if (view.frameCount() < benchmarkState.iterations())
 		benchmarkState.SkipWithError("the view drew fewer frames than asked for");
-	benchmarkState.counters["fps"] = benchmark::Counter(static_cast<double>(benchmarkState.iterations()),
-														 benchmark::Counter::kIsRate);
+	benchmarkState.counters["fps"] =
+		benchmark::Counter(static_cast<double>(benchmarkState.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ViewFramesPandaWithHand)->Arg(0)->Arg(1)->ArgName("moving")->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -20,7 +20,9 @@ template <std::size_t N>
 class RandomProblems
 {
 public:
-	explicit RandomProblems(unsigned seed) : m_random(seed) {}
+	explicit RandomProblems(unsigned seed)
+		: m_random(seed)
+	{}
 
 	ruckig::InputParameter<N> next()
 	{
@@ -112,8 +114,9 @@ void followingCycle(benchmark::State& state)
 double restToRestDuration(double distance, double vMax, double aMax, double jMax)
 {
 	const double d = std::abs(distance);
-	const auto changeDuration = [&](double v)
-	{ return v * jMax >= aMax * aMax ? aMax / jMax + v / aMax : 2.0 * std::sqrt(v / jMax); };
+	const auto changeDuration = [&](double v) {
+		return v * jMax >= aMax * aMax ? aMax / jMax + v / aMax : 2.0 * std::sqrt(v / jMax);
+	};
 	if (d >= vMax * changeDuration(vMax))
 		return changeDuration(vMax) + d / vMax;
 	const double peak = aMax / 2.0 * (-aMax / jMax + std::sqrt(aMax * aMax / (jMax * jMax) + 4.0 * d / aMax));
@@ -144,8 +147,8 @@ void restToRestAgainstClosedForm(benchmark::State& state)
 			ruckig::Ruckig<1> generator(CycleTime);
 			ruckig::OutputParameter<1> output;
 			generator.update(input, output);
-			const double optimum = restToRestDuration(input.target_position[0] - input.current_position[0],
-				input.max_velocity[0], input.max_acceleration[0], input.max_jerk[0]);
+			const double optimum = restToRestDuration(input.target_position[0] - input.current_position[0], input.max_velocity[0],
+				input.max_acceleration[0], input.max_jerk[0]);
 			const double relative = (output.trajectory.get_duration() - optimum) / optimum;
 			worstRelative = std::max(worstRelative, std::abs(relative));
 			meanRelative += std::abs(relative) / count;

@@ -30,8 +30,7 @@ void recordAllocation(void* p)
 	const std::size_t now = bytesInUse += malloc_usable_size(p);
 	std::size_t peak = peakBytes.load();
 	while (now > peak && !peakBytes.compare_exchange_weak(peak, now))
-	{
-	}
+	{}
 }
 
 /// Peak heap growth over the lifetime of the scope, in bytes.
@@ -118,65 +117,66 @@ void TrackingSequenceInterpolation(benchmark::State& state)
 
 // Every heap allocation of the process (operator new, Eigen's aligned buffers) goes
 // through these, which count the bytes in use around glibc's own allocator.
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* p);
-
-void* malloc(std::size_t size)
+extern "C"
 {
-	void* p = __libc_malloc(size);
-	recordAllocation(p);
-	return p;
-}
+	void* __libc_malloc(std::size_t size);
+	void* __libc_calloc(std::size_t count, std::size_t size);
+	void* __libc_realloc(void* p, std::size_t size);
+	void* __libc_memalign(std::size_t alignment, std::size_t size);
+	void __libc_free(void* p);
 
-void* calloc(std::size_t count, std::size_t size)
-{
-	void* p = __libc_calloc(count, size);
-	recordAllocation(p);
-	return p;
-}
-
-void* realloc(void* old, std::size_t size)
-{
-	if (old)
+	void* malloc(std::size_t size)
 	{
-		bytesInUse -= malloc_usable_size(old);
+		void* p = __libc_malloc(size);
+		recordAllocation(p);
+		return p;
 	}
-	void* p = __libc_realloc(old, size);
-	recordAllocation(p ? p : (size == 0 ? nullptr : old));
-	return p;
-}
 
-int posix_memalign(void** out, std::size_t alignment, std::size_t size)
-{
-	void* p = __libc_memalign(alignment, size);
-	if (!p)
+	void* calloc(std::size_t count, std::size_t size)
 	{
-		return ENOMEM;
+		void* p = __libc_calloc(count, size);
+		recordAllocation(p);
+		return p;
 	}
-	recordAllocation(p);
-	*out = p;
-	return 0;
-}
 
-void* aligned_alloc(std::size_t alignment, std::size_t size)
-{
-	void* p = __libc_memalign(alignment, size);
-	recordAllocation(p);
-	return p;
-}
-
-void free(void* p)
-{
-	if (p)
+	void* realloc(void* old, std::size_t size)
 	{
-		bytesInUse -= malloc_usable_size(p);
-		__libc_free(p);
+		if (old)
+		{
+			bytesInUse -= malloc_usable_size(old);
+		}
+		void* p = __libc_realloc(old, size);
+		recordAllocation(p ? p : (size == 0 ? nullptr : old));
+		return p;
 	}
-}
+
+	int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+	{
+		void* p = __libc_memalign(alignment, size);
+		if (!p)
+		{
+			return ENOMEM;
+		}
+		recordAllocation(p);
+		*out = p;
+		return 0;
+	}
+
+	void* aligned_alloc(std::size_t alignment, std::size_t size)
+	{
+		void* p = __libc_memalign(alignment, size);
+		recordAllocation(p);
+		return p;
+	}
+
+	void free(void* p)
+	{
+		if (p)
+		{
+			bytesInUse -= malloc_usable_size(p);
+			__libc_free(p);
+		}
+	}
 }
 
 BENCHMARK(PoseSplineC2)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond)->Complexity();

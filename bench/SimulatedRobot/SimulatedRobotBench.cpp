@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Host/Config/Properties.h"
+#include "Source/Common/IO.h"
 #include "Source/Control/MotionGenerator.h"
 #include "Source/Franka/FakeFrankaControlStreams.h"
-#include "Source/Common/IO.h"
 
 namespace {
 
@@ -18,8 +18,7 @@ using namespace Kestrova;
 using namespace Kestrova::Robotics;
 
 struct NoParameters : MotionGeneratorParametersBase<NoParameters>
-{
-};
+{};
 
 /// Holds the start position for a given time and notes when each step came.
 class TimedHold : public MotionGenerator<Eigen::VectorXd>
@@ -29,8 +28,7 @@ public:
 		: MotionGenerator(std::make_unique<NoParameters>())
 		, m_seconds(seconds)
 		, m_stepTimes(stepTimes)
-	{
-	}
+	{}
 
 	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override
 	{

@@ -26,8 +26,7 @@ class BenchMaster : public TrackingStream
 public:
 	BenchMaster()
 		: TrackingStream("bench master")
-	{
-	}
+	{}
 	~BenchMaster() override { close(); }
 	void publish(const std::shared_ptr<const StreamData>& data) { emitData(data); }
 

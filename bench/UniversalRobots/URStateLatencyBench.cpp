@@ -61,7 +61,8 @@ void BM_URPackageToPublishedState(benchmark::State& state)
 		const ur_rtde::RobotState snapshot(*record);
 		seen = snapshot.packageCount();
 		stream.publishNewData(std::make_shared<const URRobotState>(URRobotStateToURRobotState(*record, instance)));
-		latenciesUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - snapshot.receiveTime()).count());
+		latenciesUs.push_back(
+			std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - snapshot.receiveTime()).count());
 	}
 	connection->disconnect();
 	std::sort(latenciesUs.begin(), latenciesUs.end());

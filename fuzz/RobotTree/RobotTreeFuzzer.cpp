@@ -19,14 +19,14 @@ namespace {
 const std::string separator = "\n@@SRDF@@\n";
 
 // Names the broken invariant before aborting, so that a crash file explains itself.
-#define REQUIRE(condition) \
-	do \
-	{ \
-		if (!(condition)) \
-		{ \
-			std::fprintf(stderr, "broken invariant: %s\n", #condition); \
-			std::abort(); \
-		} \
+#define REQUIRE(condition)                                                                                                       \
+	do                                                                                                                           \
+	{                                                                                                                            \
+		if (!(condition))                                                                                                        \
+		{                                                                                                                        \
+			std::fprintf(stderr, "broken invariant: %s\n", #condition);                                                          \
+			std::abort();                                                                                                        \
+		}                                                                                                                        \
 	} while (false)
 
 void silenceLogs()

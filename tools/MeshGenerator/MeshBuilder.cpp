@@ -61,8 +61,8 @@ void MeshBuilder::addLathe(const Eigen::Isometry3d& frame, const std::vector<Pro
 	}
 }
 
-void MeshBuilder::addRoundedCylinder(const Eigen::Isometry3d& frame, double radius, double bottom, double top,
-                                     double fillet, Colour colour)
+void MeshBuilder::addRoundedCylinder(
+	const Eigen::Isometry3d& frame, double radius, double bottom, double top, double fillet, Colour colour)
 {
 	fillet = std::max(0.0, std::min({fillet, radius, (top - bottom) / 2.0}));
 	std::vector<ProfilePoint> profile;
@@ -74,14 +74,14 @@ void MeshBuilder::addRoundedCylinder(const Eigen::Isometry3d& frame, double radi
 		{
 			double angle = -kPi / 2.0 + (kPi / 2.0) * step / kFilletSteps;
 			profile.push_back({radius - fillet + fillet * std::cos(angle), bottom + fillet + fillet * std::sin(angle),
-			                   std::cos(angle), std::sin(angle)});
+				std::cos(angle), std::sin(angle)});
 		}
 		profile.push_back({radius, top - fillet, 1.0, 0.0});
 		for (int step = 1; step <= kFilletSteps; ++step)
 		{
 			double angle = (kPi / 2.0) * step / kFilletSteps;
 			profile.push_back({radius - fillet + fillet * std::cos(angle), top - fillet + fillet * std::sin(angle),
-			                   std::cos(angle), std::sin(angle)});
+				std::cos(angle), std::sin(angle)});
 		}
 	}
 	else
@@ -94,8 +94,8 @@ void MeshBuilder::addRoundedCylinder(const Eigen::Isometry3d& frame, double radi
 	addLathe(frame, profile, colour);
 }
 
-void MeshBuilder::addCylinderAlong(const Eigen::Vector3d& origin, const Eigen::Vector3d& axis, double radius,
-                                   double bottom, double top, double fillet, Colour colour)
+void MeshBuilder::addCylinderAlong(const Eigen::Vector3d& origin, const Eigen::Vector3d& axis, double radius, double bottom,
+	double top, double fillet, Colour colour)
 {
 	Eigen::Isometry3d frame = Eigen::Isometry3d::Identity();
 	frame.translation() = origin;
@@ -149,24 +149,24 @@ void MeshBuilder::addTriangle(int a, int b, int c)
 bool MeshBuilder::writePly(const std::string& path) const
 {
 	std::string out = "ply\n"
-	                  "format binary_little_endian 1.0\n"
-	                  "element vertex " +
-	                  std::to_string(m_vertices.size()) +
-	                  "\n"
-	                  "property float x\n"
-	                  "property float y\n"
-	                  "property float z\n"
-	                  "property uchar red\n"
-	                  "property uchar green\n"
-	                  "property uchar blue\n"
-	                  "property float nx\n"
-	                  "property float ny\n"
-	                  "property float nz\n"
-	                  "element face " +
-	                  std::to_string(m_faces.size()) +
-	                  "\n"
-	                  "property list uchar int vertex_indices\n"
-	                  "end_header\n";
+					  "format binary_little_endian 1.0\n"
+					  "element vertex " +
+		std::to_string(m_vertices.size()) +
+		"\n"
+		"property float x\n"
+		"property float y\n"
+		"property float z\n"
+		"property uchar red\n"
+		"property uchar green\n"
+		"property uchar blue\n"
+		"property float nx\n"
+		"property float ny\n"
+		"property float nz\n"
+		"element face " +
+		std::to_string(m_faces.size()) +
+		"\n"
+		"property list uchar int vertex_indices\n"
+		"end_header\n";
 	for (const auto& vertex : m_vertices)
 	{
 		for (int k = 0; k < 3; ++k)

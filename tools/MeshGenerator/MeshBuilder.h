@@ -40,13 +40,13 @@ public:
 
 	/// A closed cylinder about the z axis of frame from height bottom to height
 	/// top, its two rims rounded with the given fillet radius (0 gives sharp rims).
-	void addRoundedCylinder(const Eigen::Isometry3d& frame, double radius, double bottom, double top, double fillet,
-	                        Colour colour);
+	void addRoundedCylinder(
+		const Eigen::Isometry3d& frame, double radius, double bottom, double top, double fillet, Colour colour);
 
 	/// A closed cylinder whose axis runs through origin along axis, from
 	/// origin + bottom * axis to origin + top * axis.
-	void addCylinderAlong(const Eigen::Vector3d& origin, const Eigen::Vector3d& axis, double radius, double bottom,
-	                      double top, double fillet, Colour colour);
+	void addCylinderAlong(const Eigen::Vector3d& origin, const Eigen::Vector3d& axis, double radius, double bottom, double top,
+		double fillet, Colour colour);
 
 	/// An axis-aligned box with flat faces.
 	void addBox(const Eigen::Vector3d& centre, const Eigen::Vector3d& halfExtents, Colour colour);

@@ -91,8 +91,16 @@ void finger(MeshBuilder& mesh)
 bool writePandaMeshes(const std::string& directory)
 {
 	const std::vector<std::pair<const char*, std::function<void(MeshBuilder&)>>> parts = {
-		{"link0", link0}, {"link1", link1}, {"link2", link2}, {"link3", link3}, {"link4", link4},
-		{"link5", link5}, {"link6", link6}, {"link7", link7}, {"hand", hand},   {"finger", finger},
+		{"link0", link0},
+		{"link1", link1},
+		{"link2", link2},
+		{"link3", link3},
+		{"link4", link4},
+		{"link5", link5},
+		{"link6", link6},
+		{"link7", link7},
+		{"hand", hand},
+		{"finger", finger},
 	};
 	for (const auto& [name, build] : parts)
 	{

@@ -5,7 +5,8 @@
 namespace Kestrova {
 namespace Robotics {
 
-BrakingRamp::BrakingRamp(const Eigen::VectorXd& positions, const Eigen::VectorXd& velocities, const Eigen::VectorXd& accelerationLimits)
+BrakingRamp::BrakingRamp(
+	const Eigen::VectorXd& positions, const Eigen::VectorXd& velocities, const Eigen::VectorXd& accelerationLimits)
 	: m_start(positions)
 	, m_velocity(velocities)
 {

@@ -11,10 +11,10 @@ CartesianInterpolationJointMotionGenerator::CartesianInterpolationJointMotionGen
 	std::unique_ptr<MotionGeneratorParametersInterface> parameters)
 	: MotionGenerator(parameters ? parameters->clone() : nullptr)
 	, m_inner(std::move(parameters))
-{
-}
+{}
 
-CartesianInterpolationJointMotionGenerator::CartesianInterpolationJointMotionGenerator(const CartesianInterpolationJointMotionGenerator& other)
+CartesianInterpolationJointMotionGenerator::CartesianInterpolationJointMotionGenerator(
+	const CartesianInterpolationJointMotionGenerator& other)
 	: MotionGenerator(other.parameters ? other.parameters->clone() : nullptr)
 	, m_inner(other.m_inner)
 {

@@ -51,11 +51,11 @@ struct CartesianInterpolationMotionGenerator::Impl
 	double brakingStartTime = 0.0;
 };
 
-CartesianInterpolationMotionGenerator::CartesianInterpolationMotionGenerator(std::unique_ptr<MotionGeneratorParametersInterface> parameters)
+CartesianInterpolationMotionGenerator::CartesianInterpolationMotionGenerator(
+	std::unique_ptr<MotionGeneratorParametersInterface> parameters)
 	: MotionGenerator(std::move(parameters))
 	, m_impl(std::make_unique<Impl>())
-{
-}
+{}
 
 CartesianInterpolationMotionGenerator::CartesianInterpolationMotionGenerator(const CartesianInterpolationMotionGenerator& other)
 	: MotionGenerator(other.parameters ? other.parameters->clone() : nullptr)
@@ -110,9 +110,10 @@ bool CartesianInterpolationMotionGenerator::initImpl()
 		!(line->rotationalAcceleration > 0))
 	{
 		Log::log(Log::Error, "MotionGenerator",
-			"Cartesian motion refused: every rate limit must be positive, got velocities " + std::to_string(line->translationalVelocity) +
-				" mm/s, " + std::to_string(line->rotationalVelocity) + " rad/s and accelerations " +
-				std::to_string(line->translationalAcceleration) + " mm/s², " + std::to_string(line->rotationalAcceleration) + " rad/s²");
+			"Cartesian motion refused: every rate limit must be positive, got velocities " +
+				std::to_string(line->translationalVelocity) + " mm/s, " + std::to_string(line->rotationalVelocity) +
+				" rad/s and accelerations " + std::to_string(line->translationalAcceleration) + " mm/s², " +
+				std::to_string(line->rotationalAcceleration) + " rad/s²");
 		return false;
 	}
 	if (!startState->instance)

@@ -29,8 +29,7 @@ struct FlangeMotionGenerator::Impl
 FlangeMotionGenerator::FlangeMotionGenerator(std::unique_ptr<MotionGeneratorParametersInterface> parameters)
 	: MotionGenerator(std::move(parameters))
 	, m_impl(std::make_unique<Impl>())
-{
-}
+{}
 
 FlangeMotionGenerator::~FlangeMotionGenerator() = default;
 
@@ -44,8 +43,8 @@ bool FlangeMotionGenerator::initImpl()
 	if (!(turn->velocity > 0) || !(turn->rotationalAcceleration > 0))
 	{
 		Log::log(Log::Error, "MotionGenerator",
-			"A flange motion needs a positive velocity and rotational acceleration, got " + std::to_string(turn->velocity) + " rad/s and " +
-				std::to_string(turn->rotationalAcceleration) + " rad/s²");
+			"A flange motion needs a positive velocity and rotational acceleration, got " + std::to_string(turn->velocity) +
+				" rad/s and " + std::to_string(turn->rotationalAcceleration) + " rad/s²");
 		return false;
 	}
 	const Eigen::VectorXd& q0 = startState->jointState.position.desiredOrMeasured();
@@ -56,7 +55,8 @@ bool FlangeMotionGenerator::initImpl()
 	// The limits of the joint that the last entry of the joint vector drives.
 	const auto [lower, upper] = joints.back()->limits();
 	const double a = q0(q0.size() - 1);
-	const double target = a < 0 ? a + std::min(turn->angle, (upper - kLimitMargin) - a) : a - std::min(turn->angle, a - (lower + kLimitMargin));
+	const double target =
+		a < 0 ? a + std::min(turn->angle, (upper - kLimitMargin) - a) : a - std::min(turn->angle, a - (lower + kLimitMargin));
 	m_impl->profile = KDL::VelocityProfile_Trap(turn->velocity, turn->rotationalAcceleration);
 	m_impl->profile.SetProfile(a, target);
 	m_impl->startPosition = a;
@@ -72,7 +72,8 @@ MotionGeneratorOutput<Eigen::VectorXd> FlangeMotionGenerator::operator()(const C
 	const double t = info.timeSinceStart;
 	if (stopRequested.load() && !m_impl->braking)
 	{
-		m_impl->braking.emplace(Eigen::VectorXd::Constant(1, m_impl->profile.Pos(t)), Eigen::VectorXd::Constant(1, m_impl->profile.Vel(t)),
+		m_impl->braking.emplace(Eigen::VectorXd::Constant(1, m_impl->profile.Pos(t)),
+			Eigen::VectorXd::Constant(1, m_impl->profile.Vel(t)),
 			Eigen::VectorXd::Constant(1, m_impl->parameters->rotationalAcceleration));
 		m_impl->brakingStartTime = t;
 	}

@@ -7,12 +7,12 @@ namespace Robotics {
 
 HoldJointPositionMotionGenerator::HoldJointPositionMotionGenerator(std::unique_ptr<MotionGeneratorParametersInterface> parameters)
 	: MotionGenerator(std::move(parameters))
-{
-}
+{}
 
 bool HoldJointPositionMotionGenerator::initImpl()
 {
-	return dynamic_cast<const Parameters*>(parameters.get()) && matchesModel(startState->jointState.position.desiredOrMeasured(), *startState);
+	return dynamic_cast<const Parameters*>(parameters.get()) &&
+		matchesModel(startState->jointState.position.desiredOrMeasured(), *startState);
 }
 
 MotionGeneratorOutput<Eigen::VectorXd> HoldJointPositionMotionGenerator::operator()(const ControlIterationInfo& info)

@@ -37,8 +37,7 @@ struct JointPositionMotionGenerator::Impl
 JointPositionMotionGenerator::JointPositionMotionGenerator(std::unique_ptr<MotionGeneratorParametersInterface> parameters)
 	: MotionGenerator(std::move(parameters))
 	, m_impl(std::make_unique<Impl>())
-{
-}
+{}
 
 JointPositionMotionGenerator::JointPositionMotionGenerator(const JointPositionMotionGenerator& other)
 	: MotionGenerator(other.parameters ? other.parameters->clone() : nullptr)
@@ -77,7 +76,8 @@ bool JointPositionMotionGenerator::initImpl()
 	if (q0.size() != jointCount)
 	{
 		Log::log(Log::Error, kCategory,
-			"Wrong number of joints in the robot's state: " + std::to_string(q0.size()) + " instead of " + std::to_string(jointCount));
+			"Wrong number of joints in the robot's state: " + std::to_string(q0.size()) + " instead of " +
+				std::to_string(jointCount));
 		return false;
 	}
 

@@ -3,16 +3,15 @@
 #include <vector>
 
 #include "Host/Data/TrackingSequence.h"
-#include "Source/Runtime/RobotInstance.h"
 #include "Source/Common/JointTrajectoryDataComponent.h"
+#include "Source/Runtime/RobotInstance.h"
 
 namespace Kestrova {
 namespace Robotics {
 
 LinearCartesianTrajectory::LinearCartesianTrajectory(std::shared_ptr<const RobotInstance> robotInstance)
 	: robotInstance(std::move(robotInstance))
-{
-}
+{}
 
 bool LinearCartesianTrajectory::accepts(const RobotPose* pose) const
 {

@@ -19,8 +19,7 @@ struct RobotPose
 {
 	explicit RobotPose(double time = 0.0)
 		: time(time)
-	{
-	}
+	{}
 	virtual ~RobotPose() = default;
 
 	/// Orders poses by time.
@@ -35,8 +34,7 @@ struct RobotCartesianPose : RobotPose
 	RobotCartesianPose(double time, const Eigen::Affine3d& pose)
 		: RobotPose(time)
 		, pose(pose)
-	{
-	}
+	{}
 
 	Eigen::Affine3d pose = Eigen::Affine3d::Identity();
 };

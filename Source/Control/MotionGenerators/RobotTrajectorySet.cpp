@@ -5,7 +5,8 @@
 namespace Kestrova {
 namespace Robotics {
 
-bool RobotTrajectorySet::StartOrder::operator()(const std::unique_ptr<RobotTrajectory>& a, const std::unique_ptr<RobotTrajectory>& b) const
+bool RobotTrajectorySet::StartOrder::operator()(
+	const std::unique_ptr<RobotTrajectory>& a, const std::unique_ptr<RobotTrajectory>& b) const
 {
 	return a->period()->first < b->period()->first;
 }

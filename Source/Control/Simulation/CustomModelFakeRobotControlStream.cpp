@@ -12,8 +12,7 @@ CustomModelFakeRobotControlStream::CustomModelFakeRobotControlStream(std::string
 	, urdf(this, "URDF", "")
 	, srdf(this, "SRDF", "")
 	, group(this, "Group", "")
-{
-}
+{}
 
 CustomModelFakeRobotControlStream::~CustomModelFakeRobotControlStream()
 {

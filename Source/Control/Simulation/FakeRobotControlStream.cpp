@@ -69,7 +69,8 @@ std::chrono::microseconds cyclePeriod(double rateHz)
 /// Cycles start on a fixed grid, so that the lateness of one wake-up does not
 /// slow the mean rate. A cycle that overran by more than a whole period moves the
 /// grid to now: missed cycles are skipped, never run in a burst.
-std::chrono::steady_clock::time_point nextCycleStart(std::chrono::steady_clock::time_point scheduled, std::chrono::microseconds period)
+std::chrono::steady_clock::time_point nextCycleStart(
+	std::chrono::steady_clock::time_point scheduled, std::chrono::microseconds period)
 {
 	const auto now = std::chrono::steady_clock::now();
 	const auto next = scheduled + period;
@@ -270,8 +271,8 @@ MotionResult FakeRobotControlStream::startMotion(std::unique_ptr<MotionGenerator
 	if (!acceptsMotion(generator.get()))
 		return std::nullopt;
 	MotionGenerator<Eigen::VectorXd>* stepped = generator.get();
-	return launchMotion(std::move(generator),
-		[this, stepped](const ControlIterationInfo& info) { return applyJointStep((*stepped)(info)); });
+	return launchMotion(
+		std::move(generator), [this, stepped](const ControlIterationInfo& info) { return applyJointStep((*stepped)(info)); });
 }
 
 MotionResult FakeRobotControlStream::startMotion(std::unique_ptr<MotionGenerator<Eigen::Isometry3d>>&& generator)
@@ -281,8 +282,8 @@ MotionResult FakeRobotControlStream::startMotion(std::unique_ptr<MotionGenerator
 		return std::nullopt;
 	logActiveController();
 	MotionGenerator<Eigen::Isometry3d>* stepped = generator.get();
-	return launchMotion(std::move(generator),
-		[this, stepped](const ControlIterationInfo& info) { return applyCartesianStep((*stepped)(info)); });
+	return launchMotion(
+		std::move(generator), [this, stepped](const ControlIterationInfo& info) { return applyCartesianStep((*stepped)(info)); });
 }
 
 void FakeRobotControlStream::logActiveController() const
@@ -337,7 +338,8 @@ void FakeRobotControlStream::runMotion(const MotionStep& step, std::promise<bool
 			m_iterationInfo.startTime = std::chrono::steady_clock::now();
 		else
 		{
-			const double t = std::chrono::duration_cast<std::chrono::nanoseconds>(cycleStart - m_iterationInfo.startTime).count() / 1e9;
+			const double t =
+				std::chrono::duration_cast<std::chrono::nanoseconds>(cycleStart - m_iterationInfo.startTime).count() / 1e9;
 			m_iterationInfo.dt = t - m_iterationInfo.timeSinceStart;
 			m_iterationInfo.timeSinceStart = t;
 		}
@@ -384,8 +386,8 @@ FakeRobotControlStream::StepOutcome FakeRobotControlStream::applyJointStep(const
 	if (output.value.size() != numberOfJoints())
 	{
 		Log::log(Log::Error, category,
-			"The motion produced " + std::to_string(output.value.size()) + " joint positions for a robot with "
-				+ std::to_string(numberOfJoints()) + " joints; the motion is ended");
+			"The motion produced " + std::to_string(output.value.size()) + " joint positions for a robot with " +
+				std::to_string(numberOfJoints()) + " joints; the motion is ended");
 		return StepOutcome::Failed;
 	}
 	{
@@ -395,7 +397,8 @@ FakeRobotControlStream::StepOutcome FakeRobotControlStream::applyJointStep(const
 	return output.finished ? StepOutcome::Finished : StepOutcome::Continue;
 }
 
-FakeRobotControlStream::StepOutcome FakeRobotControlStream::applyCartesianStep(const MotionGeneratorOutput<Eigen::Isometry3d>& output)
+FakeRobotControlStream::StepOutcome FakeRobotControlStream::applyCartesianStep(
+	const MotionGeneratorOutput<Eigen::Isometry3d>& output)
 {
 	Eigen::Isometry3d target = output.value;
 	if (const auto override_ = instance->flange_T_effector_override())
@@ -415,15 +418,9 @@ bool FakeRobotControlStream::activateCollisionPresetImpl(CollisionDetectionPrese
 {
 	switch (preset)
 	{
-		case CollisionDetectionPreset::Off:
-			Log::log(Log::Info, "", "Collision detection is disabled");
-			return true;
-		case CollisionDetectionPreset::Careful:
-			Log::log(Log::Info, "", "Collision detection is set to Careful");
-			return true;
-		case CollisionDetectionPreset::Compliant:
-			Log::log(Log::Info, "", "Collision detection is set to Compliant");
-			return true;
+		case CollisionDetectionPreset::Off: Log::log(Log::Info, "", "Collision detection is disabled"); return true;
+		case CollisionDetectionPreset::Careful: Log::log(Log::Info, "", "Collision detection is set to Careful"); return true;
+		case CollisionDetectionPreset::Compliant: Log::log(Log::Info, "", "Collision detection is set to Compliant"); return true;
 	}
 	Log::log(Log::Error, "", "Unknown collision detection preset");
 	return false;

@@ -54,13 +54,12 @@ extern const std::string FORCE;
 /// does not hold it while it steps the generator. activeMotionGenerator hands
 /// out the raw pointer; the generator lives on after its motion ends, until the
 /// next motion starts or the stream is destroyed.
-class FakeRobotControlStream
-	: public RobotStateStream
-	, public StatusInterface
-	, public JointStreamingControlInterface
-	, public CartesianStreamingControlInterface
-	, public ControllerConfigurationInterface
-	, public CollisionDetectionPresetInterface
+class FakeRobotControlStream : public RobotStateStream,
+							   public StatusInterface,
+							   public JointStreamingControlInterface,
+							   public CartesianStreamingControlInterface,
+							   public ControllerConfigurationInterface,
+							   public CollisionDetectionPresetInterface
 {
 public:
 	FakeRobotControlStream(std::string robotType, const std::string& streamName);

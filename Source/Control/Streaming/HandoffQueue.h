@@ -22,7 +22,9 @@ template <typename T, std::size_t MaxBlockSize = 512>
 class HandoffQueue
 {
 public:
-	explicit HandoffQueue(std::size_t initialCapacity) : m_queue(initialCapacity) {}
+	explicit HandoffQueue(std::size_t initialCapacity)
+		: m_queue(initialCapacity)
+	{}
 
 	HandoffQueue(const HandoffQueue&) = delete;
 	HandoffQueue& operator=(const HandoffQueue&) = delete;

@@ -21,7 +21,9 @@ class LatestValueExchange
 {
 public:
 	/// Every slot starts as a copy of `storage`, which fixes the slots' sizes.
-	explicit LatestValueExchange(const T& storage) : m_slots{storage, storage, storage} {}
+	explicit LatestValueExchange(const T& storage)
+		: m_slots{storage, storage, storage}
+	{}
 
 	LatestValueExchange(const LatestValueExchange&) = delete;
 	LatestValueExchange& operator=(const LatestValueExchange&) = delete;

@@ -54,8 +54,7 @@ public:
 		, robotInstance(std::move(robotInstance))
 		, jointGoals(InitialGoalCapacity)
 		, latestJointPositions(Eigen::VectorXd::Zero(dofs))
-	{
-	}
+	{}
 	virtual ~Impl() = default;
 
 	/// Turns goalPose into a joint goal for the control thread, seeded with the
@@ -206,13 +205,9 @@ auto typeSwitch(RuckigCartesianStreamingMotionGenerator::Impl& impl, Function&& 
 	using Result = decltype(function(std::declval<RCSMGImpl6&>()));
 	switch (impl.dofs)
 	{
-	case 6:
-		return function(static_cast<RCSMGImpl6&>(impl));
-	case 7:
-		return function(static_cast<RCSMGImpl7&>(impl));
-	default:
-		logUnsupportedJointCount(impl.dofs);
-		return Result();
+		case 6: return function(static_cast<RCSMGImpl6&>(impl));
+		case 7: return function(static_cast<RCSMGImpl7&>(impl));
+		default: logUnsupportedJointCount(impl.dofs); return Result();
 	}
 }
 
@@ -222,13 +217,9 @@ std::unique_ptr<RuckigCartesianStreamingMotionGenerator::Impl> makeImpl(
 	const unsigned int joints = robotInstance->model()->numberOfJoints();
 	switch (joints)
 	{
-	case 6:
-		return std::make_unique<RCSMGImpl6>(std::move(robotInstance), cycleTime);
-	case 7:
-		return std::make_unique<RCSMGImpl7>(std::move(robotInstance), cycleTime);
-	default:
-		logUnsupportedJointCount(long(joints));
-		return nullptr;
+		case 6: return std::make_unique<RCSMGImpl6>(std::move(robotInstance), cycleTime);
+		case 7: return std::make_unique<RCSMGImpl7>(std::move(robotInstance), cycleTime);
+		default: logUnsupportedJointCount(long(joints)); return nullptr;
 	}
 }
 
@@ -260,8 +251,8 @@ bool RuckigCartesianStreamingMotionGenerator::initImpl()
 		Log::log(Log::Error, Category, "The motion cannot start: the generator supports robots with 6 or 7 joints only");
 		return false;
 	}
-	if (!isPositive(record->maxVelocity) || !isPositive(record->maxAcceleration) || !isPositive(record->maxJerk)
-		|| !isPositive(record->cycleTime))
+	if (!isPositive(record->maxVelocity) || !isPositive(record->maxAcceleration) || !isPositive(record->maxJerk) ||
+		!isPositive(record->cycleTime))
 	{
 		Log::log(Log::Error, Category,
 			"The motion cannot start: maximum velocity, acceleration, jerk and the cycle time must be positive");
@@ -276,8 +267,8 @@ bool RuckigCartesianStreamingMotionGenerator::initImpl()
 		if (count != impl->dofs)
 		{
 			Log::log(Log::Error, Category,
-				"The configured number of DOFs (" + std::to_string(impl->dofs)
-					+ ") does not agree with the number of joints of the robot (" + std::to_string(count) + ")");
+				"The configured number of DOFs (" + std::to_string(impl->dofs) +
+					") does not agree with the number of joints of the robot (" + std::to_string(count) + ")");
 			return false;
 		}
 	}

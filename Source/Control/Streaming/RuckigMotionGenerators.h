@@ -36,16 +36,15 @@ public:
 	struct Parameters : MotionGeneratorParametersBase<Parameters>
 	{
 		Parameters() = default;
-		Parameters(double maxVelocity, double unusedVelocity, double maxAcceleration, double unusedAcceleration,
-			double maxJerk, double cycleTime)
+		Parameters(double maxVelocity, double unusedVelocity, double maxAcceleration, double unusedAcceleration, double maxJerk,
+			double cycleTime)
 			: maxVelocity(maxVelocity)
 			, unusedVelocity(unusedVelocity)
 			, maxAcceleration(maxAcceleration)
 			, unusedAcceleration(unusedAcceleration)
 			, maxJerk(maxJerk)
 			, cycleTime(cycleTime)
-		{
-		}
+		{}
 
 		/// rad/s, every joint.
 		double maxVelocity = 0.0;

@@ -62,8 +62,7 @@ struct CartesianImpedanceController::Impl
 CartesianImpedanceController::CartesianImpedanceController(std::unique_ptr<Parameters> parameters, DynamicsInterface& dynamics)
 	: CartesianSetpointTorqueController(std::move(parameters), dynamics)
 	, m_impl(std::make_unique<Impl>())
-{
-}
+{}
 
 CartesianImpedanceController::~CartesianImpedanceController() = default;
 
@@ -83,7 +82,8 @@ bool CartesianImpedanceController::initImpl()
 	}
 	if (!joints.velocity)
 	{
-		Log::log(Log::Error, category, "This controller damps with the measured joint velocities, which this robot does not report");
+		Log::log(
+			Log::Error, category, "This controller damps with the measured joint velocities, which this robot does not report");
 		return false;
 	}
 	const Eigen::Vector3d translational = typed->translationalStiffness.value();
@@ -92,8 +92,8 @@ bool CartesianImpedanceController::initImpl()
 	if (!finiteAndNotNegative(translational) || !finiteAndNotNegative(rotational) || !std::isfinite(nullspace) || nullspace < 0.0)
 	{
 		Log::log(Log::Error, category,
-			"Stiffnesses must be finite and not negative; got translational " + text(translational) + ", rotational " + text(rotational) +
-				", nullspace " + std::to_string(nullspace));
+			"Stiffnesses must be finite and not negative; got translational " + text(translational) + ", rotational " +
+				text(rotational) + ", nullspace " + std::to_string(nullspace));
 		return false;
 	}
 	const Eigen::VectorXd& nullspaceTarget = joints.position.commandedOrDesiredOrMeasured();
@@ -110,14 +110,15 @@ bool CartesianImpedanceController::initImpl()
 	impl.damping.topLeftCorner<3, 3>() = (2.0 * translational.array().sqrt()).matrix().asDiagonal();
 	impl.damping.bottomRightCorner<3, 3>() = (2.0 * rotational.array().sqrt()).matrix().asDiagonal();
 	impl.nullspaceTarget = nullspaceTarget;
-	for (Eigen::VectorXd* vector : {&impl.coriolis, &impl.jointPositions, &impl.jointVelocities, &impl.lastTorque, &impl.taskTorque,
-			 &impl.nullspaceTorque, &impl.torque})
+	for (Eigen::VectorXd* vector : {&impl.coriolis, &impl.jointPositions, &impl.jointVelocities, &impl.lastTorque,
+			 &impl.taskTorque, &impl.nullspaceTorque, &impl.torque})
 		vector->setZero(jointCount);
 	impl.jacobian.setZero(6, jointCount);
 	return true;
 }
 
-TorqueControllerOutput CartesianImpedanceController::operator()(const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint)
+TorqueControllerOutput CartesianImpedanceController::operator()(
+	const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint)
 {
 	Impl& impl = *m_impl;
 	if (!initialized || !impl.parameters)
@@ -148,7 +149,8 @@ TorqueControllerOutput CartesianImpedanceController::operator()(const ControlIte
 	const JointState& joints = state.jointState;
 	if (!joints.velocity || !joints.desiredTorqueWithoutGravity)
 	{
-		Log::log(Log::Error, category, "The cycle's state lacks the measured joint velocities or the desired torque without gravity");
+		Log::log(
+			Log::Error, category, "The cycle's state lacks the measured joint velocities or the desired torque without gravity");
 		return failureWithZeros();
 	}
 	if (!hasOneEntryPerJoint(joints.position.measured.size(), "The measured joint position", category) ||
@@ -179,28 +181,25 @@ TorqueControllerOutput CartesianImpedanceController::operator()(const ControlIte
 	Vector6d wrench;
 	switch (impl.parameters->referenceFrame.value())
 	{
-	case ReferenceFrame::Base:
-		wrench = -impl.stiffness * error;
-		break;
-	case ReferenceFrame::Effector:
-	{
-		Vector6d effectorError;
-		effectorError << base_R_current.transpose() * error.head<3>(), base_R_current.transpose() * error.tail<3>();
-		const Vector6d effectorWrench = -impl.stiffness * effectorError;
-		wrench << base_R_current * effectorWrench.head<3>(), base_R_current * effectorWrench.tail<3>();
-		break;
-	}
-	default:
-		Log::log(Log::Error, "", "Not implemented");
-		return failureWithZeros();
+		case ReferenceFrame::Base: wrench = -impl.stiffness * error; break;
+		case ReferenceFrame::Effector:
+		{
+			Vector6d effectorError;
+			effectorError << base_R_current.transpose() * error.head<3>(), base_R_current.transpose() * error.tail<3>();
+			const Vector6d effectorWrench = -impl.stiffness * effectorError;
+			wrench << base_R_current * effectorWrench.head<3>(), base_R_current * effectorWrench.tail<3>();
+			break;
+		}
+		default: Log::log(Log::Error, "", "Not implemented"); return failureWithZeros();
 	}
 	wrench -= impl.damping * (impl.jacobian * impl.jointVelocities);
 
 	impl.taskTorque = impl.jacobian.transpose() * wrench;
 	const Eigen::MatrixXd nullspaceProjector =
 		Eigen::MatrixXd::Identity(jointCount, jointCount) - impl.jacobian.transpose() * impl.jacobianTransposePseudoInverse;
-	impl.nullspaceTorque = nullspaceProjector * (impl.nullspaceStiffness * (impl.nullspaceTarget - impl.jointPositions) -
-												 2.0 * std::sqrt(impl.nullspaceStiffness) * impl.jointVelocities);
+	impl.nullspaceTorque = nullspaceProjector *
+		(impl.nullspaceStiffness * (impl.nullspaceTarget - impl.jointPositions) -
+			2.0 * std::sqrt(impl.nullspaceStiffness) * impl.jointVelocities);
 	impl.torque = impl.taskTorque + impl.nullspaceTorque + impl.coriolis;
 	if (impl.parameters->saturateTau.value())
 		impl.torque = saturateTorqueRate(impl.torque, impl.lastTorque);

@@ -6,8 +6,8 @@
 #include <Eigen/Geometry>
 
 #include "Host/Config/Parameter.h"
-#include "Source/Control/TorqueControllers/TorqueController.h"
 #include "Source/Common/ReferenceFrame.h"
+#include "Source/Control/TorqueControllers/TorqueController.h"
 
 namespace Kestrova {
 namespace Robotics {

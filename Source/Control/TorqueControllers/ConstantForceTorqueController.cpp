@@ -96,7 +96,8 @@ bool ConstantForceTorqueController::initImpl()
 	return planarStarted && forceStarted;
 }
 
-TorqueControllerOutput ConstantForceTorqueController::operator()(const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint)
+TorqueControllerOutput ConstantForceTorqueController::operator()(
+	const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint)
 {
 	if (!initialized || !m_impl->planar || !m_impl->force)
 	{

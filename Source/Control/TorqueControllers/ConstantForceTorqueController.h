@@ -6,11 +6,11 @@
 #include <Eigen/Geometry>
 
 #include "Host/Config/Parameter.h"
+#include "Source/Common/ReferenceFrame.h"
 #include "Source/Control/TorqueControllers/Axis.h"
 #include "Source/Control/TorqueControllers/PlanarCartesianImpedanceController.h"
 #include "Source/Control/TorqueControllers/TorqueController.h"
 #include "Source/Control/TorqueControllers/UnalignedConstantForceTorqueController.h"
-#include "Source/Common/ReferenceFrame.h"
 
 namespace Kestrova {
 namespace Robotics {

@@ -13,13 +13,10 @@ Eigen::Vector3d translationalStiffness(const PlanarCartesianImpedanceController:
 	const Eigen::Vector2d& planar = parameters.planarStiffness;
 	switch (parameters.axis)
 	{
-	case Axis::X:
-		return {normal, planar[0], planar[1]};
-	case Axis::Y:
-		return {planar[0], normal, planar[1]};
-	case Axis::Z:
-	default:
-		return {planar[0], planar[1], normal};
+		case Axis::X: return {normal, planar[0], planar[1]};
+		case Axis::Y: return {planar[0], normal, planar[1]};
+		case Axis::Z:
+		default: return {planar[0], planar[1], normal};
 	}
 }
 
@@ -32,7 +29,8 @@ struct PlanarCartesianImpedanceController::Impl
 	CartesianImpedanceController::Parameters* innerParameters = nullptr;
 };
 
-PlanarCartesianImpedanceController::PlanarCartesianImpedanceController(std::unique_ptr<Parameters> parameters, DynamicsInterface& dynamics)
+PlanarCartesianImpedanceController::PlanarCartesianImpedanceController(
+	std::unique_ptr<Parameters> parameters, DynamicsInterface& dynamics)
 	: CartesianSetpointTorqueController(std::move(parameters), dynamics)
 	, m_impl(std::make_unique<Impl>())
 {
@@ -59,13 +57,15 @@ bool PlanarCartesianImpedanceController::initImpl()
 	const auto* planar = dynamic_cast<const Parameters*>(parameters.get());
 	if (!planar || !m_impl->inner)
 	{
-		Log::log(Log::Error, "PlanarCartesianImpedanceController", "The parameters are not those of a planar Cartesian impedance controller");
+		Log::log(Log::Error, "PlanarCartesianImpedanceController",
+			"The parameters are not those of a planar Cartesian impedance controller");
 		return false;
 	}
 	if (planar->normalStiffness == 0.0)
 	{
 		Log::log(Log::Error, "PlanarCartesianImpedanceController",
-			"The stiffness on the normal axis can't be zero for stability reasons; it can be set to really small values, depending on the "
+			"The stiffness on the normal axis can't be zero for stability reasons; it can be set to really small values, "
+			"depending on the "
 			"robot");
 		return false;
 	}
@@ -75,7 +75,8 @@ bool PlanarCartesianImpedanceController::initImpl()
 	return m_impl->inner->init(*startState);
 }
 
-TorqueControllerOutput PlanarCartesianImpedanceController::operator()(const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint)
+TorqueControllerOutput PlanarCartesianImpedanceController::operator()(
+	const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint)
 {
 	if (!m_impl->inner)
 		return failureWithZeros();

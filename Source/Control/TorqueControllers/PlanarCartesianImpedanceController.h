@@ -4,9 +4,9 @@
 
 #include <Eigen/Core>
 
+#include "Source/Common/ReferenceFrame.h"
 #include "Source/Control/TorqueControllers/Axis.h"
 #include "Source/Control/TorqueControllers/CartesianImpedanceController.h"
-#include "Source/Common/ReferenceFrame.h"
 
 namespace Kestrova {
 namespace Robotics {

@@ -11,14 +11,13 @@ TorqueControllerBase::TorqueControllerBase(
 	: parameters(std::move(parameters))
 	, ownedDynamics(std::move(dynamics))
 	, dynamics(ownedDynamics.get())
-{
-}
+{}
 
-TorqueControllerBase::TorqueControllerBase(std::unique_ptr<TorqueControllerParametersInterface> parameters, DynamicsInterface& dynamics)
+TorqueControllerBase::TorqueControllerBase(
+	std::unique_ptr<TorqueControllerParametersInterface> parameters, DynamicsInterface& dynamics)
 	: parameters(std::move(parameters))
 	, dynamics(&dynamics)
-{
-}
+{}
 
 TorqueControllerBase::~TorqueControllerBase()
 {
@@ -36,7 +35,8 @@ bool TorqueControllerBase::init(const RobotState& state)
 	}
 	if (!state.instance || !state.instance->model())
 	{
-		Log::log(Log::Error, "TorqueController", "The start state carries no robot instance; the controller cannot know the robot's joints");
+		Log::log(Log::Error, "TorqueController",
+			"The start state carries no robot instance; the controller cannot know the robot's joints");
 		initialized = false;
 		return false;
 	}

@@ -34,7 +34,8 @@ class TorqueControllerBase
 {
 public:
 	/// Owns both.
-	TorqueControllerBase(std::unique_ptr<TorqueControllerParametersInterface> parameters, std::unique_ptr<DynamicsInterface> dynamics);
+	TorqueControllerBase(
+		std::unique_ptr<TorqueControllerParametersInterface> parameters, std::unique_ptr<DynamicsInterface> dynamics);
 	/// Owns the parameters and borrows the interface, which must outlive the controller.
 	TorqueControllerBase(std::unique_ptr<TorqueControllerParametersInterface> parameters, DynamicsInterface& dynamics);
 	TorqueControllerBase(const TorqueControllerBase&) = delete;
@@ -61,7 +62,8 @@ protected:
 	static TorqueControllerOutput failureWithoutTorques();
 	/// Whether what has one entry (or column, ...: unit) per joint; logs at level 4
 	/// under the category which input is of the wrong size when not.
-	bool hasOneEntryPerJoint(Eigen::Index size, const std::string& what, const std::string& category, const std::string& unit = "entries") const;
+	bool hasOneEntryPerJoint(
+		Eigen::Index size, const std::string& what, const std::string& category, const std::string& unit = "entries") const;
 
 	bool initialized = false;
 	std::int64_t jointCount = 0;

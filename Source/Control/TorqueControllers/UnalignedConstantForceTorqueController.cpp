@@ -38,8 +38,7 @@ UnalignedConstantForceTorqueController::UnalignedConstantForceTorqueController(
 	std::unique_ptr<Parameters> parameters, DynamicsInterface& dynamics)
 	: PureTorqueController(std::move(parameters), dynamics)
 	, m_impl(std::make_unique<Impl>())
-{
-}
+{}
 
 UnalignedConstantForceTorqueController::~UnalignedConstantForceTorqueController() = default;
 
@@ -92,7 +91,8 @@ TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(const 
 	return (*this)(info, Eigen::VectorXd::Zero(jointCount));
 }
 
-TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(const ControlIterationInfo& info, const Eigen::VectorXd& torqueIn)
+TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(
+	const ControlIterationInfo& info, const Eigen::VectorXd& torqueIn)
 {
 	Impl& impl = *m_impl;
 	if (!initialized || !impl.parameters)
@@ -117,7 +117,8 @@ TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(const 
 	const double time = info.timeSinceStart;
 
 	const CartesianQuantities& effector = *state.cartesianFrames->effector;
-	const double distance = (effector.commandedOrDesiredOrMeasured().translation() - effector.desiredOrMeasured().translation()).norm();
+	const double distance =
+		(effector.commandedOrDesiredOrMeasured().translation() - effector.desiredOrMeasured().translation()).norm();
 	if (time > 0.0 && distance > abortDistance)
 		throw std::runtime_error("Aborting; too far away from commanded pose!");
 
@@ -141,14 +142,11 @@ TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(const 
 		return failureWithZeros();
 	switch (parameters.referenceFrame.value())
 	{
-	case ReferenceFrame::Base:
-		break;
-	case ReferenceFrame::Effector:
-		force = base_T_effector->rotation() * force;
-		break;
-	default:
-		Log::log(Log::Error, "", "Frame not handled in UnalignedConstantForceTorqueController");
-		return failureWithZeros();
+		case ReferenceFrame::Base: break;
+		case ReferenceFrame::Effector: force = base_T_effector->rotation() * force; break;
+		default:
+			Log::log(Log::Error, "", "Frame not handled in UnalignedConstantForceTorqueController");
+			return failureWithZeros();
 	}
 
 	const Eigen::VectorXd forceTorque = jacobian.value().topRows<3>().transpose() * force;

@@ -5,9 +5,9 @@
 #include <Eigen/Core>
 
 #include "Host/Config/Parameter.h"
+#include "Source/Common/ReferenceFrame.h"
 #include "Source/Control/TorqueControllers/Axis.h"
 #include "Source/Control/TorqueControllers/TorqueController.h"
-#include "Source/Common/ReferenceFrame.h"
 
 namespace Kestrova {
 namespace Robotics {

@@ -30,8 +30,7 @@ OwningDataList handOver(std::unique_ptr<TrackingSequence>& sequence)
 
 RandomTrackingSequence::RandomTrackingSequence()
 	: output(std::make_unique<TrackingSequence>(""))
-{
-}
+{}
 
 RandomTrackingSequence::~RandomTrackingSequence() = default;
 
@@ -106,8 +105,8 @@ void SE3Interpolator::compute()
 	if (method == MinVelNorm || method == MinVelJerk)
 	{
 		Log::log(Log::Error, category,
-			std::string("The interpolation method ") + (method == MinVelNorm ? "MinVelNorm" : "MinVelJerk")
-				+ " is not available; set interpolationMethod to BSpline (0)");
+			std::string("The interpolation method ") + (method == MinVelNorm ? "MinVelNorm" : "MinVelJerk") +
+				" is not available; set interpolationMethod to BSpline (0)");
 	}
 	else if (method != BSpline)
 	{

@@ -15,8 +15,8 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization {
 template <typename Domain, typename Codomain>
 class AbstractFunction : public AbstractFunctionTpl<Domain, Codomain>
 {
-	static_assert(!(std::is_same_v<Domain, Eigen::VectorXd>
-					  && (std::is_same_v<Codomain, Eigen::VectorXd> || std::is_same_v<Codomain, double>)),
+	static_assert(!(std::is_same_v<Domain, Eigen::VectorXd> &&
+					  (std::is_same_v<Codomain, Eigen::VectorXd> || std::is_same_v<Codomain, double>)),
 		"Include AbstractFunctionRnToRm.h or AbstractFunctionRnToR.h for functions on vectors");
 
 public:

@@ -125,8 +125,8 @@ MixedMatrix AbstractFunctionBaseComposition::getDiff(const AbstractFunctionBase&
 		pattern.makeCompressed();
 		return MixedMatrix(std::in_place_index<Sparse>, std::move(pattern));
 	}
-	return MixedMatrix(std::in_place_index<Dense>,
-		DenseMatrix::Zero(std::max(f.codomainDimension(), 0), std::max(f.domainDimension(), 0)));
+	return MixedMatrix(
+		std::in_place_index<Dense>, DenseMatrix::Zero(std::max(f.codomainDimension(), 0), std::max(f.domainDimension(), 0)));
 }
 
 MixedRef AbstractFunctionBaseComposition::mixedMatrixToMixedRef(MixedMatrix& m)
@@ -259,7 +259,8 @@ bool AbstractFunctionBaseComposition::valueAndDifferentialDenseImpl(AnyConstRef&
 	}
 	if (diffType == Dense)
 	{
-		detail::mixed_matrix_mul(memberDifferentials.back(), productOfEarlierDifferentials(), MixedRef(std::in_place_index<Dense>, J));
+		detail::mixed_matrix_mul(
+			memberDifferentials.back(), productOfEarlierDifferentials(), MixedRef(std::in_place_index<Dense>, J));
 		return true;
 	}
 	if (!sparseDifferentialBuffer)
@@ -310,7 +311,8 @@ bool AbstractFunctionBaseComposition::valueAndDifferentialSparseImpl(AnyConstRef
 	}
 	else
 	{
-		detail::mixed_matrix_mul(memberDifferentials.back(), productOfEarlierDifferentials(), MixedRef(std::in_place_index<Sparse>, J));
+		detail::mixed_matrix_mul(
+			memberDifferentials.back(), productOfEarlierDifferentials(), MixedRef(std::in_place_index<Sparse>, J));
 	}
 	return true;
 }

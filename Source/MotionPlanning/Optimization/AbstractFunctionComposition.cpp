@@ -11,8 +11,7 @@ using ScalarComposition = AbstractFunctionComposition<Eigen::VectorXd, double>;
 
 VectorComposition::AbstractFunctionComposition()
 	: Typed(0, 0)
-{
-}
+{}
 
 VectorComposition::~AbstractFunctionComposition() = default;
 

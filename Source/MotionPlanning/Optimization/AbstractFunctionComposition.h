@@ -15,9 +15,8 @@ template <typename Domain, typename Codomain>
 class AbstractFunctionComposition;
 
 template <>
-class AbstractFunctionComposition<Eigen::VectorXd, Eigen::VectorXd>
-	: public AbstractFunction<Eigen::VectorXd, Eigen::VectorXd>
-	, public AbstractFunctionBaseComposition
+class AbstractFunctionComposition<Eigen::VectorXd, Eigen::VectorXd> : public AbstractFunction<Eigen::VectorXd, Eigen::VectorXd>,
+																	  public AbstractFunctionBaseComposition
 {
 public:
 	using Typed = AbstractFunction<Eigen::VectorXd, Eigen::VectorXd>;
@@ -44,9 +43,8 @@ public:
 };
 
 template <>
-class AbstractFunctionComposition<Eigen::VectorXd, double>
-	: public AbstractFunction<Eigen::VectorXd, double>
-	, public AbstractFunctionBaseComposition
+class AbstractFunctionComposition<Eigen::VectorXd, double> : public AbstractFunction<Eigen::VectorXd, double>,
+															 public AbstractFunctionBaseComposition
 {
 public:
 	using Typed = AbstractFunction<Eigen::VectorXd, double>;

@@ -27,8 +27,8 @@ public:
 	/// the dense view of its value array would not fit.
 	bool valueAndDifferentialSparseImpl(DomainArg x, CodomainArg y, SparseJacobianRef& J) const override
 	{
-		if (!fitsDimension(J.rows(), this->codomainDimension()) || !fitsDimension(J.cols(), this->domainDimension())
-			|| !hasFullPattern(J))
+		if (!fitsDimension(J.rows(), this->codomainDimension()) || !fitsDimension(J.cols(), this->domainDimension()) ||
+			!hasFullPattern(J))
 		{
 			return false;
 		}

@@ -4,8 +4,7 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization {
 
 AbstractFunction<Eigen::VectorXd, double>::AbstractFunction(int domainDimension)
 	: Vector(domainDimension, 1)
-{
-}
+{}
 
 DifferentialType AbstractFunction<Eigen::VectorXd, double>::differentialType() const
 {
@@ -50,8 +49,8 @@ bool AbstractFunction<Eigen::VectorXd, double>::valueAndDifferentialSparseImpl(
 	{
 		return false;
 	}
-	if (m <= 0 || J.rows() != m || n == 0 || !J.isCompressed() || J.nonZeros() != static_cast<Eigen::Index>(m) * n
-		|| J.cols() != n || y.size() < 1)
+	if (m <= 0 || J.rows() != m || n == 0 || !J.isCompressed() || J.nonZeros() != static_cast<Eigen::Index>(m) * n ||
+		J.cols() != n || y.size() < 1)
 	{
 		return false;
 	}
@@ -59,8 +58,7 @@ bool AbstractFunction<Eigen::VectorXd, double>::valueAndDifferentialSparseImpl(
 	return valueAndDifferentialDenseDoubleImpl(x, y[0], gradient);
 }
 
-bool AbstractFunction<Eigen::VectorXd, double>::valueAndDifferentialSparseDoubleImpl(
-	DomainArg, double&, SparseJacobianRef&) const
+bool AbstractFunction<Eigen::VectorXd, double>::valueAndDifferentialSparseDoubleImpl(DomainArg, double&, SparseJacobianRef&) const
 {
 	return false;
 }
@@ -76,8 +74,7 @@ bool AbstractFunction<Eigen::VectorXd, double>::value(Eigen::Ref<const Eigen::Ve
 	return valueDoubleImpl(x, y);
 }
 
-bool AbstractFunction<Eigen::VectorXd, double>::valueAndDifferential(
-	const double* x, int n, double& y, double* gradient) const
+bool AbstractFunction<Eigen::VectorXd, double>::valueAndDifferential(const double* x, int n, double& y, double* gradient) const
 {
 	const Eigen::Ref<const Eigen::VectorXd> point(Eigen::Map<const Eigen::VectorXd>(x, n));
 	DenseJacobianRef gradientView(DenseJacobianMap(gradient, 1, n, Eigen::OuterStride<>(n)));

@@ -14,8 +14,8 @@ namespace {
 
 bool arraysFit(const double* x, int n, const double* y, int m, int domainDimension, int codomainDimension)
 {
-	return n >= 0 && m >= 0 && (x || n == 0) && (y || m == 0) && fitsDimension(n, domainDimension)
-		&& fitsDimension(m, codomainDimension);
+	return n >= 0 && m >= 0 && (x || n == 0) && (y || m == 0) && fitsDimension(n, domainDimension) &&
+		fitsDimension(m, codomainDimension);
 }
 
 // Weights of the eighth-order central difference for offsets -4 .. 4 (times 1/h).
@@ -64,8 +64,8 @@ bool AbstractFunction<Eigen::VectorXd, Eigen::VectorXd>::valueAndDifferential(
 	return Tpl::valueAndDifferential(point, result, jacobian);
 }
 
-bool AbstractFunction<Eigen::VectorXd, Eigen::VectorXd>::valueAndDifferential(const double* x, int n, double* y,
-	int m, double* values, int* outerIndex, int* innerIndices, int nonZeros) const
+bool AbstractFunction<Eigen::VectorXd, Eigen::VectorXd>::valueAndDifferential(
+	const double* x, int n, double* y, int m, double* values, int* outerIndex, int* innerIndices, int nonZeros) const
 {
 	if (!arraysFit(x, n, y, m, domainDim, codomainDim) || nonZeros < 0 || (nonZeros > 0 && (!values || !innerIndices)))
 	{

@@ -30,13 +30,13 @@ public:
 	/// As value, with the Jacobian in compressed rows: the callee writes only the
 	/// values array. Null row starts are accepted for a single row (m = 1), which
 	/// then holds all nonZeros entries.
-	bool valueAndDifferential(const double* x, int n, double* y, int m, double* values, int* outerIndex,
-		int* innerIndices, int nonZeros) const;
+	bool valueAndDifferential(
+		const double* x, int n, double* y, int m, double* values, int* outerIndex, int* innerIndices, int nonZeros) const;
 
 	/// Compares the dense Jacobian at the point with eighth-order central
 	/// differences of step h; with report set, logs the first row that disagrees.
-	bool finiteDifferenceDifferentialCheck(Eigen::Ref<const Eigen::VectorXd> point, double h, double tolerance,
-		bool report) const;
+	bool finiteDifferenceDifferentialCheck(
+		Eigen::Ref<const Eigen::VectorXd> point, double h, double tolerance, bool report) const;
 };
 
 }  // namespace Kestrova::Robotics::MotionPlanning::Optimization

@@ -34,22 +34,19 @@ public:
 	AbstractFunctionTpl(int domainDimension, int codomainDimension)
 		: domainDim(domainDimension)
 		, codomainDim(codomainDimension)
-	{
-	}
+	{}
 
 	AbstractFunctionTpl(const AbstractFunctionTpl& other)
 		: AbstractFunctionBase()
 		, domainDim(other.domainDim)
 		, codomainDim(other.codomainDim)
-	{
-	}
+	{}
 
 	AbstractFunctionTpl(AbstractFunctionTpl&& other)
 		: AbstractFunctionBase()
 		, domainDim(other.domainDim)
 		, codomainDim(other.codomainDim)
-	{
-	}
+	{}
 
 	AbstractFunctionTpl& operator=(const AbstractFunctionTpl& other)
 	{
@@ -130,8 +127,8 @@ public:
 			{
 				contained = x.get<Any>();
 			}
-			warnTypeMismatch("domain", TypeTag::of<Domain>(), x.typeName(), x.typeHash(),
-				contained ? &contained->get() : nullptr);
+			warnTypeMismatch(
+				"domain", TypeTag::of<Domain>(), x.typeName(), x.typeHash(), contained ? &contained->get() : nullptr);
 		}
 		if (!codomain)
 		{
@@ -140,8 +137,8 @@ public:
 			{
 				contained = y.get<Any>();
 			}
-			warnTypeMismatch("codomain", TypeTag::of<Codomain>(), y.typeName(), y.typeHash(),
-				contained ? &contained->get() : nullptr);
+			warnTypeMismatch(
+				"codomain", TypeTag::of<Codomain>(), y.typeName(), y.typeHash(), contained ? &contained->get() : nullptr);
 		}
 		return {std::move(domain), std::move(codomain)};
 	}
@@ -186,22 +183,23 @@ protected:
 	mutable std::uint64_t differentialEvaluations = 0;
 
 private:
-	static void warnTypeMismatch(const char* side, const TypeTag& expected, const char* actualName,
-		std::uint64_t actualHash, const Any* contained)
+	static void warnTypeMismatch(
+		const char* side, const TypeTag& expected, const char* actualName, std::uint64_t actualHash, const Any* contained)
 	{
 		if (!Log::isAccepted(Log::Warning, ""))
 		{
 			return;
 		}
 		Log::log(Log::Warning, "",
-			std::string("Incorrect value in the ") + side + "\nExpected name = " + expected.name + "\nActual name = "
-				+ actualName + "\nActual hash   = " + std::to_string(actualHash)
-				+ "\nExpected hash = " + std::to_string(expected.hash));
+			std::string("Incorrect value in the ") + side + "\nExpected name = " + expected.name +
+				"\nActual name = " + actualName + "\nActual hash   = " + std::to_string(actualHash) +
+				"\nExpected hash = " + std::to_string(expected.hash));
 		if (contained)
 		{
 			Log::log(Log::Warning, "",
-				std::string("  The contained value is an Optimization::Any object\n  which contains the following type: \n  name: ")
-					+ contained->typeName() + "\n   hash: " + std::to_string(contained->typeHash()));
+				std::string(
+					"  The contained value is an Optimization::Any object\n  which contains the following type: \n  name: ") +
+					contained->typeName() + "\n   hash: " + std::to_string(contained->typeHash()));
 		}
 	}
 };

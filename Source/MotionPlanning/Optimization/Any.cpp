@@ -6,7 +6,6 @@ Any::Any()
 	: m_typeHash(TypeTag::of<void>().hash)
 	, m_typeName(TypeTag::of<void>().name)
 	, m_isSharedPtr(false)
-{
-}
+{}
 
 }  // namespace Kestrova::Robotics::MotionPlanning::Optimization

@@ -28,8 +28,7 @@ public:
 		, m_typeHash(TypeTag::of<std::decay_t<T>>().hash)
 		, m_typeName(TypeTag::of<std::decay_t<T>>().name)
 		, m_isSharedPtr(false)
-	{
-	}
+	{}
 
 	/// Shares the object owned by the pointer, which must not be null.
 	template <typename T>

@@ -31,8 +31,7 @@ public:
 		: m_content(Traits::makeConstForm(value))
 		, m_typeHash(TypeTag::of<T>().hash)
 		, m_typeName(TypeTag::of<T>().name)
-	{
-	}
+	{}
 
 	AnyConstRef(const AnyConstRef&) = default;
 	AnyConstRef(AnyConstRef&&) = default;

@@ -63,8 +63,7 @@ private:
 	template <typename T>
 	static const Operations* operationsFor()
 	{
-		static const Operations operations{
-			[]() -> const std::type_info& { return typeid(T); },
+		static const Operations operations{[]() -> const std::type_info& { return typeid(T); },
 			[](const void* source, void* buffer) -> void* {
 				if constexpr (fitsInline<T>)
 				{

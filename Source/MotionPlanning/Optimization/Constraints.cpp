@@ -4,8 +4,7 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization {
 
 Constraints::Constraints(int domainDimension, int codomainDimension)
 	: AbstractFunction<Eigen::VectorXd, Eigen::VectorXd>(domainDimension, codomainDimension)
-{
-}
+{}
 
 Constraints::~Constraints() = default;
 

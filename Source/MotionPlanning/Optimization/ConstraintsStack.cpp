@@ -20,8 +20,7 @@ void warnSelfInsertion()
 ConstraintsStack::ConstraintsStack()
 	: Constraints(0, 0)
 	, stack(new FunctionRnToRmStack(FunctionRnToRmStack::createEmpty()))
-{
-}
+{}
 
 ConstraintsStack::ConstraintsStack(const std::vector<std::reference_wrapper<const Constraints>>& members)
 	: ConstraintsStack()
@@ -121,14 +120,14 @@ bool ConstraintsStack::concatenateBounds(Eigen::Ref<Eigen::VectorXd>& out, Bound
 
 bool ConstraintsStack::upperBoundsValue(Eigen::Ref<Eigen::VectorXd> out) const
 {
-	return concatenateBounds(out,
-		[](const Constraints& member, Eigen::Ref<Eigen::VectorXd> segment) { return member.upperBoundsValue(segment); });
+	return concatenateBounds(
+		out, [](const Constraints& member, Eigen::Ref<Eigen::VectorXd> segment) { return member.upperBoundsValue(segment); });
 }
 
 bool ConstraintsStack::lowerBoundsValue(Eigen::Ref<Eigen::VectorXd> out) const
 {
-	return concatenateBounds(out,
-		[](const Constraints& member, Eigen::Ref<Eigen::VectorXd> segment) { return member.lowerBoundsValue(segment); });
+	return concatenateBounds(
+		out, [](const Constraints& member, Eigen::Ref<Eigen::VectorXd> segment) { return member.lowerBoundsValue(segment); });
 }
 
 SparseMatrix ConstraintsStack::differentialSparsityStructure() const
@@ -148,14 +147,14 @@ bool ConstraintsStack::valueImpl(DomainArg x, CodomainArg y) const
 
 bool ConstraintsStack::valueAndDifferentialDenseImpl(DomainArg x, CodomainArg y, DenseJacobianRef& J) const
 {
-	return stack->valueAndVariantDifferential(AnyConstRef(x), AnyRef(y),
-		std::variant<DenseJacobianRef, SparseJacobianRef>(std::in_place_index<0>, J));
+	return stack->valueAndVariantDifferential(
+		AnyConstRef(x), AnyRef(y), std::variant<DenseJacobianRef, SparseJacobianRef>(std::in_place_index<0>, J));
 }
 
 bool ConstraintsStack::valueAndDifferentialSparseImpl(DomainArg x, CodomainArg y, SparseJacobianRef& J) const
 {
-	return stack->valueAndVariantDifferential(AnyConstRef(x), AnyRef(y),
-		std::variant<DenseJacobianRef, SparseJacobianRef>(std::in_place_index<1>, J));
+	return stack->valueAndVariantDifferential(
+		AnyConstRef(x), AnyRef(y), std::variant<DenseJacobianRef, SparseJacobianRef>(std::in_place_index<1>, J));
 }
 
 }  // namespace Kestrova::Robotics::MotionPlanning::Optimization

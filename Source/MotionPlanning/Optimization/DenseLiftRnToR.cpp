@@ -5,8 +5,7 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization {
 DenseLiftRnToR::DenseLiftRnToR(int domainDimension, Callable callable)
 	: AbstractFunction<Eigen::VectorXd, double>(domainDimension)
 	, function(std::move(callable))
-{
-}
+{}
 
 DenseLiftRnToR::DenseLiftRnToR(int domainDimension, CCallable callable)
 	: AbstractFunction<Eigen::VectorXd, double>(domainDimension)
@@ -18,8 +17,7 @@ DenseLiftRnToR::DenseLiftRnToR(int domainDimension, CCallable callable)
 		}
 		return callable(static_cast<int>(x.size()), x.data(), 1, &y, J ? J->data() : nullptr);
 	})
-{
-}
+{}
 
 bool DenseLiftRnToR::valueDoubleImpl(DomainArg x, double& y) const
 {

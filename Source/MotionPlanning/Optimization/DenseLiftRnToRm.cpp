@@ -5,22 +5,19 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization {
 DenseLiftRnToRm::DenseLiftRnToRm(int domainDimension, int codomainDimension, Callable callable)
 	: FunctionRnToRmDenseDifferential(domainDimension, codomainDimension)
 	, function(std::move(callable))
-{
-}
+{}
 
 DenseLiftRnToRm::DenseLiftRnToRm(int domainDimension, int codomainDimension, CCallable callable)
 	: FunctionRnToRmDenseDifferential(domainDimension, codomainDimension)
-	, function([callable = std::move(callable)](const Eigen::Ref<const Eigen::VectorXd>& x, Eigen::Ref<Eigen::VectorXd> y,
-				   std::optional<DenseJacobianRef> J) {
+	, function([callable = std::move(callable)](
+				   const Eigen::Ref<const Eigen::VectorXd>& x, Eigen::Ref<Eigen::VectorXd> y, std::optional<DenseJacobianRef> J) {
 		if (J && (J->rows() != y.size() || J->cols() != x.size() || (J->rows() > 1 && J->outerStride() != J->cols())))
 		{
 			return false;
 		}
-		return callable(static_cast<int>(x.size()), x.data(), static_cast<int>(y.size()), y.data(),
-			J ? J->data() : nullptr);
+		return callable(static_cast<int>(x.size()), x.data(), static_cast<int>(y.size()), y.data(), J ? J->data() : nullptr);
 	})
-{
-}
+{}
 
 bool DenseLiftRnToRm::valueImpl(DomainArg x, CodomainArg y) const
 {

@@ -12,8 +12,7 @@ SparseMatrix FunctionRnToRmDenseDifferential::differentialSparsityStructure() co
 	return fullSparsityPattern(codomainDimension(), domainDimension());
 }
 
-bool FunctionRnToRmDenseDifferential::valueAndDifferentialSparseImpl(
-	DomainArg x, CodomainArg y, SparseJacobianRef& J) const
+bool FunctionRnToRmDenseDifferential::valueAndDifferentialSparseImpl(DomainArg x, CodomainArg y, SparseJacobianRef& J) const
 {
 	if (!fitsDimension(J.rows(), codomainDimension()) || !fitsDimension(J.cols(), domainDimension()) || !hasFullPattern(J))
 	{

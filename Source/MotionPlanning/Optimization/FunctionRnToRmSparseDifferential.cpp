@@ -7,11 +7,10 @@ DifferentialType FunctionRnToRmSparseDifferential::differentialType() const
 	return Sparse;
 }
 
-bool FunctionRnToRmSparseDifferential::valueAndDifferentialDenseImpl(
-	DomainArg x, CodomainArg y, DenseJacobianRef& J) const
+bool FunctionRnToRmSparseDifferential::valueAndDifferentialDenseImpl(DomainArg x, CodomainArg y, DenseJacobianRef& J) const
 {
-	if (!fitsDimension(x.size(), domainDimension()) || !fitsDimension(J.cols(), domainDimension())
-		|| !fitsDimension(y.size(), codomainDimension()) || !fitsDimension(J.rows(), codomainDimension()))
+	if (!fitsDimension(x.size(), domainDimension()) || !fitsDimension(J.cols(), domainDimension()) ||
+		!fitsDimension(y.size(), codomainDimension()) || !fitsDimension(J.rows(), codomainDimension()))
 	{
 		return false;
 	}

@@ -20,8 +20,7 @@ void logMemberFailure(std::size_t index)
 
 FunctionRnToRmStack::FunctionRnToRmStack()
 	: Member(0, 0)
-{
-}
+{}
 
 FunctionRnToRmStack FunctionRnToRmStack::createEmpty()
 {

@@ -21,8 +21,8 @@ void checkWaypoints(const std::vector<Eigen::VectorXd>& waypoints)
 	{
 		if (waypoints[i].size() != waypoints.front().size())
 		{
-			throw std::invalid_argument("Waypoint " + std::to_string(i) + " has " + std::to_string(waypoints[i].size())
-				+ " coordinates, waypoint 0 has " + std::to_string(waypoints.front().size()));
+			throw std::invalid_argument("Waypoint " + std::to_string(i) + " has " + std::to_string(waypoints[i].size()) +
+				" coordinates, waypoint 0 has " + std::to_string(waypoints.front().size()));
 		}
 	}
 }
@@ -48,9 +48,9 @@ InterpolationConstraints::InterpolationConstraints(std::uint64_t nIntervals, std
 {
 	if (nIntervals == 0 || nglp < 2 || dim == 0)
 	{
-		throw std::invalid_argument("Cannot build interpolation constraints on " + std::to_string(nIntervals)
-			+ " sub-intervals of " + std::to_string(nglp) + " points in dimension " + std::to_string(dim)
-			+ ": at least 1 sub-interval, 2 points and 1 coordinate are needed");
+		throw std::invalid_argument("Cannot build interpolation constraints on " + std::to_string(nIntervals) +
+			" sub-intervals of " + std::to_string(nglp) + " points in dimension " + std::to_string(dim) +
+			": at least 1 sub-interval, 2 points and 1 coordinate are needed");
 	}
 	// Every constraint refers to its bound vector in these containers, so none of
 	// them may reallocate once the first reference is taken.

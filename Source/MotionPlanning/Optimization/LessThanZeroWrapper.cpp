@@ -74,8 +74,8 @@ DifferentialType LessThanZeroWrapper::differentialType() const
 
 bool LessThanZeroWrapper::applyBounds(CodomainArg y) const
 {
-	if (!constraints->lowerBoundsValue(Eigen::Ref<Eigen::VectorXd>(lowerBuffer))
-		|| !constraints->upperBoundsValue(Eigen::Ref<Eigen::VectorXd>(upperBuffer)))
+	if (!constraints->lowerBoundsValue(Eigen::Ref<Eigen::VectorXd>(lowerBuffer)) ||
+		!constraints->upperBoundsValue(Eigen::Ref<Eigen::VectorXd>(upperBuffer)))
 	{
 		return false;
 	}

@@ -160,8 +160,8 @@ void requireChainingFactors(const MixedMatrix& A, const MixedMatrix& B)
 {
 	if (colsOf(A) != rowsOf(B))
 	{
-		throw std::invalid_argument("Jacobian product of " + std::to_string(rowsOf(A)) + "x" + std::to_string(colsOf(A))
-			+ " and " + std::to_string(rowsOf(B)) + "x" + std::to_string(colsOf(B)) + " factors");
+		throw std::invalid_argument("Jacobian product of " + std::to_string(rowsOf(A)) + "x" + std::to_string(colsOf(A)) +
+			" and " + std::to_string(rowsOf(B)) + "x" + std::to_string(colsOf(B)) + " factors");
 	}
 }
 
@@ -185,8 +185,8 @@ MixedMatrix get_buffer_of_product(const MixedMatrix& A, const MixedMatrix& B)
 		const SparseMatrix a = compressedCopy(std::get<Sparse>(A));
 		const SparseMatrix b = compressedCopy(std::get<Sparse>(B));
 		SparseMatrix product = structuralProduct(CompressedRows::of(a), CompressedRows::of(b));
-		multiplyIntoPattern(CompressedRows::of(a), CompressedRows::of(b), product.outerIndexPtr(),
-			product.innerIndexPtr(), product.valuePtr(), product.rows());
+		multiplyIntoPattern(CompressedRows::of(a), CompressedRows::of(b), product.outerIndexPtr(), product.innerIndexPtr(),
+			product.valuePtr(), product.rows());
 		return MixedMatrix(std::in_place_index<Sparse>, std::move(product));
 	}
 	DenseMatrix product(rowsOf(A), colsOf(B));
@@ -218,9 +218,9 @@ void mixed_matrix_mul(const MixedMatrix& A, const MixedMatrix& B, MixedMatrix& o
 	// Member Jacobians keep their patterns, so the product's pattern is normally
 	// the one the target already stores: only its values are rewritten.
 	const bool shapeFits = target.isCompressed() && target.rows() == a.rows() && target.cols() == b.cols();
-	if (shapeFits
-		&& multiplyIntoPattern(CompressedRows::of(a), CompressedRows::of(b), target.outerIndexPtr(),
-			target.innerIndexPtr(), target.valuePtr(), target.rows()))
+	if (shapeFits &&
+		multiplyIntoPattern(CompressedRows::of(a), CompressedRows::of(b), target.outerIndexPtr(), target.innerIndexPtr(),
+			target.valuePtr(), target.rows()))
 	{
 		return;
 	}
@@ -236,8 +236,8 @@ void mixed_matrix_mul(const MixedMatrix& A, const MixedMatrix& B, MixedRef out)
 	const Eigen::Index outCols = out.index() == Dense ? std::get<Dense>(out).cols() : std::get<Sparse>(out).cols();
 	if (outRows != rowsOf(A) || outCols != colsOf(B))
 	{
-		throw std::invalid_argument("Jacobian view of " + std::to_string(outRows) + "x" + std::to_string(outCols)
-			+ " for a product of " + std::to_string(rowsOf(A)) + "x" + std::to_string(colsOf(B)));
+		throw std::invalid_argument("Jacobian view of " + std::to_string(outRows) + "x" + std::to_string(outCols) +
+			" for a product of " + std::to_string(rowsOf(A)) + "x" + std::to_string(colsOf(B)));
 	}
 	if (!bothSparse(A, B))
 	{
@@ -253,8 +253,8 @@ void mixed_matrix_mul(const MixedMatrix& A, const MixedMatrix& B, MixedRef out)
 	const SparseMatrix b = std::get<Sparse>(B).isCompressed() ? SparseMatrix() : compressedCopy(std::get<Sparse>(B));
 	const SparseMatrix& left = std::get<Sparse>(A).isCompressed() ? std::get<Sparse>(A) : a;
 	const SparseMatrix& right = std::get<Sparse>(B).isCompressed() ? std::get<Sparse>(B) : b;
-	multiplyIntoPattern(CompressedRows::of(left), CompressedRows::of(right), target.outerIndexPtr(),
-		target.innerIndexPtr(), target.valuePtr(), target.rows());
+	multiplyIntoPattern(CompressedRows::of(left), CompressedRows::of(right), target.outerIndexPtr(), target.innerIndexPtr(),
+		target.valuePtr(), target.rows());
 }
 
 }  // namespace Kestrova::Robotics::MotionPlanning::Optimization::detail

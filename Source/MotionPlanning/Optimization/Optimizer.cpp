@@ -15,8 +15,7 @@ Optimizer::Error::Error(int id, std::string file, int line)
 	: m_line(line)
 	, m_file(std::move(file))
 	, m_id(id)
-{
-}
+{}
 
 std::string Optimizer::Error::domain() const
 {
@@ -44,8 +43,7 @@ Optimizer::Optimizer(const Eigen::Ref<const Eigen::VectorXd>& lower, const Eigen
 	, constraints(constraints)
 	, lowerBounds(lower)
 	, upperBounds(upper)
-{
-}
+{}
 
 Optimizer::~Optimizer() = default;
 
@@ -54,17 +52,15 @@ std::future<Optimizer::Solution> Optimizer::solveAsync(Eigen::VectorXd x)
 	runState.begin();
 	try
 	{
-		return std::async(std::launch::async,
-			[this, point = std::move(x)]() mutable
+		return std::async(std::launch::async, [this, point = std::move(x)]() mutable {
+			struct EndOfRun
 			{
-				struct EndOfRun
-				{
-					OptimizerRunState& state;
-					~EndOfRun() { state.end(); }
-				} endOfRun{runState};
-				Result result = solve(point);
-				return Solution{std::move(result), std::move(point)};
-			});
+				OptimizerRunState& state;
+				~EndOfRun() { state.end(); }
+			} endOfRun{runState};
+			Result result = solve(point);
+			return Solution{std::move(result), std::move(point)};
+		});
 	}
 	catch (...)
 	{

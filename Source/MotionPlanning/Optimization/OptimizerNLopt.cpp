@@ -1,8 +1,8 @@
 #include "Source/MotionPlanning/Optimization/OptimizerNLopt.h"
 
 #include "Host/Core/Log.h"
-#include "Source/MotionPlanning/Optimization/LessThanZeroWrapper.h"
 #include "Source/Common/SimpleErrorMessage.h"
+#include "Source/MotionPlanning/Optimization/LessThanZeroWrapper.h"
 
 #include <fmt/format.h>
 #include <nlopt.h>
@@ -31,8 +31,8 @@ constexpr double unboundedRow = 1e100;
 
 /// MMA's own parameters. NLopt accepts any name in nlopt_set_param but answers
 /// nlopt_has_param only for names set before, so the names are listed here.
-constexpr std::array<const char*, 8> algorithmParameters = {"inner_maxeval", "dual_algorithm", "dual_ftol_rel",
-	"dual_ftol_abs", "dual_xtol_rel", "dual_xtol_abs", "dual_maxeval", "verbosity"};
+constexpr std::array<const char*, 8> algorithmParameters = {"inner_maxeval", "dual_algorithm", "dual_ftol_rel", "dual_ftol_abs",
+	"dual_xtol_rel", "dual_xtol_abs", "dual_maxeval", "verbosity"};
 
 bool isAlgorithmParameter(const std::string& key)
 {
@@ -48,8 +48,8 @@ bool isAlgorithmParameter(const std::string& key)
 
 bool isConvergence(nlopt_result result)
 {
-	return result == NLOPT_SUCCESS || result == NLOPT_STOPVAL_REACHED || result == NLOPT_FTOL_REACHED
-		|| result == NLOPT_XTOL_REACHED;
+	return result == NLOPT_SUCCESS || result == NLOPT_STOPVAL_REACHED || result == NLOPT_FTOL_REACHED ||
+		result == NLOPT_XTOL_REACHED;
 }
 
 }  // namespace
@@ -74,8 +74,7 @@ OptimizerNLopt::Error::Error(int id, std::string file, int line)
 	: m_line(line)
 	, m_file(std::move(file))
 	, m_id(id)
-{
-}
+{}
 
 std::string OptimizerNLopt::Error::domain() const
 {
@@ -188,8 +187,8 @@ void OptimizerNLopt::Impl::registerBounds(
 		return;
 	}
 	// NLopt copies the bounds, so the views may refer to temporaries.
-	if (nlopt_set_lower_bounds(handle, lower.data()) != NLOPT_SUCCESS
-		|| nlopt_set_upper_bounds(handle, upper.data()) != NLOPT_SUCCESS)
+	if (nlopt_set_lower_bounds(handle, lower.data()) != NLOPT_SUCCESS ||
+		nlopt_set_upper_bounds(handle, upper.data()) != NLOPT_SUCCESS)
 	{
 		recordSetupFailure(fmt::format("NLopt refused the bounds: {}", nlopt_get_errmsg(handle)));
 	}
@@ -219,7 +218,7 @@ void OptimizerNLopt::Impl::registerConstraints()
 		if (added != NLOPT_SUCCESS)
 		{
 			recordSetupFailure(fmt::format("NLopt refused the {} equality constraint rows ({}); MMA accepts no equality "
-											"constraints, so state them with equal lower and upper bounds instead",
+										   "constraints, so state them with equal lower and upper bounds instead",
 				equalityRows, nlopt_get_errmsg(handle)));
 		}
 	}
@@ -231,8 +230,8 @@ void OptimizerNLopt::Impl::registerConstraints()
 			handle, static_cast<unsigned>(inequalityRows), &Impl::inequalityCallback, this, inequalityTolerances.data());
 		if (added != NLOPT_SUCCESS)
 		{
-			recordSetupFailure(fmt::format(
-				"NLopt refused the {} inequality constraint rows: {}", inequalityRows, nlopt_get_errmsg(handle)));
+			recordSetupFailure(
+				fmt::format("NLopt refused the {} inequality constraint rows: {}", inequalityRows, nlopt_get_errmsg(handle)));
 		}
 	}
 }
@@ -288,8 +287,8 @@ double OptimizerNLopt::Impl::objectiveCallback(unsigned n, const double* x, doub
 	const int size = static_cast<int>(n);
 	try
 	{
-		const bool evaluated = gradient ? impl.objective->valueAndDifferential(x, size, f, gradient)
-										: impl.objective->value(x, size, f);
+		const bool evaluated =
+			gradient ? impl.objective->valueAndDifferential(x, size, f, gradient) : impl.objective->value(x, size, f);
 		if (evaluated)
 		{
 			return f;
@@ -304,8 +303,7 @@ double OptimizerNLopt::Impl::objectiveCallback(unsigned n, const double* x, doub
 	return unusable;
 }
 
-void OptimizerNLopt::Impl::equalityCallback(
-	unsigned m, double* result, unsigned n, const double* x, double* gradient, void* data)
+void OptimizerNLopt::Impl::equalityCallback(unsigned m, double* result, unsigned n, const double* x, double* gradient, void* data)
 {
 	Impl& impl = *static_cast<Impl*>(data);
 	if (impl.mustStop())
@@ -372,13 +370,11 @@ void OptimizerNLopt::Impl::inequalityCallback(
 	}
 }
 
-OptimizerNLopt::OptimizerNLopt(const Eigen::Ref<const Eigen::VectorXd>& lower,
-	const Eigen::Ref<const Eigen::VectorXd>& upper, const AbstractFunction<Eigen::VectorXd, double>& objective,
-	const ConstraintsStack& constraints)
+OptimizerNLopt::OptimizerNLopt(const Eigen::Ref<const Eigen::VectorXd>& lower, const Eigen::Ref<const Eigen::VectorXd>& upper,
+	const AbstractFunction<Eigen::VectorXd, double>& objective, const ConstraintsStack& constraints)
 	: Optimizer(lower, upper, objective, constraints)
 	, impl(std::make_unique<Impl>(lower, upper, objective, constraints, runState))
-{
-}
+{}
 
 OptimizerNLopt::~OptimizerNLopt() = default;
 
@@ -391,13 +387,13 @@ Optimizer::Result OptimizerNLopt::solve(Eigen::Ref<Eigen::VectorXd> x)
 {
 	if (impl->setupFailure)
 	{
-		return failure(SimpleErrorMessage(*impl->setupFailure, __FILE__, __LINE__), Optimizer::Error::SolveFailed,
-			__FILE__, __LINE__);
+		return failure(
+			SimpleErrorMessage(*impl->setupFailure, __FILE__, __LINE__), Optimizer::Error::SolveFailed, __FILE__, __LINE__);
 	}
 	if (x.size() != impl->dimension)
 	{
 		return failure(SimpleErrorMessage(fmt::format("The start point has {} entries, but the objective takes {} variables",
-										   x.size(), impl->dimension),
+											  x.size(), impl->dimension),
 						   __FILE__, __LINE__),
 			Optimizer::Error::SolveFailed, __FILE__, __LINE__);
 	}
@@ -415,7 +411,7 @@ Optimizer::Result OptimizerNLopt::solve(Eigen::Ref<Eigen::VectorXd> x)
 		}
 		return failure(SimpleErrorMessage(fmt::format("NLopt reported convergence at a point that breaks a constraint "
 													  "by {} (more than {})",
-										   violation, feasibilityTolerance),
+											  violation, feasibilityTolerance),
 						   __FILE__, __LINE__),
 			Optimizer::Error::SolveFailed, __FILE__, __LINE__);
 	}

@@ -139,8 +139,8 @@ std::unique_ptr<Operators::FunctionPolToVec> waypoint(std::uint64_t n, std::uint
 		if (Log::isAccepted(Log::Error, ""))
 		{
 			Log::log(Log::Error, "",
-				"Cannot build the waypoint constraint: break point " + std::to_string(index) + " of a partition of "
-					+ std::to_string(n) + " sub-intervals");
+				"Cannot build the waypoint constraint: break point " + std::to_string(index) + " of a partition of " +
+					std::to_string(n) + " sub-intervals");
 		}
 		return nullptr;
 	}
@@ -162,8 +162,8 @@ SimpleConstraints boxOnDerivative(const IntervalPartitionXd& partition, std::uin
 }
 
 template <typename Operator>
-SimpleConstraints zeroAtEnd(const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim,
-	std::uint64_t order, const char* builder)
+SimpleConstraints zeroAtEnd(
+	const IntervalPartitionXd& partition, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order, const char* builder)
 {
 	if (!canBuild(partition, nglp, dim, builder))
 	{
@@ -252,8 +252,8 @@ SimpleConstraints continuityConstraint(
 	{
 		return unusableConstraint();
 	}
-	auto composition = compose(
-		partition, nglp, dim, std::make_unique<Operators::ContinuityError>(partition.size(), nglp, dim, order));
+	auto composition =
+		compose(partition, nglp, dim, std::make_unique<Operators::ContinuityError>(partition.size(), nglp, dim, order));
 	const auto rows = static_cast<std::size_t>(composition->codomainDimension());
 	return SimpleConstraints(std::move(composition), std::vector<double>(rows, 0.0), std::vector<double>(rows, 0.0));
 }

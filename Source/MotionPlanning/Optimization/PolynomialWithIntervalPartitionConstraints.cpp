@@ -5,8 +5,8 @@
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/ContinuityError.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/Derivative.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/ExecutionTime.h"
-#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/PointValue.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/PointDerivative.h"
+#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/PointValue.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/PolynomialWithPartitionToVectorOfCoefficients.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/VectorToPolynomial.h"
 
@@ -112,7 +112,8 @@ std::unique_ptr<Operators::FunctionPolToVec> initialPoint(
 	return std::make_unique<Operators::InitialPoint>(nIntervals, nglp, dim);
 }
 
-std::unique_ptr<Operators::FunctionPolToVec> finalPoint(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, std::uint64_t)
+std::unique_ptr<Operators::FunctionPolToVec> finalPoint(
+	std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, std::uint64_t)
 {
 	return std::make_unique<Operators::FinalPoint>(nIntervals, nglp, dim);
 }
@@ -142,8 +143,8 @@ std::unique_ptr<Operators::FunctionPolToVec> waypoint(
 	}
 	if (index > nIntervals)
 	{
-		logError("Cannot build the waypoint constraint: break point " + std::to_string(index) + " of a partition of "
-			+ std::to_string(nIntervals) + " sub-intervals");
+		logError("Cannot build the waypoint constraint: break point " + std::to_string(index) + " of a partition of " +
+			std::to_string(nIntervals) + " sub-intervals");
 		return nullptr;
 	}
 	return std::make_unique<Operators::LeftJunctionPoint>(nIntervals, nglp, dim, index - 1);
@@ -163,7 +164,8 @@ SimpleConstraints boxOnDerivative(
 }
 
 template <typename Operator>
-SimpleConstraints zeroAtEnd(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order, const char* builder)
+SimpleConstraints zeroAtEnd(
+	std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order, const char* builder)
 {
 	if (!canBuild(nIntervals, nglp, dim, builder))
 	{
@@ -212,7 +214,8 @@ SimpleConstraints initialDerivativeConstraint(
 	return equalityOnPoint(nIntervals, nglp, order, values, values.size(), initialDerivative, "initial derivative");
 }
 
-SimpleConstraints initialDerivativeConstraint(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t order, Eigen::VectorXd values)
+SimpleConstraints initialDerivativeConstraint(
+	std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t order, Eigen::VectorXd values)
 {
 	return equalityOnPoint(nIntervals, nglp, order, toVector(values), values.size(), initialDerivative, "initial derivative");
 }
@@ -223,7 +226,8 @@ SimpleConstraints finalDerivativeConstraint(
 	return equalityOnPoint(nIntervals, nglp, order, values, values.size(), finalDerivative, "final derivative");
 }
 
-SimpleConstraints finalDerivativeConstraint(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t order, Eigen::VectorXd values)
+SimpleConstraints finalDerivativeConstraint(
+	std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t order, Eigen::VectorXd values)
 {
 	return equalityOnPoint(nIntervals, nglp, order, toVector(values), values.size(), finalDerivative, "final derivative");
 }

@@ -33,10 +33,12 @@ SimpleConstraints finalPositionConstraint(std::uint64_t nIntervals, std::uint64_
 SimpleConstraints finalPositionConstraint(std::uint64_t nIntervals, std::uint64_t nglp, Eigen::VectorXd values);
 SimpleConstraints initialDerivativeConstraint(
 	std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t order, const std::vector<double>& values);
-SimpleConstraints initialDerivativeConstraint(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t order, Eigen::VectorXd values);
+SimpleConstraints initialDerivativeConstraint(
+	std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t order, Eigen::VectorXd values);
 SimpleConstraints finalDerivativeConstraint(
 	std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t order, const std::vector<double>& values);
-SimpleConstraints finalDerivativeConstraint(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t order, Eigen::VectorXd values);
+SimpleConstraints finalDerivativeConstraint(
+	std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t order, Eigen::VectorXd values);
 /// Index 0: the start; index nIntervals: the end; otherwise the left-hand value
 /// at break point index (the last point of sub-interval index - 1).
 SimpleConstraints waypointConstraint(

@@ -25,8 +25,7 @@ SimpleConstraints::SimpleConstraints(std::unique_ptr<Function> f, std::vector<do
 	, lowerBounds(&ownedLowerBounds)
 	, ownedFunction(std::move(f))
 	, function(ownedFunction.get())
-{
-}
+{}
 
 SimpleConstraints::SimpleConstraints(
 	std::unique_ptr<Function> f, const std::vector<double>& lower, const std::vector<double>& upper)
@@ -35,16 +34,14 @@ SimpleConstraints::SimpleConstraints(
 	, lowerBounds(&lower)
 	, ownedFunction(std::move(f))
 	, function(ownedFunction.get())
-{
-}
+{}
 
 SimpleConstraints::SimpleConstraints(const Function& f, const std::vector<double>& lower, const std::vector<double>& upper)
 	: Constraints(f.domainDimension(), f.codomainDimension())
 	, upperBounds(&upper)
 	, lowerBounds(&lower)
 	, function(&f)
-{
-}
+{}
 
 SimpleConstraints::SimpleConstraints(const Function& f, std::vector<double>&& lower, std::vector<double>&& upper)
 	: Constraints(f.domainDimension(), f.codomainDimension())
@@ -53,8 +50,7 @@ SimpleConstraints::SimpleConstraints(const Function& f, std::vector<double>&& lo
 	, upperBounds(&ownedUpperBounds)
 	, lowerBounds(&ownedLowerBounds)
 	, function(&f)
-{
-}
+{}
 
 // Ownership is told by pointer identity rather than by emptiness, so that a
 // constraint without rows (its owned bounds empty) does not keep pointing into
@@ -68,8 +64,7 @@ SimpleConstraints::SimpleConstraints(SimpleConstraints&& other)
 	, lowerBounds(other.lowerBounds == &other.ownedLowerBounds ? &ownedLowerBounds : other.lowerBounds)
 	, ownedFunction(std::move(other.ownedFunction))
 	, function(ownedFunction ? ownedFunction.get() : other.function)
-{
-}
+{}
 
 SimpleConstraints::~SimpleConstraints() = default;
 

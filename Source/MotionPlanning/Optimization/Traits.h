@@ -14,24 +14,19 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::Traits {
 /// an Eigen::Ref, a std::reference_wrapper, or a tuple or vector of forms.
 template <typename T>
 struct IsReferenceForm : std::false_type
-{
-};
+{};
 template <typename T, int Options, typename Stride>
 struct IsReferenceForm<Eigen::Ref<T, Options, Stride>> : std::true_type
-{
-};
+{};
 template <typename T>
 struct IsReferenceForm<std::reference_wrapper<T>> : std::true_type
-{
-};
+{};
 template <typename... T>
 struct IsReferenceForm<std::tuple<T...>> : std::conjunction<IsReferenceForm<T>...>
-{
-};
+{};
 template <typename T, int Options, typename Stride>
 struct IsReferenceForm<std::vector<Eigen::Ref<T, Options, Stride>>> : std::true_type
-{
-};
+{};
 
 namespace detail {
 
@@ -123,7 +118,10 @@ typename RefWrapperSelector<const T>::type makeConstForm(const T& value);
 template <typename... T>
 typename RefWrapperSelector<const std::tuple<T...>>::type tupleRefConstructor(const std::tuple<T...>& value)
 {
-	return std::apply([](const auto&... element) { return typename RefWrapperSelector<const std::tuple<T...>>::type(makeConstForm(element)...); },
+	return std::apply(
+		[](const auto&... element) {
+			return typename RefWrapperSelector<const std::tuple<T...>>::type(makeConstForm(element)...);
+		},
 		value);
 }
 

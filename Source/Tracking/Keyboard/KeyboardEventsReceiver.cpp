@@ -11,8 +11,7 @@ KeyboardEventsReceiver::KeyboardEventsReceiver(QObject* parent, bool blockEventP
 	: QObject(parent)
 	, m_block(blockEventPropagation)
 	, m_minInterval(minIntervalMs)
-{
-}
+{}
 
 KeyboardEventsReceiver::~KeyboardEventsReceiver() = default;
 
@@ -31,14 +30,9 @@ bool KeyboardEventsReceiver::eventFilter(QObject* watched, QEvent* event)
 
 	switch (event->type())
 	{
-		case QEvent::KeyPress:
-			keyPressed.emitSignal(keyEvent->key());
-			return m_block.load();
-		case QEvent::KeyRelease:
-			keyReleased.emitSignal(keyEvent->key());
-			return m_block.load();
-		default:
-			return QObject::eventFilter(watched, event);
+		case QEvent::KeyPress: keyPressed.emitSignal(keyEvent->key()); return m_block.load();
+		case QEvent::KeyRelease: keyReleased.emitSignal(keyEvent->key()); return m_block.load();
+		default: return QObject::eventFilter(watched, event);
 	}
 }
 

@@ -224,7 +224,10 @@ std::vector<TrackingInstrument> KeyboardTrackingStream::devices() const
 	return {m_lastInstrument};
 }
 
-std::vector<TrackerID> KeyboardTrackingStream::instruments() const { return {TrackerID("keyboard-absolute", "", "absolute")}; }
+std::vector<TrackerID> KeyboardTrackingStream::instruments() const
+{
+	return {TrackerID("keyboard-absolute", "", "absolute")};
+}
 
 }  // namespace Robotics
 }  // namespace Kestrova

@@ -21,7 +21,10 @@ MouseEventsReceiver::MouseEventsReceiver(QObject* parent, int frameRate, bool bl
 
 MouseEventsReceiver::~MouseEventsReceiver() = default;
 
-int MouseEventsReceiver::timerInterval(int frameRate) { return static_cast<int>(1.0 / (frameRate / 1000.0)); }
+int MouseEventsReceiver::timerInterval(int frameRate)
+{
+	return static_cast<int>(1.0 / (frameRate / 1000.0));
+}
 
 void MouseEventsReceiver::trackMousePosition() const
 {

@@ -53,8 +53,8 @@ ReferenceChain panda()
 		const KDL::Joint joint("panda_joint" + index, origin.p, origin.M * KDL::Vector(0.0, 0.0, 1.0), KDL::Joint::RotAxis);
 		robot.chain.addSegment(KDL::Segment("panda_link" + index, joint, origin));
 	}
-	robot.chain.addSegment(KDL::Segment("panda_link8", KDL::Joint("panda_joint8", KDL::Joint::None),
-		KDL::Frame(KDL::Vector(0.0, 0.0, 0.107))));
+	robot.chain.addSegment(
+		KDL::Segment("panda_link8", KDL::Joint("panda_joint8", KDL::Joint::None), KDL::Frame(KDL::Vector(0.0, 0.0, 0.107))));
 	robot.lower = toArray({-2.8973, -1.7628, -2.8973, -3.0718, -2.8973, -0.0175, -2.8973});
 	robot.upper = toArray({2.8973, 1.7628, 2.8973, -0.0698, 2.8973, 3.7525, 2.8973});
 	return robot;
@@ -70,8 +70,8 @@ ReferenceChain ur5e()
 		{0.0, 0.0997, -M_PI_2},
 		{0.0, 0.0996, 0.0},
 	};
-	const std::vector<std::string> links = {"shoulder_link", "upper_arm_link", "forearm_link", "wrist_1_link",
-		"wrist_2_link", "tool0"};
+	const std::vector<std::string> links = {
+		"shoulder_link", "upper_arm_link", "forearm_link", "wrist_1_link", "wrist_2_link", "tool0"};
 	ReferenceChain robot;
 	robot.name = "UR5e";
 	for (size_t i = 0; i < rows.size(); ++i)

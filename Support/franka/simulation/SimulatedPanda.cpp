@@ -44,7 +44,8 @@ bool isRigidTransform(const Eigen::Matrix4d& matrix)
 	if (!matrix.row(3).isApprox(Eigen::RowVector4d(0.0, 0.0, 0.0, 1.0), 1e-9))
 		return false;
 	const Eigen::Matrix3d rotation = matrix.topLeftCorner<3, 3>();
-	return (rotation * rotation.transpose() - Eigen::Matrix3d::Identity()).cwiseAbs().maxCoeff() < 1e-6 && rotation.determinant() > 0.0;
+	return (rotation * rotation.transpose() - Eigen::Matrix3d::Identity()).cwiseAbs().maxCoeff() < 1e-6 &&
+		rotation.determinant() > 0.0;
 }
 
 Eigen::Matrix<double, 6, 1> poseError(const Eigen::Isometry3d& target, const Eigen::Isometry3d& current)
@@ -208,8 +209,9 @@ struct SimulatedPanda::Robot
 			const double wantedAcceleration = (wantedVelocity - dqApplied[i]) / between;
 			// Accelerate only as far as the joint can still level off below its velocity
 			// limit: v + a·dt + a²/(2J) <= V, solved for a.
-			const auto levelOff = [&](double room)
-			{ return maxJerk * (-cycle + std::sqrt(cycle * cycle + 2.0 * std::max(0.0, room) / maxJerk)); };
+			const auto levelOff = [&](double room) {
+				return maxJerk * (-cycle + std::sqrt(cycle * cycle + 2.0 * std::max(0.0, room) / maxJerk));
+			};
 			const double upper = std::min(maxAcceleration, levelOff(maxVelocity - dqApplied[i]));
 			const double lower = std::max(-maxAcceleration, -levelOff(maxVelocity + dqApplied[i]));
 			double acceleration = std::clamp(wantedAcceleration, lower, std::max(lower, upper));
@@ -266,7 +268,8 @@ struct SimulatedPanda::Robot
 			if (error.norm() < 1e-12)
 				return joints;
 			const detail::Jacobian jacobian = model.zeroJacobian(joints, 7, Eigen::Isometry3d::Identity());
-			const Eigen::Matrix<double, 6, 6> damped = jacobian * jacobian.transpose() + 1e-10 * Eigen::Matrix<double, 6, 6>::Identity();
+			const Eigen::Matrix<double, 6, 6> damped =
+				jacobian * jacobian.transpose() + 1e-10 * Eigen::Matrix<double, 6, 6>::Identity();
 			joints += jacobian.transpose() * damped.ldlt().solve(error);
 		}
 		if (poseError(O_T_F, model.flangePose(joints)).norm() < 1e-9)
@@ -280,43 +283,42 @@ struct SimulatedPanda::Robot
 		session->commandSeen = true;
 		switch (session->kind)
 		{
-		case CommandKind::JointPositions:
-			return followJoints(PandaModel::toVector(command.values), first);
-		case CommandKind::JointVelocities:
-		{
-			const Vector7d velocity = PandaModel::toVector(command.values);
-			if (!velocity.allFinite())
-				return Errors::jointVelocityLimitsViolation;
-			return followJoints(qApplied + velocity * (static_cast<double>(cyclesSinceApplied) * cycle), first);
-		}
-		case CommandKind::CartesianPose:
-		{
-			const Eigen::Matrix4d matrix = Eigen::Map<const Eigen::Matrix4d>(command.pose.data());
-			if (!isRigidTransform(matrix))
-				return Errors::cartesianPoseInvalid;
-			Eigen::Isometry3d O_T_EE;
-			O_T_EE.matrix() = matrix;
-			const auto joints = inverseKinematics(O_T_EE * F_T_EE().inverse(Eigen::Isometry));
-			if (!joints)
-				return Errors::cartesianPoseUnreachable;
-			if (auto violation = followJoints(*joints, first))
-				return violation;
-			commandedPose = O_T_EE;
-			return std::nullopt;
-		}
-		case CommandKind::Torques:
-		{
-			const Vector7d torques = PandaModel::toVector(command.values);
-			for (int i = 0; i < 7; ++i)
+			case CommandKind::JointPositions: return followJoints(PandaModel::toVector(command.values), first);
+			case CommandKind::JointVelocities:
 			{
-				if (!std::isfinite(torques[i]) || exceeds(torques[i], PandaLimits::torque[i]))
-					return Errors::jointTorqueLimitsViolation;
-				if (exceeds(torques[i] - tauc[i], PandaLimits::torqueRate * cycle))
-					return Errors::jointTorqueRateLimitsViolation;
+				const Vector7d velocity = PandaModel::toVector(command.values);
+				if (!velocity.allFinite())
+					return Errors::jointVelocityLimitsViolation;
+				return followJoints(qApplied + velocity * (static_cast<double>(cyclesSinceApplied) * cycle), first);
 			}
-			tauc = torques;
-			return std::nullopt;
-		}
+			case CommandKind::CartesianPose:
+			{
+				const Eigen::Matrix4d matrix = Eigen::Map<const Eigen::Matrix4d>(command.pose.data());
+				if (!isRigidTransform(matrix))
+					return Errors::cartesianPoseInvalid;
+				Eigen::Isometry3d O_T_EE;
+				O_T_EE.matrix() = matrix;
+				const auto joints = inverseKinematics(O_T_EE * F_T_EE().inverse(Eigen::Isometry));
+				if (!joints)
+					return Errors::cartesianPoseUnreachable;
+				if (auto violation = followJoints(*joints, first))
+					return violation;
+				commandedPose = O_T_EE;
+				return std::nullopt;
+			}
+			case CommandKind::Torques:
+			{
+				const Vector7d torques = PandaModel::toVector(command.values);
+				for (int i = 0; i < 7; ++i)
+				{
+					if (!std::isfinite(torques[i]) || exceeds(torques[i], PandaLimits::torque[i]))
+						return Errors::jointTorqueLimitsViolation;
+					if (exceeds(torques[i] - tauc[i], PandaLimits::torqueRate * cycle))
+						return Errors::jointTorqueRateLimitsViolation;
+				}
+				tauc = torques;
+				return std::nullopt;
+			}
 		}
 		return std::nullopt;
 	}
@@ -389,7 +391,8 @@ struct SimulatedPanda::Robot
 	}
 };
 
-SimulatedPanda::SimulatedPanda(const std::array<double, 7>& initialJointPositions, const std::optional<std::array<double, 16>>& F_T_NE)
+SimulatedPanda::SimulatedPanda(
+	const std::array<double, 7>& initialJointPositions, const std::optional<std::array<double, 16>>& F_T_NE)
 	: m_robot(std::make_unique<Robot>())
 {
 	m_robot->q = PandaModel::toVector(initialJointPositions);
@@ -429,8 +432,7 @@ void SimulatedPanda::run()
 			++next.tv_sec;
 		}
 		while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR)
-		{
-		}
+		{}
 		// A loop that fell behind (a loaded machine) goes on from now instead of
 		// catching up in a burst: robot time advances one cycle per step anyway.
 		timespec now{};
@@ -704,9 +706,8 @@ bool SimulatedPanda::waitForState(const Link& link, std::uint64_t& generation, R
 	std::unique_lock<std::mutex> lock(m_mutex);
 	const Robot& robot = *m_robot;
 	const auto loopEnded = [&] { return session != 0 && (!robot.session || robot.session->id != session); };
-	const bool ready = m_changed.wait_for(lock, replyTimeout, [&] {
-		return robot.generation > generation || !robot.linkUp || link.epoch != robot.epoch || loopEnded();
-	});
+	const bool ready = m_changed.wait_for(lock, replyTimeout,
+		[&] { return robot.generation > generation || !robot.linkUp || link.epoch != robot.epoch || loopEnded(); });
 	requireLink(link);
 	if (loopEnded())
 		return false;
@@ -717,8 +718,8 @@ bool SimulatedPanda::waitForState(const Link& link, std::uint64_t& generation, R
 	return true;
 }
 
-std::uint64_t SimulatedPanda::beginControl(const Link& link, CommandKind kind, std::optional<ControllerMode> mode, bool limitRate,
-	std::uint64_t& generation)
+std::uint64_t SimulatedPanda::beginControl(
+	const Link& link, CommandKind kind, std::optional<ControllerMode> mode, bool limitRate, std::uint64_t& generation)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	requireLink(link);
@@ -762,9 +763,8 @@ SimulatedPanda::Outcome SimulatedPanda::waitForEnd(const Link& link, std::uint64
 {
 	std::unique_lock<std::mutex> lock(m_mutex);
 	const Robot& robot = *m_robot;
-	const bool ended = m_changed.wait_for(lock, replyTimeout, [&] {
-		return !robot.session || robot.session->id != session || !robot.linkUp || link.epoch != robot.epoch;
-	});
+	const bool ended = m_changed.wait_for(lock, replyTimeout,
+		[&] { return !robot.session || robot.session->id != session || !robot.linkUp || link.epoch != robot.epoch; });
 	for (const Robot::Ended& record : robot.ended)
 		if (record.session == session)
 		{
@@ -817,9 +817,8 @@ void SimulatedPanda::automaticErrorRecovery(const Link& link)
 		return;
 	robot.mode = RobotMode::kAutomaticErrorRecovery;
 	robot.recoveryTicksLeft = 5;
-	const bool recovered = m_changed.wait_for(lock, replyTimeout, [&] {
-		return robot.mode != RobotMode::kAutomaticErrorRecovery || !robot.linkUp || link.epoch != robot.epoch;
-	});
+	const bool recovered = m_changed.wait_for(lock, replyTimeout,
+		[&] { return robot.mode != RobotMode::kAutomaticErrorRecovery || !robot.linkUp || link.epoch != robot.epoch; });
 	requireLink(link);
 	if (!recovered)
 		throw NetworkException("The robot did not finish the error recovery within 2 s");
@@ -849,7 +848,8 @@ void SimulatedPanda::setCartesianImpedance(const Link& link, const std::array<do
 	m_robot->cartesianImpedance = stiffness;
 }
 
-void SimulatedPanda::setLoad(const Link& link, double mass, const std::array<double, 3>& centre, const std::array<double, 9>& inertia)
+void SimulatedPanda::setLoad(
+	const Link& link, double mass, const std::array<double, 3>& centre, const std::array<double, 9>& inertia)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	requireLink(link);

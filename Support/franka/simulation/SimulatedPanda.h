@@ -1,9 +1,9 @@
 #pragma once
 
 #include <array>
-#include <cmath>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -175,8 +175,8 @@ public:
 	/// limited to the joints' velocity, acceleration and jerk limits. Returns the
 	/// loop's identity; generation becomes the newest state's, so that the loop's
 	/// first state is one made after it began.
-	std::uint64_t beginControl(const Link& link, CommandKind kind, std::optional<ControllerMode> mode, bool limitRate,
-		std::uint64_t& generation);
+	std::uint64_t beginControl(
+		const Link& link, CommandKind kind, std::optional<ControllerMode> mode, bool limitRate, std::uint64_t& generation);
 	void submitCommand(const Link& link, std::uint64_t session, const Command& command);
 	/// Waits until the loop has ended; its outcome and, when it failed, the reason.
 	Outcome waitForEnd(const Link& link, std::uint64_t session, std::string& reason);

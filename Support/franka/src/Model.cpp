@@ -37,10 +37,11 @@ Eigen::Isometry3d frameOffset(Frame frame, const RobotState& state)
 
 // The arm's model data are compiled in; nothing else to hold.
 struct Model::Data
-{
-};
+{};
 
-Model::Model(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
+Model::Model(std::shared_ptr<const Data> data)
+	: m_data(std::move(data))
+{}
 
 Model::~Model() = default;
 

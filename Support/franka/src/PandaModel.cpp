@@ -90,8 +90,8 @@ Jacobian PandaModel::zeroJacobian(const Vector7d& q, int frameIndex, const Eigen
 	return jacobian;
 }
 
-Vector7d PandaModel::inverseDynamics(const Vector7d& q, const Vector7d& dq, const Vector7d& ddq, const Eigen::Vector3d& gravity,
-	const Load& load) const
+Vector7d PandaModel::inverseDynamics(
+	const Vector7d& q, const Vector7d& dq, const Vector7d& ddq, const Eigen::Vector3d& gravity, const Load& load) const
 {
 	// Recursive Newton-Euler in joint frames. The base accelerates upwards by -g,
 	// which accounts for gravity on every link.

@@ -60,8 +60,8 @@ public:
 	Jacobian zeroJacobian(const Vector7d& q, int frameIndex, const Eigen::Isometry3d& frame_T_point) const;
 
 	/// Joint torques for the motion (q, dq, ddq) under the gravity vector (base frame, m/s²).
-	Vector7d inverseDynamics(const Vector7d& q, const Vector7d& dq, const Vector7d& ddq, const Eigen::Vector3d& gravity,
-		const Load& load) const;
+	Vector7d inverseDynamics(
+		const Vector7d& q, const Vector7d& dq, const Vector7d& ddq, const Eigen::Vector3d& gravity, const Load& load) const;
 	Matrix7d massMatrix(const Vector7d& q, const Load& load) const;
 	/// C(q, dq)·dq.
 	Vector7d coriolis(const Vector7d& q, const Vector7d& dq, const Load& load) const;

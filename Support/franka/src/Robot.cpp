@@ -32,7 +32,8 @@ struct Connection
 class BusyGuard
 {
 public:
-	explicit BusyGuard(std::atomic<bool>& busy) : m_busy(busy)
+	explicit BusyGuard(std::atomic<bool>& busy)
+		: m_busy(busy)
 	{
 		if (m_busy.exchange(true))
 			throw InvalidOperationException("Another read or control loop is already running on this connection");
@@ -147,10 +148,10 @@ void runControlLoop(Connection& impl, const std::function<Command(const RobotSta
 }  // namespace
 
 struct Robot::Impl : Connection
-{
-};
+{};
 
-Robot::Robot(const std::string& franka_address, RealtimeConfig, std::size_t log_size) : m_impl(std::make_unique<Impl>())
+Robot::Robot(const std::string& franka_address, RealtimeConfig, std::size_t log_size)
+	: m_impl(std::make_unique<Impl>())
 {
 	// The simulation runs its loop at normal priority whatever the configuration:
 	// it is paced by the simulated controller, not by the kernel's scheduler.
@@ -182,8 +183,8 @@ void Robot::read(std::function<bool(const RobotState&)> read_callback)
 	while (read_callback(state));
 }
 
-void Robot::control(std::function<Torques(const RobotState&, franka::Duration)> control_callback, bool limit_rate,
-	double cutoff_frequency)
+void Robot::control(
+	std::function<Torques(const RobotState&, franka::Duration)> control_callback, bool limit_rate, double cutoff_frequency)
 {
 	runControlLoop(*m_impl, control_callback, SimulatedPanda::CommandKind::Torques, std::nullopt, limit_rate, cutoff_frequency);
 }
@@ -210,8 +211,9 @@ void Robot::control(std::function<CartesianPose(const RobotState&, franka::Durat
 }
 
 void Robot::setCollisionBehavior(const std::array<double, 7>& lower_torque_thresholds_acceleration,
-	const std::array<double, 7>& upper_torque_thresholds_acceleration, const std::array<double, 7>& lower_torque_thresholds_nominal,
-	const std::array<double, 7>& upper_torque_thresholds_nominal, const std::array<double, 6>& lower_force_thresholds_acceleration,
+	const std::array<double, 7>& upper_torque_thresholds_acceleration,
+	const std::array<double, 7>& lower_torque_thresholds_nominal, const std::array<double, 7>& upper_torque_thresholds_nominal,
+	const std::array<double, 6>& lower_force_thresholds_acceleration,
 	const std::array<double, 6>& upper_force_thresholds_acceleration, const std::array<double, 6>& lower_force_thresholds_nominal,
 	const std::array<double, 6>& upper_force_thresholds_nominal)
 {

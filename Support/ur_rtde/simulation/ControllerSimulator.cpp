@@ -137,16 +137,22 @@ uint32_t safetyStatusBits(int32_t mode)
 	const auto set = [&bits](int bit) { bits |= 1u << bit; };
 	switch (mode)
 	{
-	case 1: set(0); break;
-	case 2: set(1); break;
-	case 3: set(2); break;
-	case 4: set(3); break;
-	case 5: set(4); break;
-	case 6: set(5); set(7); break;
-	case 7: set(6); set(7); break;
-	case 8: set(8); break;
-	case 9: set(9); break;
-	default: break;
+		case 1: set(0); break;
+		case 2: set(1); break;
+		case 3: set(2); break;
+		case 4: set(3); break;
+		case 5: set(4); break;
+		case 6:
+			set(5);
+			set(7);
+			break;
+		case 7:
+			set(6);
+			set(7);
+			break;
+		case 8: set(8); break;
+		case 9: set(9); break;
+		default: break;
 	}
 	if (mode == 3 || mode == 5 || mode == 6 || mode == 7 || mode == 12 || mode == 13)
 		set(10);
@@ -175,8 +181,7 @@ struct ControllerSimulator::Impl
 			: owner(owner)
 			, socket(std::move(socket))
 			, kind(kind)
-		{
-		}
+		{}
 
 		Impl& owner;
 		tcp::socket socket;
@@ -259,8 +264,7 @@ struct ControllerSimulator::Impl
 														 : throw std::runtime_error("Unknown UR model '" + options.model + "'"))
 		, arm(kinematics, options.home)
 		, remoteControl(options.remoteControl)
-	{
-	}
+	{}
 
 	void addLog(const std::string& line) { log.push_back(line); }
 
@@ -277,48 +281,44 @@ struct ControllerSimulator::Impl
 
 	void accept(tcp::acceptor& acceptor, Session::Kind kind)
 	{
-		acceptor.async_accept(
-			[this, &acceptor, kind](const error_code& error, tcp::socket socket)
-			{
-				if (error)
-					return;
-				error_code ignored;
-				socket.set_option(tcp::no_delay(true), ignored);
-				auto session = std::make_shared<Session>(*this, std::move(socket), kind);
-				sessions.push_back(session);
-				if (kind == Session::Kind::Dashboard)
-					sendText(*session, "Connected: Universal Robots Dashboard Server\n");
-				read(session);
-				accept(acceptor, kind);
-			});
+		acceptor.async_accept([this, &acceptor, kind](const error_code& error, tcp::socket socket) {
+			if (error)
+				return;
+			error_code ignored;
+			socket.set_option(tcp::no_delay(true), ignored);
+			auto session = std::make_shared<Session>(*this, std::move(socket), kind);
+			sessions.push_back(session);
+			if (kind == Session::Kind::Dashboard)
+				sendText(*session, "Connected: Universal Robots Dashboard Server\n");
+			read(session);
+			accept(acceptor, kind);
+		});
 	}
 
 	void read(const std::shared_ptr<Session>& session)
 	{
-		session->socket.async_read_some(asio::buffer(session->buffer),
-			[this, session](const error_code& error, size_t size)
+		session->socket.async_read_some(asio::buffer(session->buffer), [this, session](const error_code& error, size_t size) {
+			if (error || !session->open)
 			{
-				if (error || !session->open)
-				{
-					closeSession(*session);
-					return;
-				}
-				try
-				{
-					if (session->kind == Session::Kind::Rtde)
-						onRtdeBytes(*session, size);
-					else
-						onTextBytes(*session, size);
-				}
-				catch (const std::exception& exception)
-				{
-					std::lock_guard<std::mutex> lock(mutex);
-					addLog(std::string("closing a client connection: ") + exception.what());
-					closeSession(*session);
-				}
-				if (session->open)
-					read(session);
-			});
+				closeSession(*session);
+				return;
+			}
+			try
+			{
+				if (session->kind == Session::Kind::Rtde)
+					onRtdeBytes(*session, size);
+				else
+					onTextBytes(*session, size);
+			}
+			catch (const std::exception& exception)
+			{
+				std::lock_guard<std::mutex> lock(mutex);
+				addLog(std::string("closing a client connection: ") + exception.what());
+				closeSession(*session);
+			}
+			if (session->open)
+				read(session);
+		});
 	}
 
 	void send(Session& session, std::vector<uint8_t> bytes)
@@ -340,9 +340,8 @@ struct ControllerSimulator::Impl
 
 	void writeNext(const std::shared_ptr<Session>& session)
 	{
-		asio::async_write(session->socket, asio::buffer(session->writeQueue.front()),
-			[this, session](const error_code& error, size_t)
-			{
+		asio::async_write(
+			session->socket, asio::buffer(session->writeQueue.front()), [this, session](const error_code& error, size_t) {
 				if (error || !session->open)
 				{
 					closeSession(*session);
@@ -366,7 +365,8 @@ struct ControllerSimulator::Impl
 		session.socket.close(ignored);
 		// The write queue is left to the pending write's handler, which sees the
 		// session closed: its front element may still be in flight.
-		sessions.erase(std::remove_if(sessions.begin(), sessions.end(), [&](const auto& s) { return s.get() == &session; }), sessions.end());
+		sessions.erase(
+			std::remove_if(sessions.begin(), sessions.end(), [&](const auto& s) { return s.get() == &session; }), sessions.end());
 	}
 
 	// ---- RTDE ----
@@ -405,106 +405,103 @@ struct ControllerSimulator::Impl
 		ByteWriter writer(reply);
 		switch (static_cast<PackageType>(type))
 		{
-		case PackageType::RequestProtocolVersion:
-		{
-			const uint16_t version = reader.getUInt16();
-			const bool accepted = version == 1 || version == 2;
-			if (accepted)
-				session.protocol = version;
-			writer.putUInt8(accepted ? 1 : 0);
-			sendPackage(session, PackageType::RequestProtocolVersion, reply);
-			return;
-		}
-		case PackageType::GetUrControlVersion:
-			writer.putUInt32(options.version.major);
-			writer.putUInt32(options.version.minor);
-			writer.putUInt32(options.version.bugfix);
-			writer.putUInt32(options.version.build);
-			sendPackage(session, PackageType::GetUrControlVersion, reply);
-			return;
-		case PackageType::ControlPackageSetupOutputs:
-		{
-			double frequency = options.version.major >= 5 ? 500.0 : 125.0;
-			if (session.protocol == 2)
-				frequency = reader.getDouble();
-			const double maximum = options.version.major >= 5 ? 500.0 : 125.0;
-			frequency = std::clamp(frequency, 1.0, maximum);
-			session.decimation = std::max(1, static_cast<int>(500.0 / frequency + 0.5));
-			session.outputNames = splitList(reader.getRemainingText());
-			session.outputTypes.clear();
-			session.outputValid = !session.outputNames.empty();
-			std::vector<std::string> typeNames;
-			for (const std::string& name : session.outputNames)
+			case PackageType::RequestProtocolVersion:
 			{
-				const auto found = outputType(name);
-				if (found)
-					session.outputTypes.push_back(*found);
-				else
-					session.outputValid = false;
-				typeNames.push_back(found ? dataTypeName(*found) : "NOT_FOUND");
+				const uint16_t version = reader.getUInt16();
+				const bool accepted = version == 1 || version == 2;
+				if (accepted)
+					session.protocol = version;
+				writer.putUInt8(accepted ? 1 : 0);
+				sendPackage(session, PackageType::RequestProtocolVersion, reply);
+				return;
 			}
-			if (session.protocol == 2)
+			case PackageType::GetUrControlVersion:
+				writer.putUInt32(options.version.major);
+				writer.putUInt32(options.version.minor);
+				writer.putUInt32(options.version.bugfix);
+				writer.putUInt32(options.version.build);
+				sendPackage(session, PackageType::GetUrControlVersion, reply);
+				return;
+			case PackageType::ControlPackageSetupOutputs:
+			{
+				double frequency = options.version.major >= 5 ? 500.0 : 125.0;
+				if (session.protocol == 2)
+					frequency = reader.getDouble();
+				const double maximum = options.version.major >= 5 ? 500.0 : 125.0;
+				frequency = std::clamp(frequency, 1.0, maximum);
+				session.decimation = std::max(1, static_cast<int>(500.0 / frequency + 0.5));
+				session.outputNames = splitList(reader.getRemainingText());
+				session.outputTypes.clear();
+				session.outputValid = !session.outputNames.empty();
+				std::vector<std::string> typeNames;
+				for (const std::string& name : session.outputNames)
+				{
+					const auto found = outputType(name);
+					if (found)
+						session.outputTypes.push_back(*found);
+					else
+						session.outputValid = false;
+					typeNames.push_back(found ? dataTypeName(*found) : "NOT_FOUND");
+				}
+				if (session.protocol == 2)
+					writer.putUInt8(1);
+				writer.putText(joinList(typeNames));
+				sendPackage(session, PackageType::ControlPackageSetupOutputs, reply);
+				return;
+			}
+			case PackageType::ControlPackageSetupInputs:
+			{
+				const std::vector<std::string> names = splitList(reader.getRemainingText());
+				std::vector<std::string> typeNames;
+				std::vector<std::pair<std::string, DataType>> recipe;
+				bool valid = !names.empty();
+				std::lock_guard<std::mutex> lock(mutex);
+				for (const std::string& name : names)
+				{
+					const auto found = inputType(name);
+					const auto owner = inputOwners.find(name);
+					const auto ownerSession = owner != inputOwners.end() ? owner->second.lock() : nullptr;
+					if (!found)
+					{
+						typeNames.push_back("NOT_FOUND");
+						valid = false;
+					}
+					else if (ownerSession && ownerSession.get() != &session && ownerSession->open)
+					{
+						typeNames.push_back("IN_USE");
+						valid = false;
+					}
+					else
+					{
+						typeNames.push_back(dataTypeName(*found));
+						recipe.emplace_back(name, *found);
+					}
+				}
+				uint8_t id = 0;
+				if (valid)
+				{
+					id = static_cast<uint8_t>(2 + session.inputRecipes.size());
+					session.inputRecipes[id] = recipe;
+					for (const auto& entry : recipe)
+						inputOwners[entry.first] = session.shared_from_this();
+				}
+				writer.putUInt8(id);
+				writer.putText(joinList(typeNames));
+				sendPackage(session, PackageType::ControlPackageSetupInputs, reply);
+				return;
+			}
+			case PackageType::ControlPackageStart:
+				session.started = session.outputValid;
+				writer.putUInt8(session.started ? 1 : 0);
+				sendPackage(session, PackageType::ControlPackageStart, reply);
+				return;
+			case PackageType::ControlPackagePause:
+				session.started = false;
 				writer.putUInt8(1);
-			writer.putText(joinList(typeNames));
-			sendPackage(session, PackageType::ControlPackageSetupOutputs, reply);
-			return;
-		}
-		case PackageType::ControlPackageSetupInputs:
-		{
-			const std::vector<std::string> names = splitList(reader.getRemainingText());
-			std::vector<std::string> typeNames;
-			std::vector<std::pair<std::string, DataType>> recipe;
-			bool valid = !names.empty();
-			std::lock_guard<std::mutex> lock(mutex);
-			for (const std::string& name : names)
-			{
-				const auto found = inputType(name);
-				const auto owner = inputOwners.find(name);
-				const auto ownerSession = owner != inputOwners.end() ? owner->second.lock() : nullptr;
-				if (!found)
-				{
-					typeNames.push_back("NOT_FOUND");
-					valid = false;
-				}
-				else if (ownerSession && ownerSession.get() != &session && ownerSession->open)
-				{
-					typeNames.push_back("IN_USE");
-					valid = false;
-				}
-				else
-				{
-					typeNames.push_back(dataTypeName(*found));
-					recipe.emplace_back(name, *found);
-				}
-			}
-			uint8_t id = 0;
-			if (valid)
-			{
-				id = static_cast<uint8_t>(2 + session.inputRecipes.size());
-				session.inputRecipes[id] = recipe;
-				for (const auto& entry : recipe)
-					inputOwners[entry.first] = session.shared_from_this();
-			}
-			writer.putUInt8(id);
-			writer.putText(joinList(typeNames));
-			sendPackage(session, PackageType::ControlPackageSetupInputs, reply);
-			return;
-		}
-		case PackageType::ControlPackageStart:
-			session.started = session.outputValid;
-			writer.putUInt8(session.started ? 1 : 0);
-			sendPackage(session, PackageType::ControlPackageStart, reply);
-			return;
-		case PackageType::ControlPackagePause:
-			session.started = false;
-			writer.putUInt8(1);
-			sendPackage(session, PackageType::ControlPackagePause, reply);
-			return;
-		case PackageType::DataPackage:
-			onInputData(session, payload);
-			return;
-		case PackageType::TextMessage:
-			return;
+				sendPackage(session, PackageType::ControlPackagePause, reply);
+				return;
+			case PackageType::DataPackage: onInputData(session, payload); return;
+			case PackageType::TextMessage: return;
 		}
 		sendTextMessage(session, "unknown package type " + std::to_string(type), static_cast<uint8_t>(MessageLevel::Error));
 	}
@@ -515,7 +512,8 @@ struct ControllerSimulator::Impl
 		const auto recipe = session.inputRecipes.find(id);
 		if (recipe == session.inputRecipes.end())
 		{
-			sendTextMessage(session, "data package for unknown input recipe " + std::to_string(id), static_cast<uint8_t>(MessageLevel::Error));
+			sendTextMessage(session, "data package for unknown input recipe " + std::to_string(id),
+				static_cast<uint8_t>(MessageLevel::Error));
 			return;
 		}
 		size_t expected = 1;
@@ -650,7 +648,8 @@ struct ControllerSimulator::Impl
 		}
 		if (robotMode != 7 || isStopMode(safetyMode))
 		{
-			addLog("program not started: robot mode " + std::to_string(robotMode) + ", safety mode " + std::to_string(safetyMode));
+			addLog(
+				"program not started: robot mode " + std::to_string(robotMode) + ", safety mode " + std::to_string(safetyMode));
 			return;
 		}
 		const auto identity = identifyControlProgram(text);
@@ -695,9 +694,10 @@ struct ControllerSimulator::Impl
 		bool quit = false;
 		{
 			std::lock_guard<std::mutex> lock(mutex);
-			const std::string refusal =
-				"Command is not allowed due to safety reasons, please switch robot to Remote Control mode and reconnect to port 29999";
-			const bool action = line == "power on" || line == "power off" || line == "brake release" || line == "unlock protective stop";
+			const std::string refusal = "Command is not allowed due to safety reasons, please switch robot to Remote Control "
+										"mode and reconnect to port 29999";
+			const bool action =
+				line == "power on" || line == "power off" || line == "brake release" || line == "unlock protective stop";
 			if (action && !remoteControl)
 				reply = refusal;
 			else if (line == "power on")
@@ -727,20 +727,21 @@ struct ControllerSimulator::Impl
 				reply = "closing safety popup";
 			else if (line == "robotmode")
 			{
-				static const std::map<int32_t, std::string> names = {{-1, "NO_CONTROLLER"}, {0, "DISCONNECTED"}, {1, "CONFIRM_SAFETY"},
-					{2, "BOOTING"}, {3, "POWER_OFF"}, {4, "POWER_ON"}, {5, "IDLE"}, {6, "BACKDRIVE"}, {7, "RUNNING"}};
+				static const std::map<int32_t, std::string> names = {{-1, "NO_CONTROLLER"}, {0, "DISCONNECTED"},
+					{1, "CONFIRM_SAFETY"}, {2, "BOOTING"}, {3, "POWER_OFF"}, {4, "POWER_ON"}, {5, "IDLE"}, {6, "BACKDRIVE"},
+					{7, "RUNNING"}};
 				const auto found = names.find(robotMode);
 				reply = "Robotmode: " + (found != names.end() ? found->second : std::to_string(robotMode));
 			}
 			else if (line == "safetymode" || line == "safetystatus")
 			{
 				static const std::map<int32_t, std::string> names = {{1, "NORMAL"}, {2, "REDUCED"}, {3, "PROTECTIVE_STOP"},
-					{4, "RECOVERY"}, {5, "SAFEGUARD_STOP"}, {6, "SYSTEM_EMERGENCY_STOP"}, {7, "ROBOT_EMERGENCY_STOP"}, {8, "VIOLATION"},
-					{9, "FAULT"}, {10, "VALIDATE_JOINT_ID"}, {11, "UNDEFINED_SAFETY_MODE"}, {12, "AUTOMATIC_MODE_SAFEGUARD_STOP"},
-					{13, "SYSTEM_THREE_POSITION_ENABLING_STOP"}};
+					{4, "RECOVERY"}, {5, "SAFEGUARD_STOP"}, {6, "SYSTEM_EMERGENCY_STOP"}, {7, "ROBOT_EMERGENCY_STOP"},
+					{8, "VIOLATION"}, {9, "FAULT"}, {10, "VALIDATE_JOINT_ID"}, {11, "UNDEFINED_SAFETY_MODE"},
+					{12, "AUTOMATIC_MODE_SAFEGUARD_STOP"}, {13, "SYSTEM_THREE_POSITION_ENABLING_STOP"}};
 				const auto found = names.find(safetyMode);
 				reply = std::string(line == "safetymode" ? "Safetymode: " : "Safetystatus: ") +
-						(found != names.end() ? found->second : std::to_string(safetyMode));
+					(found != names.end() ? found->second : std::to_string(safetyMode));
 			}
 			else if (line == "running")
 				reply = std::string("Program running: ") + (program ? "true" : "false");
@@ -770,14 +771,12 @@ struct ControllerSimulator::Impl
 		if (nextTick + std::chrono::milliseconds(50) < now)
 			nextTick = now;  // fell far behind (a debugger, a loaded machine): do not race to catch up
 		tickTimer.expires_at(nextTick);
-		tickTimer.async_wait(
-			[this](const error_code& error)
-			{
-				if (error)
-					return;
-				tick();
-				scheduleTick();
-			});
+		tickTimer.async_wait([this](const error_code& error) {
+			if (error)
+				return;
+			tick();
+			scheduleTick();
+		});
 	}
 
 	void tick()
@@ -863,59 +862,55 @@ struct ControllerSimulator::Impl
 			executed.push_back({command, values, inInt[reg(P::inSelection)], inInt[reg(P::inForceType)]});
 			switch (command)
 			{
-			case P::Noop:
-				acknowledge(sequence, P::Ok);
-				break;
-			case P::MoveJ:
-			case P::MoveL:
-				if (running.teach)
-					acknowledge(sequence, P::Refused);
-				else if (arm.isMoving())
-				{
-					arm.stop(2.0);
-					running.pendingMove = std::make_pair(command, values);
+				case P::Noop: acknowledge(sequence, P::Ok); break;
+				case P::MoveJ:
+				case P::MoveL:
+					if (running.teach)
+						acknowledge(sequence, P::Refused);
+					else if (arm.isMoving())
+					{
+						arm.stop(2.0);
+						running.pendingMove = std::make_pair(command, values);
+						running.pendingAck = std::make_pair(sequence, int32_t{P::Ok});
+					}
+					else
+					{
+						startMove(command, values);
+						acknowledge(sequence, P::Ok);
+					}
+					break;
+				case P::StopJ:
+				case P::StopL:
+					arm.stop(values[0]);
 					running.pendingAck = std::make_pair(sequence, int32_t{P::Ok});
-				}
-				else
-				{
-					startMove(command, values);
+					break;
+				case P::ForceMode:
+					running.force = true;
 					acknowledge(sequence, P::Ok);
-				}
-				break;
-			case P::StopJ:
-			case P::StopL:
-				arm.stop(values[0]);
-				running.pendingAck = std::make_pair(sequence, int32_t{P::Ok});
-				break;
-			case P::ForceMode:
-				running.force = true;
-				acknowledge(sequence, P::Ok);
-				break;
-			case P::EndForceMode:
-				running.force = false;
-				acknowledge(sequence, P::Ok);
-				break;
-			case P::TeachMode:
-				if (arm.isMoving())
-					acknowledge(sequence, P::Refused);
-				else
-				{
-					running.teach = true;
+					break;
+				case P::EndForceMode:
+					running.force = false;
 					acknowledge(sequence, P::Ok);
-				}
-				break;
-			case P::EndTeachMode:
-				running.teach = false;
-				acknowledge(sequence, P::Ok);
-				break;
-			case P::Exit:
-				acknowledge(sequence, P::Ok);
-				arm.stop(2.0);
-				endProgram();
-				return;
-			default:
-				acknowledge(sequence, P::Invalid);
-				break;
+					break;
+				case P::TeachMode:
+					if (arm.isMoving())
+						acknowledge(sequence, P::Refused);
+					else
+					{
+						running.teach = true;
+						acknowledge(sequence, P::Ok);
+					}
+					break;
+				case P::EndTeachMode:
+					running.teach = false;
+					acknowledge(sequence, P::Ok);
+					break;
+				case P::Exit:
+					acknowledge(sequence, P::Ok);
+					arm.stop(2.0);
+					endProgram();
+					return;
+				default: acknowledge(sequence, P::Invalid); break;
 			}
 		}
 		const bool steady = !arm.isMoving() && arm.restTime() >= 0.5 && !running.force && !running.teach;
@@ -938,7 +933,8 @@ struct ControllerSimulator::Impl
 		const auto current = sessions;  // a full backlog closes a session, which edits the list
 		for (const auto& session : current)
 		{
-			if (session->kind != Session::Kind::Rtde || !session->started || tickCount % static_cast<uint64_t>(session->decimation) != 0)
+			if (session->kind != Session::Kind::Rtde || !session->started ||
+				tickCount % static_cast<uint64_t>(session->decimation) != 0)
 				continue;
 			std::vector<uint8_t> payload;
 			payload.reserve(512);
@@ -981,25 +977,18 @@ ControllerSimulator::ControllerSimulator(Options options)
 	impl.scheduleTick();
 	auto drainTimer = std::make_shared<asio::steady_timer>(impl.io);
 	auto drain = std::make_shared<std::function<void()>>();
-	*drain = [&impl, drainTimer, weakDrain = std::weak_ptr<std::function<void()>>(drain)]
-	{
+	*drain = [&impl, drainTimer, weakDrain = std::weak_ptr<std::function<void()>>(drain)] {
 		drainTimer->expires_after(std::chrono::milliseconds(100));
-		drainTimer->async_wait(
-			[&impl, weakDrain](const error_code& error)
-			{
-				if (error)
-					return;
-				impl.drainScriptClients();
-				if (auto next = weakDrain.lock())
-					(*next)();
-			});
+		drainTimer->async_wait([&impl, weakDrain](const error_code& error) {
+			if (error)
+				return;
+			impl.drainScriptClients();
+			if (auto next = weakDrain.lock())
+				(*next)();
+		});
 	};
 	(*drain)();
-	impl.thread = std::thread(
-		[&impl, drain]
-		{
-			impl.io.run();
-		});
+	impl.thread = std::thread([&impl, drain] { impl.io.run(); });
 }
 
 ControllerSimulator::~ControllerSimulator()
@@ -1069,14 +1058,12 @@ void ControllerSimulator::dropConnections()
 {
 	Impl& impl = *m_impl;
 	std::promise<void> done;
-	asio::post(impl.io,
-		[&impl, &done]
-		{
-			const auto sessions = impl.sessions;
-			for (const auto& session : sessions)
-				impl.closeSession(*session);
-			done.set_value();
-		});
+	asio::post(impl.io, [&impl, &done] {
+		const auto sessions = impl.sessions;
+		for (const auto& session : sessions)
+			impl.closeSession(*session);
+		done.set_value();
+	});
 	done.get_future().wait();
 }
 
@@ -1089,27 +1076,23 @@ void ControllerSimulator::stallStream(std::chrono::milliseconds duration)
 void ControllerSimulator::injectRtdeBytes(const std::vector<uint8_t>& bytes)
 {
 	Impl& impl = *m_impl;
-	asio::post(impl.io,
-		[&impl, bytes]
-		{
-			const auto sessions = impl.sessions;
-			for (const auto& session : sessions)
-				if (session->kind == Impl::Session::Kind::Rtde && session->started)
-					impl.send(*session, bytes);
-		});
+	asio::post(impl.io, [&impl, bytes] {
+		const auto sessions = impl.sessions;
+		for (const auto& session : sessions)
+			if (session->kind == Impl::Session::Kind::Rtde && session->started)
+				impl.send(*session, bytes);
+	});
 }
 
 void ControllerSimulator::sendRtdeTextMessage(const std::string& text, uint8_t level)
 {
 	Impl& impl = *m_impl;
-	asio::post(impl.io,
-		[&impl, text, level]
-		{
-			const auto sessions = impl.sessions;
-			for (const auto& session : sessions)
-				if (session->kind == Impl::Session::Kind::Rtde)
-					impl.sendTextMessage(*session, text, level);
-		});
+	asio::post(impl.io, [&impl, text, level] {
+		const auto sessions = impl.sessions;
+		for (const auto& session : sessions)
+			if (session->kind == Impl::Session::Kind::Rtde)
+				impl.sendTextMessage(*session, text, level);
+	});
 }
 
 std::vector<ControllerSimulator::ExecutedCommand> ControllerSimulator::executedCommands() const
@@ -1164,14 +1147,12 @@ int ControllerSimulator::rtdeClients() const
 {
 	Impl& impl = *m_impl;
 	std::promise<int> count;
-	asio::post(impl.io,
-		[&impl, &count]
-		{
-			int open = 0;
-			for (const auto& session : impl.sessions)
-				open += session->kind == Impl::Session::Kind::Rtde ? 1 : 0;
-			count.set_value(open);
-		});
+	asio::post(impl.io, [&impl, &count] {
+		int open = 0;
+		for (const auto& session : impl.sessions)
+			open += session->kind == Impl::Session::Kind::Rtde ? 1 : 0;
+		count.set_value(open);
+	});
 	return count.get_future().get();
 }
 

@@ -38,8 +38,9 @@ public:
 		std::string model = "UR5e";
 		ControllerVersion version{5, 11, 1, 0};
 		ControllerPorts ports{0, 0, 0};
-		JointVector home = (JointVector() << 0.0, -1.5707963267948966, 1.5707963267948966, -1.5707963267948966,
-			-1.5707963267948966, 0.0).finished();
+		JointVector home =
+			(JointVector() << 0.0, -1.5707963267948966, 1.5707963267948966, -1.5707963267948966, -1.5707963267948966, 0.0)
+				.finished();
 		/// Whether the pendant is in Remote Control (scripts run, dashboard actions work).
 		bool remoteControl = true;
 	};

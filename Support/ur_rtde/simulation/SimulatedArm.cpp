@@ -16,8 +16,7 @@ SimulatedArm::SimulatedArm(const UrKinematics& kinematics, const JointVector& ho
 	, m_q(home)
 	, m_startQ(home)
 	, m_targetQ(home)
-{
-}
+{}
 
 void SimulatedArm::startJointMove(const JointVector& target, double speed, double acceleration)
 {

@@ -42,8 +42,7 @@ std::optional<UrKinematics::DhParameters> UrKinematics::byName(const std::string
 
 UrKinematics::UrKinematics(const DhParameters& parameters)
 	: m_dh(parameters)
-{
-}
+{}
 
 Eigen::Isometry3d UrKinematics::forward(const JointVector& q) const
 {
@@ -61,7 +60,8 @@ Eigen::Isometry3d UrKinematics::forward(const JointVector& q) const
 	return pose;
 }
 
-std::optional<JointVector> UrKinematics::inverse(const Eigen::Isometry3d& target, const JointVector& seed, int maxIterations) const
+std::optional<JointVector> UrKinematics::inverse(
+	const Eigen::Isometry3d& target, const JointVector& seed, int maxIterations) const
 {
 	JointVector q = seed;
 	constexpr double step = 1e-7;
@@ -79,7 +79,8 @@ std::optional<JointVector> UrKinematics::inverse(const Eigen::Isometry3d& target
 			shifted[j] += step;
 			jacobian.col(j) = poseError(current, forward(shifted)) / step;
 		}
-		const Eigen::Matrix<double, 6, 6> normal = jacobian * jacobian.transpose() + damping * Eigen::Matrix<double, 6, 6>::Identity();
+		const Eigen::Matrix<double, 6, 6> normal =
+			jacobian * jacobian.transpose() + damping * Eigen::Matrix<double, 6, 6>::Identity();
 		q += jacobian.transpose() * normal.ldlt().solve(error);
 	}
 	return std::nullopt;

@@ -15,9 +15,16 @@ public:
 
 }  // namespace
 
-extern "C" {
-const char* kestrovaPluginId() { return "Throwing"; }
-Kestrova::KestrovaPlugin* kestrovaCreatePlugin() { return new ThrowingPlugin(); }
-extern const char* const kestrovaPluginDescriptor =
-	"__KESTROVA_PLUGIN_V2_MAGIC_STRING__|hostversion=4.4.5|buildflags=GLIBCXX_DEBUG:_GLIBCXX_DEBUG|pluginversion=";
+extern "C"
+{
+	const char* kestrovaPluginId()
+	{
+		return "Throwing";
+	}
+	Kestrova::KestrovaPlugin* kestrovaCreatePlugin()
+	{
+		return new ThrowingPlugin();
+	}
+	extern const char* const kestrovaPluginDescriptor =
+		"__KESTROVA_PLUGIN_V2_MAGIC_STRING__|hostversion=4.4.5|buildflags=GLIBCXX_DEBUG:_GLIBCXX_DEBUG|pluginversion=";
 }

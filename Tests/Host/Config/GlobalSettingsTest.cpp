@@ -82,7 +82,8 @@ TEST_F(GlobalSettingsTest, StoredKeysOverrideOnlyThemselves)
 {
 	ASSERT_TRUE(Filesystem::Directory(m_folder).create());
 	Filesystem::File(m_folder / "settings.xml")
-		.writeAtomically("<propertyfile><property name=\"S\"><param name=\"Robotics/maxVelDegPerSec\">5</param></property></propertyfile>");
+		.writeAtomically(
+			"<propertyfile><property name=\"S\"><param name=\"Robotics/maxVelDegPerSec\">5</param></property></propertyfile>");
 	RoboticsPluginSettings settings;
 	settings.maxVelMmPerSec = 70.0;
 	ASSERT_TRUE(GlobalSettings::load("S", settings));

@@ -54,8 +54,7 @@ struct EmissionCounter
 {
 	explicit EmissionCounter(Signal<>& signal)
 		: connection(signal.connect([this] { ++count; }))
-	{
-	}
+	{}
 	~EmissionCounter() { connection->disconnect(); }
 
 	int count = 0;

@@ -75,9 +75,10 @@ TEST(PropertiesIO, ReadsHandWrittenPropertyFiles)
 	// The two layouts of the robot descriptions' "properties.xml": tabs and four spaces.
 	const std::string tabs = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<propertyfile version=\"1.1\">\n"
 							 "\t<param name=\"axis\">2</param>\n\t<param name=\"rotOffset\">-180</param>\n</propertyfile>\n";
-	const std::string spaces = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<propertyfile version=\"1.1\">\r\n"
-							   "    <param name=\"axis\">\r\n        2\r\n    </param>\r\n    <param name=\"rotOffset\">-180</param>\r\n"
-							   "</propertyfile>";
+	const std::string spaces =
+		"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<propertyfile version=\"1.1\">\r\n"
+		"    <param name=\"axis\">\r\n        2\r\n    </param>\r\n    <param name=\"rotOffset\">-180</param>\r\n"
+		"</propertyfile>";
 	for (const std::string& text : {tabs, spaces})
 	{
 		auto p = PropertiesIO::loadFromString(text, 0);
@@ -91,9 +92,9 @@ TEST(PropertiesIO, ReadsHandWrittenPropertyFiles)
 	}
 
 	Log::ScopedCapture capture(Log::Debug);
-	auto lenient = PropertiesIO::loadFromString(
-		"<propertyfile><param name='s'>a<!-- note -->b<![CDATA[ <raw> ]]></param><future/>"
-		"<param name='s2'>&#x41;&unknown;&amp;</param></propertyfile>");
+	auto lenient =
+		PropertiesIO::loadFromString("<propertyfile><param name='s'>a<!-- note -->b<![CDATA[ <raw> ]]></param><future/>"
+									 "<param name='s2'>&#x41;&unknown;&amp;</param></propertyfile>");
 	ASSERT_TRUE(lenient);
 	std::string s;
 	lenient->param("s", s);
@@ -114,8 +115,10 @@ TEST(PropertiesIO, MalformedTextGivesNullAndAReason)
 		{"<propertyfile>\n<param>1</param></propertyfile>", "line 2: a <param> element has no name"},
 		{"<propertyfile><property><param name=\"a\"/></property></propertyfile>", "a <property> element has no name"},
 		{"<propertyfile><attribute>x</attribute></propertyfile>", "a <attribute> element has no name"},
-		{"<propertyfile><param name=\"a\"><attribute/></param></propertyfile>", "an <attribute> element of parameter \"a\" has no name"},
-		{"<propertyfile><param name=\"a\" type=\"eight\">1</param></propertyfile>", "the type \"eight\" of parameter \"a\" is not an integer"},
+		{"<propertyfile><param name=\"a\"><attribute/></param></propertyfile>",
+			"an <attribute> element of parameter \"a\" has no name"},
+		{"<propertyfile><param name=\"a\" type=\"eight\">1</param></propertyfile>",
+			"the type \"eight\" of parameter \"a\" is not an integer"},
 	};
 	for (const auto& [text, reason] : cases)
 	{

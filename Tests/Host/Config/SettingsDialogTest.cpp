@@ -17,9 +17,11 @@ TEST(SettingsDialog, CollectsCustomSettingsBlocks)
 	{
 		Log::ScopedCapture capture(Log::Debug);
 		SettingsDialog::addCustomSettings(std::unique_ptr<Properties>());
-		EXPECT_TRUE(capture->contains(Log::Warning, "SettingsDialog", "A null settings block was not added to the settings dialog"));
+		EXPECT_TRUE(
+			capture->contains(Log::Warning, "SettingsDialog", "A null settings block was not added to the settings dialog"));
 	}
-	EXPECT_EQ(SettingsDialog::m_customSettingsSchema.subProperties(name, false), block) << "the dialog owns the block it was given";
+	EXPECT_EQ(SettingsDialog::m_customSettingsSchema.subProperties(name, false), block)
+		<< "the dialog owns the block it was given";
 
 	auto replacement = std::make_unique<Properties>(name);
 	replacement->setParam("Robotics/maxVelMmPerSec", 50.0);

@@ -7,8 +7,7 @@
 namespace Kestrova {
 namespace Robotics {
 struct SomeSettings
-{
-};
+{};
 }  // namespace Robotics
 }  // namespace Kestrova
 

@@ -11,11 +11,9 @@ TEST(StringUtils, SplitKeepsEmptyParts)
 		std::string text, separator;
 		std::vector<std::string> parts;
 	};
-	for (const auto& c : std::vector<Case>{{"Robotics;Create Robot Stream", ";", {"Robotics", "Create Robot Stream"}},
-										   {"scene.ksv:mesh", ":mesh", {"scene.ksv", ""}},
-										   {"a::b", ":", {"a", "", "b"}},
-										   {"", ";", {""}},
-										   {"abc", "", {"abc"}}})
+	for (const auto& c :
+		std::vector<Case>{{"Robotics;Create Robot Stream", ";", {"Robotics", "Create Robot Stream"}},
+			{"scene.ksv:mesh", ":mesh", {"scene.ksv", ""}}, {"a::b", ":", {"a", "", "b"}}, {"", ";", {""}}, {"abc", "", {"abc"}}})
 		EXPECT_EQ(String::split(c.text, c.separator), c.parts) << c.text;
 }
 

@@ -44,7 +44,6 @@ TEST(Timer, ScopeStopsTheTimerWhenTheTimedCodeThrows)
 		throw std::runtime_error("timed code failed");
 	}
 	catch (const std::runtime_error&)
-	{
-	}
+	{}
 	EXPECT_FALSE(timer.isRunning());
 }

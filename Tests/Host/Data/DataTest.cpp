@@ -14,8 +14,7 @@ struct Note : DataComponent<Note>
 	explicit Note(std::string t = "", std::string i = "Note")
 		: text(std::move(t))
 		, kindId(std::move(i))
-	{
-	}
+	{}
 	std::string id() const override { return kindId; }
 	bool operator==(const Note& o) const { return text == o.text; }
 	std::string text;

@@ -21,8 +21,7 @@ public:
 	explicit CountingStream(std::chrono::milliseconds period = 5ms)
 		: Stream("Counting")
 		, m_period(period)
-	{
-	}
+	{}
 	~CountingStream() override { close(); }
 
 	std::atomic<bool> failOpen{false};

@@ -11,8 +11,8 @@ namespace {
 
 std::unique_ptr<Mesh> triangle(double offset, const std::string& name)
 {
-	auto mesh = Mesh::createFromArrays({{offset, 0, 0}, {offset + 1, 0, 0}, {offset, 1, 0}}, {}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-									   {}, {{0, 1, 2}});
+	auto mesh = Mesh::createFromArrays(
+		{{offset, 0, 0}, {offset + 1, 0, 0}, {offset, 1, 0}}, {}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {}, {{0, 1, 2}});
 	mesh->setName(name);
 	return mesh;
 }

@@ -45,7 +45,7 @@ enum class Encoding
 
 /// A PLY file of the square; `indexType` is the face list's item type.
 std::string ply(Encoding encoding, bool colors, bool normals, bool quad, const std::string& countType = "uchar",
-				const std::string& indexType = "int")
+	const std::string& indexType = "int")
 {
 	std::string text = "ply\nformat ";
 	text += encoding == Encoding::Ascii ? "ascii" : encoding == Encoding::Little ? "binary_little_endian" : "binary_big_endian";
@@ -55,7 +55,7 @@ std::string ply(Encoding encoding, bool colors, bool normals, bool quad, const s
 	if (colors)
 		text += "property uchar red\nproperty uchar green\nproperty uchar blue\n";
 	text += "element face " + std::string(quad ? "1" : "2") + "\nproperty list " + countType + " " + indexType +
-			" vertex_indices\nend_header\n";
+		" vertex_indices\nend_header\n";
 	const bool big = encoding == Encoding::Big;
 	auto number = [&](auto value) {
 		if (encoding == Encoding::Ascii)
@@ -95,8 +95,8 @@ std::string ply(Encoding encoding, bool colors, bool normals, bool quad, const s
 		if (encoding == Encoding::Ascii)
 			text += "\n";
 	}
-	const std::vector<std::vector<int>> faces = quad ? std::vector<std::vector<int>>{{0, 1, 2, 3}}
-													 : std::vector<std::vector<int>>{{0, 1, 2}, {0, 2, 3}};
+	const std::vector<std::vector<int>> faces =
+		quad ? std::vector<std::vector<int>>{{0, 1, 2, 3}} : std::vector<std::vector<int>>{{0, 1, 2}, {0, 2, 3}};
 	for (const auto& face : faces)
 	{
 		index(countType, static_cast<int>(face.size()));
@@ -198,12 +198,12 @@ TEST(MeshReadersTest, EveryFormatReadsTheSquare)
 		{"PLY ascii quad, colours, normals", "ply", ply(Encoding::Ascii, true, true, true), PerCorner, true},
 		{"PLY little endian", "ply", ply(Encoding::Little, false, false, false), None, false},
 		{"PLY little endian colours, uint indices", "ply", ply(Encoding::Little, true, false, false, "uchar", "uint"), PerCorner,
-		 false},
+			false},
 		{"PLY little endian quad, normals, ushort indices", "ply", ply(Encoding::Little, false, true, true, "uchar", "ushort"),
-		 None, true},
+			None, true},
 		{"PLY big endian colours, normals", "ply", ply(Encoding::Big, true, true, false), PerCorner, true},
 		{"PLY big endian quad, int count, short indices", "ply", ply(Encoding::Big, false, false, true, "int", "short"), None,
-		 false},
+			false},
 		{"PLY big endian, uchar indices", "ply", ply(Encoding::Big, false, false, false, "uint8", "uchar"), None, false},
 		{"STL ascii", "stl", stlAscii(), None, true},
 		{"STL binary", "stl", stlBinary(false), None, true},
@@ -228,8 +228,8 @@ TEST(MeshReadersTest, EveryFormatReadsTheSquare)
 		for (size_t f = 0; f < mesh.numberOfFaces(); ++f)
 		{
 			const auto& face = mesh.faces()[f];
-			const Eigen::Vector3d cross = (mesh.vertices()[face[1]] - mesh.vertices()[face[0]])
-											  .cross(mesh.vertices()[face[2]] - mesh.vertices()[face[0]]);
+			const Eigen::Vector3d cross =
+				(mesh.vertices()[face[1]] - mesh.vertices()[face[0]]).cross(mesh.vertices()[face[2]] - mesh.vertices()[face[0]]);
 			EXPECT_GT(cross.z(), 0) << "face " << f << " faces away from +z";
 			area += cross.norm() / 2;
 		}
@@ -327,12 +327,14 @@ TEST(MeshReadersTest, BadInputGivesAnErrorAndNoMesh)
 		{"PLY infinite coordinate", "ply", infPly, "non-finite"},
 		{"PLY without end_header", "ply", "ply\nformat ascii 1.0\nelement vertex 0\n", "end_header"},
 		{"PLY unknown format", "ply", "ply\nformat binary_middle_endian 1.0\nend_header\n", "unsupported format"},
-		{"PLY without faces", "ply", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nproperty "
-									 "float z\nend_header\n0 0 0\n",
-		 "no triangle"},
-		{"PLY text that is no number", "ply", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
-											  "property float z\nend_header\n0 zero 0\n",
-		 "\"zero\" is no number"},
+		{"PLY without faces", "ply",
+			"ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nproperty "
+			"float z\nend_header\n0 0 0\n",
+			"no triangle"},
+		{"PLY text that is no number", "ply",
+			"ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+			"property float z\nend_header\n0 zero 0\n",
+			"\"zero\" is no number"},
 		{"STL triangle count beyond the data", "stl", hugeStl, "declares 268435456 triangles"},
 		{"STL truncated binary", "stl", stlBinary(false).substr(0, 130), "holds only 0"},
 		{"STL NaN coordinate", "stl", nanStl, "non-finite"},

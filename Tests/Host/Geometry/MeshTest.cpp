@@ -40,7 +40,8 @@ TEST(MeshTest, CreateFromArraysRefusesInvalidInput)
 	for (const auto& c : cases)
 	{
 		std::string error;
-		EXPECT_EQ(Mesh::createFromArrays(c.vertices, c.normals, {}, {}, c.faces, c.normalFaces, {}, {}, &error), nullptr) << c.name;
+		EXPECT_EQ(Mesh::createFromArrays(c.vertices, c.normals, {}, {}, c.faces, c.normalFaces, {}, {}, &error), nullptr)
+			<< c.name;
 		EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
 	}
 }
@@ -49,7 +50,7 @@ TEST(MeshTest, SeparateAttributeFacesSplitVerticesWhereAttributesDiffer)
 {
 	// Two triangles share the edge 0-2; each face has its own normal.
 	auto mesh = Mesh::createFromArrays({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 0, 2}}, {}, {},
-									   {{0, 1, 2}, {0, 2, 3}}, {{0, 0, 0}, {1, 1, 1}});
+		{{0, 1, 2}, {0, 2, 3}}, {{0, 0, 0}, {1, 1, 1}});
 	ASSERT_NE(mesh, nullptr);
 	EXPECT_EQ(mesh->numberOfFaces(), 2u);
 	EXPECT_EQ(mesh->numberOfVertices(), 6u);  // 0 and 2 appear with two normals each
@@ -63,8 +64,8 @@ TEST(MeshTest, AttributeFacesEqualToTheVertexFacesStillPickEntries)
 {
 	// Four positions, two texture coordinates; the texture faces happen to repeat the vertex faces' indices,
 	// so the attribute cannot simply be taken as one entry per vertex.
-	auto valid = Mesh::createFromArrays({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}}, {}, {}, {{0, 0}, {1, 1}}, {{0, 1, 1}},
-										{}, {}, {{0, 1, 1}});
+	auto valid = Mesh::createFromArrays(
+		{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}}, {}, {}, {{0, 0}, {1, 1}}, {{0, 1, 1}}, {}, {}, {{0, 1, 1}});
 	ASSERT_NE(valid, nullptr);
 	ASSERT_EQ(valid->textureCoordinates().size(), valid->numberOfVertices());
 	EXPECT_EQ(valid->numberOfVertices(), 2u);
@@ -74,8 +75,8 @@ TEST(MeshTest, VertexNormalsTransformAndBounds)
 {
 	auto mesh = square();
 	ASSERT_NE(mesh, nullptr);
-	for (auto weighting : {Mesh::VertexNormalWeighting::Uniform, Mesh::VertexNormalWeighting::Area, Mesh::VertexNormalWeighting::Angle,
-						   Mesh::VertexNormalWeighting::AngleAndArea})
+	for (auto weighting : {Mesh::VertexNormalWeighting::Uniform, Mesh::VertexNormalWeighting::Area,
+			 Mesh::VertexNormalWeighting::Angle, Mesh::VertexNormalWeighting::AngleAndArea})
 	{
 		mesh->computeVertexNormals(weighting);
 		ASSERT_EQ(mesh->normals().size(), 4u);

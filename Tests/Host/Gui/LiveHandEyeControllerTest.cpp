@@ -19,8 +19,7 @@ class ManualStream : public TrackingStream
 public:
 	ManualStream()
 		: TrackingStream("manual")
-	{
-	}
+	{}
 	void send(const Eigen::Matrix4d& pose)
 	{
 		TrackingInstrument instrument;

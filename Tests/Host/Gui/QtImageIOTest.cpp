@@ -37,9 +37,8 @@ TEST(QtImageIOTest, ReadsPixelsInTheirChannelLayout)
 		int x, y;
 		std::vector<int> pixel;
 	};
-	for (const auto& c : std::vector<Case>{{rgbPath, 3, 2, 1, {10, 20, 30}},
-										   {rgbaPath, 4, 1, 0, {200, 100, 50, 128}},
-										   {greyPath, 1, 0, 1, {77}}})
+	for (const auto& c :
+		std::vector<Case>{{rgbPath, 3, 2, 1, {10, 20, 30}}, {rgbaPath, 4, 1, 0, {200, 100, 50, 128}}, {greyPath, 1, 0, 1, {77}}})
 	{
 		SCOPED_TRACE(c.path);
 		MemImage* read = nullptr;

@@ -41,7 +41,8 @@ std::string startXvfb(std::string& reason)
 	// the fork, because the child may only make async-signal-safe calls.
 	const int childFd = fcntl(fds[1], F_DUPFD, 10);
 	const std::string fdText = std::to_string(childFd);
-	std::vector<std::string> args = {"Xvfb", "-displayfd", fdText, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
+	std::vector<std::string> args = {
+		"Xvfb", "-displayfd", fdText, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
 	std::vector<char*> argv;
 	for (auto& arg : args)
 		argv.push_back(arg.data());
@@ -104,7 +105,7 @@ std::string startXvfb(std::string& reason)
 QApplication* glApplication(std::string* reason)
 {
 	static std::string failure;
-	static QApplication* application = [] () -> QApplication* {
+	static QApplication* application = []() -> QApplication* {
 		std::string display;
 		if (const char* given = std::getenv("KESTROVA_TEST_DISPLAY"); given && *given)
 			display = given;
@@ -148,7 +149,7 @@ QImage renderView(ImageView3D& view, int width, int height)
 bool near(const QColor& a, const QColor& b, int tolerance)
 {
 	return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-		   std::abs(a.blue() - b.blue()) <= tolerance;
+		std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 }  // namespace Testing

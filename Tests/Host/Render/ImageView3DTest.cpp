@@ -32,8 +32,8 @@ std::unique_ptr<Mesh> cube(double edge, const Eigen::Vector3f& color)
 	std::vector<Eigen::Vector3d> v;
 	for (int i = 0; i < 8; ++i)
 		v.emplace_back(i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h);
-	const std::vector<Eigen::Vector3i> f = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-											{2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+	const std::vector<Eigen::Vector3i> f = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4}, {2, 6, 3},
+		{3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
 	return Mesh::createFromArrays(v, {}, std::vector<Eigen::Vector3f>(8, color), {}, f);
 }
 
@@ -208,16 +208,15 @@ TEST_F(ImageView3DTest, MouseOrbitsPansAndZoomsTheCamera)
 	EXPECT_EQ(view.camera().azimuth(), orbited.azimuth());
 
 	const double distance = view.camera().distance();
-	QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-					  Qt::NoScrollPhase, false);
+	QWheelEvent wheel(
+		QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
 	QApplication::sendEvent(&view, &wheel);
 	EXPECT_LT(view.camera().distance(), distance);
 
 	// A double click frames the scene again.
 	QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
 	QApplication::sendEvent(&view, &doubleClick);
-	EXPECT_TRUE(view.camera().target().isApprox(Eigen::Vector3d::Zero(), 1e-9) ||
-				view.camera().target().norm() < 1e-6);
+	EXPECT_TRUE(view.camera().target().isApprox(Eigen::Vector3d::Zero(), 1e-9) || view.camera().target().norm() < 1e-6);
 	view.volumeView()->removeObject(&glMesh);
 }
 
@@ -269,8 +268,8 @@ TEST_F(ImageView3DTest, PressesOnAnInteractiveObjectGoToItsManipulatorOthersMove
 {
 	ImageView3D view;
 	auto mesh = cube(100.0, {0.2f, 0.8f, 0.2f});
-	Interactive<GlMesh, RecordingManipulator> handle(std::make_unique<GlMesh>(mesh.get()),
-													 std::make_unique<RecordingManipulator>());
+	Interactive<GlMesh, RecordingManipulator> handle(
+		std::make_unique<GlMesh>(mesh.get()), std::make_unique<RecordingManipulator>());
 	ASSERT_TRUE(view.addInteractiveObject(&handle));
 	EXPECT_FALSE(view.addInteractiveObject(&handle));
 	EXPECT_TRUE(view.volumeView()->contains(handle.glObject()));
@@ -291,9 +290,7 @@ TEST_F(ImageView3DTest, PressesOnAnInteractiveObjectGoToItsManipulatorOthersMove
 	EXPECT_EQ(manipulator.releases, 1);
 	EXPECT_EQ(view.camera().azimuth(), before.azimuth()) << "the drag went to the object, not the camera";
 	// The press's ray runs from the camera through the object.
-	EXPECT_LT(manipulator.lastRay.origin.cross(manipulator.lastRay.direction).norm() /
-				  manipulator.lastRay.origin.norm(),
-			  0.1);
+	EXPECT_LT(manipulator.lastRay.origin.cross(manipulator.lastRay.direction).norm() / manipulator.lastRay.origin.norm(), 0.1);
 
 	// A press beside the object turns the camera.
 	send(QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);

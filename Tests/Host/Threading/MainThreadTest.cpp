@@ -132,11 +132,13 @@ TEST_F(MainThread, ThrowingTaskIsLoggedAndStillCountsAsFinished)
 	EXPECT_EQ(queue.processPending(), 2u);
 	EXPECT_TRUE(failing->isFinished());
 	EXPECT_TRUE(next->isFinished());
-	EXPECT_TRUE(capture->contains(Log::Error, "Core.Threading.MainThread", "Caught unhandled exception in main-thread task: widget gone"));
+	EXPECT_TRUE(capture->contains(
+		Log::Error, "Core.Threading.MainThread", "Caught unhandled exception in main-thread task: widget gone"));
 
 	queue.post([] { throw 3; });
 	queue.processPending();
-	EXPECT_TRUE(capture->contains(Log::Error, "Core.Threading.MainThreadQueue", "Caught unhandled exception in main-thread task."));
+	EXPECT_TRUE(
+		capture->contains(Log::Error, "Core.Threading.MainThreadQueue", "Caught unhandled exception in main-thread task."));
 }
 
 TEST_F(MainThread, InstalledDispatcherReceivesTheTasksInsteadOfTheQueue)

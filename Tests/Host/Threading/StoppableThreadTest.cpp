@@ -115,7 +115,8 @@ TEST(StoppableThread, EscapingExceptionsAreLoggedWithTheirExactTexts)
 		std::string text;
 	};
 	const std::vector<Case> cases = {
-		{[] { throw std::runtime_error("connection lost"); }, Log::Error, "Caught unhandled exception in thread: connection lost"},
+		{[] { throw std::runtime_error("connection lost"); }, Log::Error,
+			"Caught unhandled exception in thread: connection lost"},
 		{[] { throw std::bad_alloc(); }, Log::Error, "Caught unhandled exception in thread: std::bad_alloc"},
 		{[] { throw 17; }, Log::Error, "Caught unhandled exception in thread."},
 		{[] { throw Threading::ThreadInterrupted(); }, Log::Debug, "Thread interrupted."},
@@ -130,10 +131,9 @@ TEST(StoppableThread, EscapingExceptionsAreLoggedWithTheirExactTexts)
 				 }
 			 }
 			 catch (const std::exception&)
-			 {
-			 }
+			 {}
 		 },
-		 Log::Debug, "Thread interrupted."},
+			Log::Debug, "Thread interrupted."},
 	};
 	for (const auto& c : cases)
 	{
@@ -169,17 +169,16 @@ TEST(StoppableThread, DestroyedFromItsOwnBodyDetachesInsteadOfJoiningItself)
 	ASSERT_EQ(finished.wait_for(30s), std::future_status::ready);
 	EXPECT_TRUE(finished.get());
 	EXPECT_EQ(capture->texts(Log::Error, threadCategory),
-			  (std::vector<std::string>{"StoppableThread::join() called from the thread itself; not waiting for it.",
-										"StoppableThread destroyed from its own thread; detaching it instead of joining itself. "
-										"Destroy thread objects from their owner's thread."}));
+		(std::vector<std::string>{"StoppableThread::join() called from the thread itself; not waiting for it.",
+			"StoppableThread destroyed from its own thread; detaching it instead of joining itself. "
+			"Destroy thread objects from their owner's thread."}));
 }
 
 TEST(StoppableThread, ConcurrentJoinsAndStopsAreSafe)
 {
 	StoppableThread thread([] {
 		while (StoppableThread::sleepFor(100us))
-		{
-		}
+		{}
 	});
 	std::vector<std::thread> callers;
 	for (int i = 0; i < 4; ++i)

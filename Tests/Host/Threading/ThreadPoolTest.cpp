@@ -123,7 +123,8 @@ TEST(ThreadPool, SignaledVoidTaskCallsTheSignalWithoutArguments)
 	ThreadPool pool(2);
 	std::promise<std::string> signaled;
 	std::string written;
-	pool.enqueueSignaled([&] { signaled.set_value(written); }, [&](const std::string& text) { written = text; }, std::string("done"));
+	pool.enqueueSignaled(
+		[&] { signaled.set_value(written); }, [&](const std::string& text) { written = text; }, std::string("done"));
 	auto future = signaled.get_future();
 	ASSERT_EQ(future.wait_for(30s), std::future_status::ready);
 	EXPECT_EQ(future.get(), "done");
@@ -138,10 +139,13 @@ TEST(ThreadPool, EscapingExceptionsAreLoggedAndTheWorkerGoesOn)
 	};
 	const std::vector<Case> cases = {
 		{[](ThreadPool& pool) { pool.enqueueSignaled([](int) {}, []() -> int { throw std::runtime_error("solver failed"); }); },
-		 "Caught unhandled exception in thread pool job: solver failed"},
-		{[](ThreadPool& pool) { pool.enqueueSignaled([] {}, [] { throw 42; }); }, "Caught unhandled exception in thread pool job."},
-		{[](ThreadPool& pool) { pool.enqueueSignaled([](int) { throw std::runtime_error("callback failed"); }, [] { return 1; }); },
-		 "Caught unhandled exception in thread pool job: callback failed"},
+			"Caught unhandled exception in thread pool job: solver failed"},
+		{[](ThreadPool& pool) { pool.enqueueSignaled([] {}, [] { throw 42; }); },
+			"Caught unhandled exception in thread pool job."},
+		{[](ThreadPool& pool) {
+			 pool.enqueueSignaled([](int) { throw std::runtime_error("callback failed"); }, [] { return 1; });
+		 },
+			"Caught unhandled exception in thread pool job: callback failed"},
 	};
 	for (const auto& c : cases)
 	{
@@ -231,18 +235,19 @@ TEST(ThreadPool, JobQueueingDuringShutdownGetsTheErrorLogged)
 	ThreadPool* raw = pool.get();
 	std::promise<void> started;
 	// Keeps queueing until the pool, being destroyed meanwhile, refuses.
-	pool->enqueueSignaled([] {}, [&started, raw] {
-		started.set_value();
-		for (;;)
-		{
-			raw->enqueue([] {});
-			std::this_thread::sleep_for(1ms);
-		}
-	});
+	pool->enqueueSignaled([] {},
+		[&started, raw] {
+			started.set_value();
+			for (;;)
+			{
+				raw->enqueue([] {});
+				std::this_thread::sleep_for(1ms);
+			}
+		});
 	started.get_future().wait();
 	pool.reset();
-	EXPECT_TRUE(capture->contains(Log::Error, poolCategory,
-								  "Caught unhandled exception in thread pool job: Called enqueue() on stopped ThreadPool"));
+	EXPECT_TRUE(capture->contains(
+		Log::Error, poolCategory, "Caught unhandled exception in thread pool job: Called enqueue() on stopped ThreadPool"));
 }
 
 TEST(ThreadPool, DestroyedFromItsOwnWorkerDropsQueuedJobsWithoutDeadlock)
@@ -262,8 +267,8 @@ TEST(ThreadPool, DestroyedFromItsOwnWorkerDropsQueuedJobsWithoutDeadlock)
 	ASSERT_EQ(done.wait_for(30s), std::future_status::ready);
 	EXPECT_THROW(dropped.get(), std::future_error);
 	EXPECT_TRUE(capture->contains(Log::Error, poolCategory,
-								  "ThreadPool shut down from one of its own jobs; dropped 1 queued job(s). Release thread pools from "
-								  "their owner's thread."));
+		"ThreadPool shut down from one of its own jobs; dropped 1 queued job(s). Release thread pools from "
+		"their owner's thread."));
 }
 
 TEST(ThreadPool, WaitUntilFinishedFromItsOwnJobReturnsFalse)
@@ -287,7 +292,7 @@ TEST(ThreadPool, RejectsAThreadCountOutsideItsRange)
 		catch (const std::invalid_argument& e)
 		{
 			EXPECT_EQ(std::string(e.what()),
-					  "ThreadPool: the number of threads must be between 1 and 1024, got " + std::to_string(threads));
+				"ThreadPool: the number of threads must be between 1 and 1024, got " + std::to_string(threads));
 		}
 	}
 }

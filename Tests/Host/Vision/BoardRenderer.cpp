@@ -33,8 +33,8 @@ double shade(const MarkerConfiguration& board, double x, double y)
 
 }  // namespace
 
-SharedImage renderBoard(const MarkerConfiguration& board, const Eigen::Matrix3d& k, const Eigen::Matrix4d& camera_T_marker,
-						int width, int height)
+SharedImage renderBoard(
+	const MarkerConfiguration& board, const Eigen::Matrix3d& k, const Eigen::Matrix4d& camera_T_marker, int width, int height)
 {
 	SharedImage image(width, height, 1);
 	uint8_t* pixels = image.mutableData();
@@ -48,7 +48,8 @@ SharedImage renderBoard(const MarkerConfiguration& board, const Eigen::Matrix3d&
 			for (int sv = 0; sv < 3; ++sv)
 				for (int su = 0; su < 3; ++su)
 				{
-					const Eigen::Vector3d ray = rt * (kInverse * Eigen::Vector3d(u + (su + 0.5) / 3.0 - 0.5, v + (sv + 0.5) / 3.0 - 0.5, 1.0));
+					const Eigen::Vector3d ray =
+						rt * (kInverse * Eigen::Vector3d(u + (su + 0.5) / 3.0 - 0.5, v + (sv + 0.5) / 3.0 - 0.5, 1.0));
 					const double s = -origin.z() / ray.z();
 					if (!(s > 0.0))
 					{

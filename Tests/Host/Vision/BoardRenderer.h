@@ -13,7 +13,7 @@ namespace Testing {
 /// squares (the one diagonally outside the first corner black) or black circles
 /// on white, 3 x 3 samples per pixel, a grey 8-bit image.
 SharedImage renderBoard(const MarkerConfiguration& board, const Eigen::Matrix3d& k, const Eigen::Matrix4d& camera_T_marker,
-						int width = 640, int height = 480);
+	int width = 640, int height = 480);
 
 /// A camera matrix with focal length `f` pixels and the principal point at the
 /// centre of a 640 x 480 image.

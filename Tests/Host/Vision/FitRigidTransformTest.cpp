@@ -57,7 +57,8 @@ TEST(FitRigidTransform, UndeterminedFitsGiveTheIdentityAndTellWhy)
 		{"two points", {{0, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {1, 0, 0}}, "at least 3"},
 		{"lists of different lengths", points, {points.begin(), points.end() - 1}, "differ in length"},
 		{"points on a line", line, line, "one line"},
-		{"a point that is not a number", {{0, 0, 0}, {1, 0, 0}, {0, std::nan(""), 0}}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, "not finite"},
+		{"a point that is not a number", {{0, 0, 0}, {1, 0, 0}, {0, std::nan(""), 0}}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+			"not finite"},
 	};
 	for (const Case& c : cases)
 	{

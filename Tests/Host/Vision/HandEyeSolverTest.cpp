@@ -49,15 +49,13 @@ struct Scene
 		for (int i = 0; i < count; ++i)
 		{
 			const Eigen::Vector3d axis(unit(random), unit(random), unit(random));
-			const Eigen::Matrix4d base_T_hand =
-				pose(rotation(180, Eigen::Vector3d::UnitX()) * rotation(25 * unit(random), axis),
-					 Eigen::Vector3d(550 + 80 * unit(random), 40 + 80 * unit(random), 450 + 60 * unit(random)));
+			const Eigen::Matrix4d base_T_hand = pose(rotation(180, Eigen::Vector3d::UnitX()) * rotation(25 * unit(random), axis),
+				Eigen::Vector3d(550 + 80 * unit(random), 40 + 80 * unit(random), 450 + 60 * unit(random)));
 			Eigen::Matrix4d eye_T_marker = inverse(base_T_hand * handEye) * baseMarker;
 			if (noiseMm > 0.0 || noiseDeg > 0.0)
 			{
 				const Eigen::Matrix3d wobble = rotation(deg(random), Eigen::Vector3d::UnitX()) *
-											   rotation(deg(random), Eigen::Vector3d::UnitY()) *
-											   rotation(deg(random), Eigen::Vector3d::UnitZ());
+					rotation(deg(random), Eigen::Vector3d::UnitY()) * rotation(deg(random), Eigen::Vector3d::UnitZ());
 				eye_T_marker.topLeftCorner<3, 3>() = wobble * eye_T_marker.topLeftCorner<3, 3>();
 				eye_T_marker.topRightCorner<3, 1>() += Eigen::Vector3d(mm(random), mm(random), mm(random));
 			}
@@ -70,7 +68,7 @@ struct Scene
 double rotationErrorDeg(const Eigen::Matrix4d& a, const Eigen::Matrix4d& b)
 {
 	return Eigen::AngleAxisd(Eigen::Matrix3d(a.topLeftCorner<3, 3>().transpose() * b.topLeftCorner<3, 3>())).angle() * 180.0 /
-		   M_PI;
+		M_PI;
 }
 
 double translationError(const Eigen::Matrix4d& a, const Eigen::Matrix4d& b)
@@ -123,11 +121,12 @@ TEST(HandEyeSolver, RefusesPosePairsThatDoNotDetermineTheTransform)
 	std::vector<Eigen::Matrix4d> translatedOnly, oneAxis, eyeTranslatedOnly, eyeOneAxis;
 	for (int i = 0; i < 6; ++i)
 	{
-		const Eigen::Matrix4d shifted = pose(rotation(180, Eigen::Vector3d::UnitX()), Eigen::Vector3d(500 + 10 * i, 20 * (i % 3), 400));
+		const Eigen::Matrix4d shifted =
+			pose(rotation(180, Eigen::Vector3d::UnitX()), Eigen::Vector3d(500 + 10 * i, 20 * (i % 3), 400));
 		translatedOnly.push_back(shifted);
 		eyeTranslatedOnly.push_back(inverse(shifted * scene.handEye) * scene.baseMarker);
 		const Eigen::Matrix4d turned = pose(rotation(180, Eigen::Vector3d::UnitX()) * rotation(8.0 * i, Eigen::Vector3d::UnitZ()),
-											Eigen::Vector3d(500 + 10 * i, 0, 400));
+			Eigen::Vector3d(500 + 10 * i, 0, 400));
 		oneAxis.push_back(turned);
 		eyeOneAxis.push_back(inverse(turned * scene.handEye) * scene.baseMarker);
 	}

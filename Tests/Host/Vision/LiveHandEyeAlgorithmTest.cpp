@@ -19,8 +19,7 @@ class ManualStream : public TrackingStream
 public:
 	ManualStream()
 		: TrackingStream("manual")
-	{
-	}
+	{}
 
 	void send(std::vector<TrackingInstrument> instruments)
 	{
@@ -65,7 +64,8 @@ TEST(LiveHandEyeAlgorithms, RecordThePosesTheStreamsReportAndCalibrateFromThem)
 	ManualStream hand, eye;
 	LiveHandEyeCalibrationAlgorithm calibration(&hand, &eye);
 	calibration.handInstrument = 1;
-	const Eigen::Matrix4d handEye = pose(Eigen::AngleAxisd(0.5, Eigen::Vector3d(1, 1, 0).normalized()).toRotationMatrix(), {30, 0, 50});
+	const Eigen::Matrix4d handEye =
+		pose(Eigen::AngleAxisd(0.5, Eigen::Vector3d(1, 1, 0).normalized()).toRotationMatrix(), {30, 0, 50});
 	const Eigen::Matrix4d baseMarker = pose(Eigen::AngleAxisd(3.0, Eigen::Vector3d::UnitX()).toRotationMatrix(), {500, 0, 0});
 
 	Log::ScopedCapture log;
@@ -74,11 +74,12 @@ TEST(LiveHandEyeAlgorithms, RecordThePosesTheStreamsReportAndCalibrateFromThem)
 	for (int i = 0; i < 8; ++i)
 	{
 		const Eigen::Vector3d axis = Eigen::Vector3d(std::sin(i), std::cos(2.0 * i), 0.5).normalized();
-		const Eigen::Matrix4d flange = pose(Eigen::AngleAxisd(0.3 + 0.05 * i, axis).toRotationMatrix(), {400 + 10.0 * i, 5.0 * i, 300});
+		const Eigen::Matrix4d flange =
+			pose(Eigen::AngleAxisd(0.3 + 0.05 * i, axis).toRotationMatrix(), {400 + 10.0 * i, 5.0 * i, 300});
 		// Instrument 0 is some other pose; the eye's first visible instrument is the marker.
 		hand.send({instrument("other", Eigen::Matrix4d::Identity()), instrument("flange", flange)});
 		eye.send({instrument("hidden", Eigen::Matrix4d::Identity(), false),
-				  instrument("marker", inverse(flange * handEye) * baseMarker)});
+			instrument("marker", inverse(flange * handEye) * baseMarker)});
 		ASSERT_TRUE(calibration.recordSample());
 	}
 	EXPECT_EQ(calibration.numSamples(), 8);

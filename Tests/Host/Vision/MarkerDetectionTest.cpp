@@ -106,9 +106,11 @@ TEST(MarkerDetection, NoMarkerOrNoCalibrationGivesNoPose)
 	const std::vector<Case> cases = {
 		{"blank image", SharedImage(640, 480, 1), k, board, false},
 		{"empty image", SharedImage(), k, board, false},
-		{"board of another size", renderBoard(board, k, truth), k, MarkerConfiguration(MarkerConfiguration::Type::Chessboard, 7, 5, 20.0), false},
+		{"board of another size", renderBoard(board, k, truth), k,
+			MarkerConfiguration(MarkerConfiguration::Type::Chessboard, 7, 5, 20.0), false},
 		{"camera matrix of zeros", renderBoard(board, k, truth), Eigen::Matrix3d::Zero(), board, true},
-		{"grid of one point", renderBoard(board, k, truth), k, MarkerConfiguration(MarkerConfiguration::Type::Chessboard, 1, 6, 20.0), false},
+		{"grid of one point", renderBoard(board, k, truth), k,
+			MarkerConfiguration(MarkerConfiguration::Type::Chessboard, 1, 6, 20.0), false},
 	};
 	for (const Case& c : cases)
 	{

@@ -38,8 +38,8 @@ TEST(SharedImageSet, ClonesDeeplyAndTrackedSetsKeepTheirSequences)
 	set.add(nullptr);
 	EXPECT_EQ(set.size(), 1);
 	EXPECT_EQ(set.get(1), nullptr);
-	set.components().add(std::make_unique<CameraCalibrationDataComponent>(Eigen::Matrix3d::Identity(),
-																		   CameraCalibrationDataComponent::Distortion::Zero()));
+	set.components().add(std::make_unique<CameraCalibrationDataComponent>(
+		Eigen::Matrix3d::Identity(), CameraCalibrationDataComponent::Distortion::Zero()));
 	auto poses = std::make_unique<TrackingSequence>("robot");
 	poses->add(Eigen::Matrix4d::Identity());
 	set.addTracking(std::move(poses));
@@ -108,7 +108,7 @@ TEST(MarkerConfiguration, RefusesValuesThatDescribeNoBoard)
 		const char* text;
 	};
 	const std::vector<Case> refused = {{"type", "2"}, {"type", "x"}, {"gridWidth", "1"}, {"gridHeight", "101"},
-									   {"cellSizeMm", "0"}, {"cellSizeMm", "nan"}, {"cellSizeMm", "-3"}};
+		{"cellSizeMm", "0"}, {"cellSizeMm", "nan"}, {"cellSizeMm", "-3"}};
 	for (const Case& c : refused)
 	{
 		MarkerConfiguration configuration;

@@ -17,8 +17,7 @@ class CameraStream : public TrackingStream
 public:
 	CameraStream()
 		: TrackingStream("camera")
-	{
-	}
+	{}
 
 protected:
 	bool openImpl() override { return true; }

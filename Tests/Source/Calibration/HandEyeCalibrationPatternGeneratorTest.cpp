@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -77,8 +77,7 @@ class ScriptedCameras : public HandEyeCalibrationDataCapture
 public:
 	explicit ScriptedCameras(Mode mode)
 		: m_mode(mode)
-	{
-	}
+	{}
 
 	bool capture() override
 	{
@@ -99,7 +98,10 @@ public:
 		marker.translation() = Eigen::Vector3d(camera, 0, 500);
 		return marker;
 	}
-	MarkerConfiguration markerConfiguration() const override { return MarkerConfiguration(MarkerConfiguration::Type::CircleBoard, 4, 11, 15.0); }
+	MarkerConfiguration markerConfiguration() const override
+	{
+		return MarkerConfiguration(MarkerConfiguration::Type::CircleBoard, 4, 11, 15.0);
+	}
 
 	std::vector<bool> script;
 	bool found = false;
@@ -147,10 +149,10 @@ TEST(HandEyeCalibrationPatternGenerator, ParametersStandFlatWithTheirDefaults)
 	std::vector<std::string> names;
 	for (const ParameterBase* p : fresh.parameters())
 		names.push_back(p->name());
-	EXPECT_EQ(names, (std::vector<std::string>{"translationPattern", "gridSizeMm", "gridSamples", "translationStep",
-											   "endEffectorOffset", "dataCaptureMode", "retryMarkerAttempts", "rotationEnabled",
-											   "pivotEnabled", "rotationStepDeg", "negativeRotationStepDeg",
-											   "calibrationStartingPose", "waitBeforeCaptureMs"}));
+	EXPECT_EQ(names,
+		(std::vector<std::string>{"translationPattern", "gridSizeMm", "gridSamples", "translationStep", "endEffectorOffset",
+			"dataCaptureMode", "retryMarkerAttempts", "rotationEnabled", "pivotEnabled", "rotationStepDeg",
+			"negativeRotationStepDeg", "calibrationStartingPose", "waitBeforeCaptureMs"}));
 	int mode = -1, pattern = -1;
 	long wait = 0;
 	EXPECT_TRUE(written.param("dataCaptureMode", mode));
@@ -425,7 +427,8 @@ TEST(HandEyeCalibrationPatternGenerator, RecordedDataPairsImagesWithPosesByIndex
 	ASSERT_EQ(tracked->numTracking(), 2);
 	EXPECT_EQ(tracked->tracking(0)->size(), 13);
 	EXPECT_FALSE(tracked->useTimestamps());
-	EXPECT_TRUE(tracked->tracking(1)->rawMatrix(0).isApprox((Eigen::Isometry3d::Identity() * Eigen::Translation3d(0, 0, 100)).matrix()));
+	EXPECT_TRUE(
+		tracked->tracking(1)->rawMatrix(0).isApprox((Eigen::Isometry3d::Identity() * Eigen::Translation3d(0, 0, 100)).matrix()));
 
 	// A reset starts the recordings afresh: no images of the new run pair with old poses.
 	f.generator.resetStop();

@@ -15,9 +15,9 @@
 #include "Source/Calibration/HandEyeCalibrationDataCapture.h"
 #include "Source/Calibration/HandEyeCalibrationPatternGenerator.h"
 #include "Source/Calibration/HandEyeCalibrationRobotMotion.h"
-#include "Source/Control/MotionGenerators/CartesianInterpolationMotionGenerator.h"
 #include "Source/Common/IO.h"
 #include "Source/Common/SupportedRobotTypes.h"
+#include "Source/Control/MotionGenerators/CartesianInterpolationMotionGenerator.h"
 #include "Source/Control/Simulation/FakeRobotControlStream.h"
 #include "Source/Franka/FrankaBlueprints.h"
 #include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
@@ -135,7 +135,8 @@ public:
 		return eventually([&] {
 			const auto state = m_robot.lastRobotState();
 			return state && state->jointState.position.measured.isApprox(reached, 1e-12);
-		}) && waitForSamples(3);
+		}) &&
+			waitForSamples(3);
 	}
 
 	std::optional<Eigen::Isometry3d> currentFlangePose() override
@@ -195,7 +196,8 @@ public:
 		if (!flange)
 			return false;
 		const Eigen::Isometry3d camera_T_board = (*flange * m_flange_T_camera).inverse() * m_world_T_board;
-		m_image = std::make_shared<SharedImage>(Kestrova::Testing::renderBoard(board, Kestrova::Testing::cameraMatrix(600.0), camera_T_board.matrix()));
+		m_image = std::make_shared<SharedImage>(
+			Kestrova::Testing::renderBoard(board, Kestrova::Testing::cameraMatrix(600.0), camera_T_board.matrix()));
 		m_markerImage = std::make_shared<SharedImage>();
 		m_marker.reset();
 		if (m_detection.detectMarker(*m_image, m_markerImage.get()))

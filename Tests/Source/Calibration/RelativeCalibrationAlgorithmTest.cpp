@@ -211,8 +211,7 @@ TEST(RelativeCalibrationAlgorithm, MotionsThatDetermineNoRotationFailWithoutNumb
 	for (int i = 0; i < 6; ++i)
 		line.push_back(pose(Eigen::Matrix3d::Identity(), {10.0 * i * i, 0, 0}));
 	std::vector<Eigen::Matrix4d> twoMotions = {pose(Eigen::Matrix3d::Identity(), {0, 0, 0}),
-											   pose(Eigen::Matrix3d::Identity(), {10, 0, 0}),
-											   pose(Eigen::Matrix3d::Identity(), {10, 10, 0})};
+		pose(Eigen::Matrix3d::Identity(), {10, 0, 0}), pose(Eigen::Matrix3d::Identity(), {10, 10, 0})};
 	const std::vector<Case> cases = {
 		{"a robot that never moves", still, "at least 3 motions"},
 		{"motions along one line", line, "lie along one line"},
@@ -271,8 +270,9 @@ TEST(RelativeCalibrationAlgorithm, ParametersAndTheirDefaults)
 	std::vector<std::string> names;
 	for (const ParameterBase* p : algorithm.parameters())
 		names.push_back(p->name());
-	EXPECT_EQ(names, (std::vector<std::string>{"markerConfiguration", "minimumTranslation", "outputFilePath",
-											   "imageTrackingStream", "minNumberOfSamples"}));
+	EXPECT_EQ(names,
+		(std::vector<std::string>{
+			"markerConfiguration", "minimumTranslation", "outputFilePath", "imageTrackingStream", "minNumberOfSamples"}));
 	EXPECT_EQ(algorithm.minimumTranslation.value(), 1e-6);
 	EXPECT_EQ(algorithm.minNumberOfSamples.value(), 5);
 	EXPECT_EQ(algorithm.imageTrackingStream.attribute("hidden"), "true");
@@ -348,8 +348,7 @@ public:
 
 	explicit ScriptedDetection(std::vector<Frame> frames)
 		: m_frames(std::move(frames))
-	{
-	}
+	{}
 
 	bool detectMarker(const SharedImage& image, SharedImage*) override
 	{
@@ -391,7 +390,8 @@ std::unique_ptr<TrackedSharedImageSet> trackedImages(int frames, int samples, bo
 	Eigen::Matrix3d k = Eigen::Matrix3d::Zero();
 	if (calibrated)
 		k << 800, 0, 320, 0, 800, 240, 0, 0, 1;
-	set->components().add(std::make_unique<CameraCalibrationDataComponent>(k, CameraCalibrationDataComponent::Distortion::Zero()));
+	set->components().add(
+		std::make_unique<CameraCalibrationDataComponent>(k, CameraCalibrationDataComponent::Distortion::Zero()));
 	auto robot = std::make_unique<TrackingSequence>();
 	for (const auto& p : robotPoses(samples))
 		robot->add(p);
@@ -444,13 +444,13 @@ TEST(RelativeCalibrationAlgorithm, PosesWithLargeReprojectionErrorsOrOfZerosAreR
 	ScriptedRelativeCalibration algorithm(images.get());
 	const Eigen::Matrix4d somewhere = pose(Eigen::Matrix3d::Identity(), {0, 0, 500});
 	algorithm.script = {markerAt(somewhere, 5.0), markerAt(somewhere, 4.999), markerAt(Eigen::Matrix4d::Zero(), 0.1),
-						markerAt(somewhere, std::nan(""))};
+		markerAt(somewhere, std::nan(""))};
 	Log::ScopedCapture log;
 	auto [markers, frames] = algorithm.extractMarkerPosesFromImages();
 	EXPECT_EQ(frames, std::vector<int>{1});
 	for (int refused : {0, 2, 3})
-		EXPECT_TRUE(log->contains(Log::Warning, "",
-								  "Frame " + std::to_string(refused) + ": Marker detected but pose estimation failed"));
+		EXPECT_TRUE(
+			log->contains(Log::Warning, "", "Frame " + std::to_string(refused) + ": Marker detected but pose estimation failed"));
 }
 
 TEST(RelativeCalibrationAlgorithm, ImageModeFailuresEndTheRunWithAReason)
@@ -464,18 +464,13 @@ TEST(RelativeCalibrationAlgorithm, ImageModeFailuresEndTheRunWithAReason)
 		std::vector<std::string> messages;
 	};
 	const std::vector<Case> cases = {
-		{"camera matrix of zeros", false, true, 0, {"No camera calibration found in tracked image set", "Failed to retrieve target sequence!"}},
+		{"camera matrix of zeros", false, true, 0,
+			{"No camera calibration found in tracked image set", "Failed to retrieve target sequence!"}},
 		{"no marker anywhere", true, false, 0, {"No markers detected in any frame!", "Failed to retrieve target sequence!"}},
-		{"tracking index one past the end",
-		 true,
-		 true,
-		 1,
-		 {"Selected tracking stream index is out of the range! frames contains 1 tracking sequences"}},
-		{"negative tracking index",
-		 true,
-		 true,
-		 -1,
-		 {"Selected tracking stream index is out of the range! frames contains 1 tracking sequences"}},
+		{"tracking index one past the end", true, true, 1,
+			{"Selected tracking stream index is out of the range! frames contains 1 tracking sequences"}},
+		{"negative tracking index", true, true, -1,
+			{"Selected tracking stream index is out of the range! frames contains 1 tracking sequences"}},
 	};
 	for (const Case& c : cases)
 	{
@@ -513,9 +508,9 @@ TEST(RelativeCalibrationAlgorithm, ImageModeCalibratesTheRobotAgainstTheMarkerPo
 	Testing::TemporaryDirectory folder;
 	algorithm.outputFilePath = folder.path().toString();
 	for (int i = 0; i < frames; ++i)
-		algorithm.script.push_back(
-			i == 4 ? ScriptedDetection::Frame{}
-				   : markerAt(cameraFromWorld * images->tracking(0)->rawMatrix(i) * pose(q, Eigen::Vector3d::Zero())));
+		algorithm.script.push_back(i == 4
+				? ScriptedDetection::Frame{}
+				: markerAt(cameraFromWorld * images->tracking(0)->rawMatrix(i) * pose(q, Eigen::Vector3d::Zero())));
 	algorithm.compute();
 	ASSERT_EQ(algorithm.status(), Algorithm::Success);
 	EXPECT_TRUE((algorithm.procrustesTransform().topLeftCorner<3, 3>().isApprox(q, 1e-9)));
@@ -536,7 +531,8 @@ TEST(RelativeCalibrationAlgorithm, ImageModeFindsTheMarkerInRenderedCameraImages
 	// The camera sees the board's face from 700 mm, the board's centre near the optical axis.
 	const Eigen::Matrix4d camera_T_world = pose(Eigen::Matrix3d::Identity(), {-80, -50, 700});
 	auto images = std::make_unique<TrackedSharedImageSet>("camera");
-	images->components().add(std::make_unique<CameraCalibrationDataComponent>(k, CameraCalibrationDataComponent::Distortion::Zero()));
+	images->components().add(
+		std::make_unique<CameraCalibrationDataComponent>(k, CameraCalibrationDataComponent::Distortion::Zero()));
 	auto robot = std::make_unique<TrackingSequence>("flange");
 	const int frames = 10;
 	for (int i = 0; i < frames; ++i)
@@ -544,8 +540,8 @@ TEST(RelativeCalibrationAlgorithm, ImageModeFindsTheMarkerInRenderedCameraImages
 		const Eigen::Vector3d t(12 * std::sin(1.7 * i), 10 * std::cos(1.1 * i), 25 * std::sin(0.9 * i + 0.5));
 		const Eigen::Matrix4d world_T_flange = pose(rotationDeg(4.0 * std::sin(i), Eigen::Vector3d(1, 2, 0)), t);
 		robot->add(world_T_flange);
-		images->add(std::make_shared<SharedImage>(
-			Testing::renderBoard(board, k, camera_T_world * world_T_flange * flange_T_marker)));
+		images->add(
+			std::make_shared<SharedImage>(Testing::renderBoard(board, k, camera_T_world * world_T_flange * flange_T_marker)));
 	}
 	images->addTracking(std::move(robot));
 

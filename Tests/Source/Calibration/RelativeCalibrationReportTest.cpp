@@ -106,8 +106,8 @@ TEST(RelativeCalibrationReport, WithoutKeptMotionsTheSummaryStartsWithAnEmptyLin
 						 "Rel error: mean=0 %  median=0 %\n"
 						 "Dir error: mean=0 deg  median=0 deg\n"
 						 "Per-axis MAE (|ex|,|ey|,|ez|) mm = 0, 0, 0\n",
-						 0),
-			  0u);
+				  0),
+		0u);
 }
 
 TEST(RelativeCalibrationReport, StatisticsAndDirectionErrors)
@@ -120,32 +120,24 @@ TEST(RelativeCalibrationReport, StatisticsAndDirectionErrors)
 		std::vector<std::string> fragments;
 	};
 	const std::vector<Case> cases = {
-		{"four errors: the median is the upper middle value",
-		 {{10, 0, 0}, {0, 10, 0}, {0, 0, 10}, {10, 0, 0}},
-		 {{11, 0, 0}, {0, 12, 0}, {0, 0, 13}, {14, 0, 0}},
-		 1e-6,
-		 {"Abs error: mean=2.5 mm", "median=3 mm", "max=4 mm"}},
+		{"four errors: the median is the upper middle value", {{10, 0, 0}, {0, 10, 0}, {0, 0, 10}, {10, 0, 0}},
+			{{11, 0, 0}, {0, 12, 0}, {0, 0, 13}, {14, 0, 0}}, 1e-6, {"Abs error: mean=2.5 mm", "median=3 mm", "max=4 mm"}},
 		{"a prediction against the motion", {{10, 0, 0}}, {{-10, 0, 0}}, 1e-6, {"--- angleError= 180 deg ---"}},
-		{"a zero-length motion kept with minimum 0",
-		 {{0, 0, 0}},
-		 {{1, 0, 0}},
-		 0.0,
-		 {"--- relativeAngle= 1e+11 %", "nan deg ---", "Motion 0 to 1"}},
+		{"a zero-length motion kept with minimum 0", {{0, 0, 0}}, {{1, 0, 0}}, 0.0,
+			{"--- relativeAngle= 1e+11 %", "nan deg ---", "Motion 0 to 1"}},
 		{"a motion exactly as long as the minimum stays in the report", {{10, 0, 0}}, {{10, 0, 0}}, 10.0, {"Motion 0 to 1"}},
-		{"a motion shorter than the minimum leaves a gap in the numbering",
-		 {{1, 0, 0}, {10, 0, 0}},
-		 {{1, 0, 0}, {10, 0, 0}},
-		 5.0,
-		 {"Motion 1 to 2"}},
+		{"a motion shorter than the minimum leaves a gap in the numbering", {{1, 0, 0}, {10, 0, 0}}, {{1, 0, 0}, {10, 0, 0}}, 5.0,
+			{"Motion 1 to 2"}},
 	};
 	for (const Case& c : cases)
 	{
-		const std::string text = RelativeCalibrationReport::text(motions(c.t1), motions(c.t2), c.minimum, 1.0, identity, identity);
+		const std::string text =
+			RelativeCalibrationReport::text(motions(c.t1), motions(c.t2), c.minimum, 1.0, identity, identity);
 		for (const std::string& fragment : c.fragments)
 			EXPECT_NE(text.find(fragment), std::string::npos) << c.what << ": no \"" << fragment << "\" in\n" << text;
 	}
-	const std::string gap = RelativeCalibrationReport::text(motions({{1, 0, 0}, {10, 0, 0}}), motions({{1, 0, 0}, {10, 0, 0}}),
-															5.0, 1.0, identity, identity);
+	const std::string gap = RelativeCalibrationReport::text(
+		motions({{1, 0, 0}, {10, 0, 0}}), motions({{1, 0, 0}, {10, 0, 0}}), 5.0, 1.0, identity, identity);
 	EXPECT_EQ(gap.find("Motion 0 to 1"), std::string::npos);
 }
 
@@ -165,5 +157,5 @@ TEST(RelativeCalibrationReport, AppendsOneReportPerCallAndRefusesFoldersItCannot
 		EXPECT_NE(error.find("outputFilePath"), std::string::npos) << error;
 	}
 	EXPECT_FALSE(std::filesystem::exists("/relative_calibration_validation_log.txt") &&
-				 readFile("/relative_calibration_validation_log.txt") == "x");
+		readFile("/relative_calibration_validation_log.txt") == "x");
 }

@@ -26,7 +26,10 @@ namespace {
 
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-Eigen::MatrixXd scalar(double value) { return Eigen::MatrixXd::Constant(1, 1, value); }
+Eigen::MatrixXd scalar(double value)
+{
+	return Eigen::MatrixXd::Constant(1, 1, value);
+}
 
 Eigen::Isometry3d pose(double angle, const Eigen::Vector3d& axis, const Eigen::Vector3d& translation)
 {
@@ -56,7 +59,8 @@ TEST(CommonHelpers, LInfErrorIsRelativeAboveTheThresholdAndAbsoluteBelow)
 		{scalar(1), scalar(notANumber), 1, std::nullopt, false},
 		{Eigen::MatrixXd::Zero(2, 2), Eigen::MatrixXd::Zero(2, 2), 1e-9, 0.0, true},
 		{Eigen::MatrixXd::Zero(2, 2), Eigen::MatrixXd::Zero(2, 2), 0, 0.0, false},
-		{(Eigen::MatrixXd(2, 2) << 1, -4, 2, 8).finished(), (Eigen::MatrixXd(2, 2) << 1, -4.5, 2, 6).finished(), 1, 2.0 / 6, true},
+		{(Eigen::MatrixXd(2, 2) << 1, -4, 2, 8).finished(), (Eigen::MatrixXd(2, 2) << 1, -4.5, 2, 6).finished(), 1, 2.0 / 6,
+			true},
 	};
 	for (size_t i = 0; i < cases.size(); ++i)
 	{
@@ -84,7 +88,8 @@ TEST(CommonHelpers, ScaleDisplacementScalesTheAngleAboutTheSameAxis)
 	EXPECT_EQ(scaled.matrix().row(3), Eigen::RowVector4d(0, 0, 0, 1));
 
 	Eigen::Isometry3d threeQuarterTurn = pose(3 * M_PI / 2, Eigen::Vector3d::UnitZ(), Eigen::Vector3d::Zero());
-	EXPECT_TRUE(scaleDisplacement(1, 0.5, threeQuarterTurn).isApprox(pose(M_PI / 4, -Eigen::Vector3d::UnitZ(), Eigen::Vector3d::Zero()), 1e-12));
+	EXPECT_TRUE(scaleDisplacement(1, 0.5, threeQuarterTurn)
+					.isApprox(pose(M_PI / 4, -Eigen::Vector3d::UnitZ(), Eigen::Vector3d::Zero()), 1e-12));
 
 	EXPECT_TRUE(scaleDisplacement(3, 3, Eigen::Isometry3d::Identity()).isApprox(Eigen::Isometry3d::Identity()));
 }
@@ -133,7 +138,8 @@ TEST(CommonHelpers, PosesConvertToMillimetreMatrices)
 	EXPECT_TRUE((fromUrdf.topRightCorner<3, 1>().isApprox(Eigen::Vector3d(1, -2, 500), 1e-12)));
 	EXPECT_EQ(fromUrdf.row(3), Eigen::RowVector4d(0, 0, 0, 1));
 
-	Eigen::Matrix4d fromTf = tfPoseToKestrovaMatrix({0.001, -0.002, 0.5}, Eigen::Vector4d(rotation.x(), rotation.y(), rotation.z(), rotation.w()));
+	Eigen::Matrix4d fromTf =
+		tfPoseToKestrovaMatrix({0.001, -0.002, 0.5}, Eigen::Vector4d(rotation.x(), rotation.y(), rotation.z(), rotation.w()));
 	EXPECT_TRUE(fromTf.isApprox(fromUrdf, 1e-15));
 }
 
@@ -182,7 +188,8 @@ TEST(CommonHelpers, SoftRealtimeEitherSucceedsOrReportsWithoutSideEffects)
 			EXPECT_EQ(policyAfter, policyBefore);
 			EXPECT_EQ(parametersAfter.sched_priority, parametersBefore.sched_priority);
 			EXPECT_EQ(reported.rfind("Could not set highest scheduling priority for the current thread\n", 0), 0u) << reported;
-			EXPECT_GT(reported.size(), std::string("Could not set highest scheduling priority for the current thread\n").size() + 1);
+			EXPECT_GT(
+				reported.size(), std::string("Could not set highest scheduling priority for the current thread\n").size() + 1);
 		}
 	});
 	worker.join();
@@ -214,7 +221,7 @@ namespace {
 TEST(CommonHelpers, SoftRealtimeWithoutPrivilegesReportsAndChangesNothing)
 {
 	EXPECT_EXIT(tryRealtimeWithoutPrivileges(), ::testing::ExitedWithCode(0),
-				"^Could not set highest scheduling priority for the current thread\nOperation not permitted\n$");
+		"^Could not set highest scheduling priority for the current thread\nOperation not permitted\n$");
 }
 
 TEST(CommonHelpers, RealtimeKernelFollowsTheKernelFlag)

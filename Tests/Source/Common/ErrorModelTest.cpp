@@ -27,8 +27,7 @@ class CountingError : public ErrorInheritanceHelper<CountingError, ErrorInterfac
 public:
 	explicit CountingError(std::shared_ptr<int> handled)
 		: m_handled(std::move(handled))
-	{
-	}
+	{}
 	void handle() override { ++*m_handled; }
 	std::string domain() const override { return "Counting"; }
 	int id() const override { return 7; }
@@ -38,7 +37,10 @@ private:
 	std::shared_ptr<int> m_handled;
 };
 
-SimpleErrorMessage simple(const std::string& text) { return SimpleErrorMessage(text, __FILE__, __LINE__); }
+SimpleErrorMessage simple(const std::string& text)
+{
+	return SimpleErrorMessage(text, __FILE__, __LINE__);
+}
 
 ErrorException exceptionFrom(const std::function<void()>& thrower)
 {
@@ -54,8 +56,7 @@ ErrorException exceptionFrom(const std::function<void()>& thrower)
 }
 
 struct UnrelatedThrowable
-{
-};
+{};
 
 Utils::Expected<Eigen::VectorXd, ErrorFrontEnd> coriolisThatFails()
 {
@@ -83,19 +84,55 @@ TEST(ErrorModel, HandleRunsOnceForEachWrappedErrorAndNeverForCopies)
 	std::vector<Case> cases = {
 		{"making an error object", [](auto counter) { CountingError error(counter); }, 0},
 		{"wrapping through the owning constructor", [&](auto counter) { wrap(counter); }, 1},
-		{"copy construction", [&](auto counter) { auto a = wrap(counter); ErrorFrontEnd b(a); }, 1},
-		{"copy assignment", [&](auto counter) { auto a = wrap(counter); auto b = ErrorFrontEnd(std::make_unique<SimpleErrorMessage>(simple("x"))); b = a; }, 1},
-		{"move construction and assignment", [&](auto counter) { auto a = wrap(counter); ErrorFrontEnd b(std::move(a)); a = std::move(b); }, 1},
-		{"joining a front end", [&](auto counter) { auto a = wrap(counter); auto joined = a | simple("y"); (void)(joined | CountingError(counter)); }, 1},
-		{"joining error objects", [](auto counter) { auto composition = CountingError(counter) | CountingError(counter); (void)composition; }, 0},
-		{"cloning", [](auto counter) { CountingError error(counter); auto copy = error.clone(); }, 0},
-		{"converting an error object into a result", [](auto counter) { Utils::Expected<int, ErrorFrontEnd> result = CountingError(counter); }, 1},
-		{"copying and moving a result", [](auto counter) {
-			 Utils::Expected<int, ErrorFrontEnd> result = CountingError(counter);
-			 auto copy = result;
-			 auto moved = std::move(copy);
-			 result = moved;
-		 }, 1},
+		{"copy construction",
+			[&](auto counter) {
+				auto a = wrap(counter);
+				ErrorFrontEnd b(a);
+			},
+			1},
+		{"copy assignment",
+			[&](auto counter) {
+				auto a = wrap(counter);
+				auto b = ErrorFrontEnd(std::make_unique<SimpleErrorMessage>(simple("x")));
+				b = a;
+			},
+			1},
+		{"move construction and assignment",
+			[&](auto counter) {
+				auto a = wrap(counter);
+				ErrorFrontEnd b(std::move(a));
+				a = std::move(b);
+			},
+			1},
+		{"joining a front end",
+			[&](auto counter) {
+				auto a = wrap(counter);
+				auto joined = a | simple("y");
+				(void)(joined | CountingError(counter));
+			},
+			1},
+		{"joining error objects",
+			[](auto counter) {
+				auto composition = CountingError(counter) | CountingError(counter);
+				(void)composition;
+			},
+			0},
+		{"cloning",
+			[](auto counter) {
+				CountingError error(counter);
+				auto copy = error.clone();
+			},
+			0},
+		{"converting an error object into a result",
+			[](auto counter) { Utils::Expected<int, ErrorFrontEnd> result = CountingError(counter); }, 1},
+		{"copying and moving a result",
+			[](auto counter) {
+				Utils::Expected<int, ErrorFrontEnd> result = CountingError(counter);
+				auto copy = result;
+				auto moved = std::move(copy);
+				result = moved;
+			},
+			1},
 	};
 	for (const auto& c : cases)
 	{
@@ -146,10 +183,9 @@ TEST(ErrorModel, JoiningGivesOneFlatListThatAnswersForItsLastError)
 	EXPECT_EQ(ab.messages(), (std::vector<std::string>{"A", "B"}));
 
 	auto abcd = ab | (simple("C") | exceptionFrom([] { throw 3; }));
-	EXPECT_EQ(abcd.messages(),
-			  (std::vector<std::string>{"A", "B", "C", "Primitive type exception with value: 3"}));
+	EXPECT_EQ(abcd.messages(), (std::vector<std::string>{"A", "B", "C", "Primitive type exception with value: 3"}));
 	EXPECT_EQ(abcd.domains(),
-			  (std::vector<std::string>{"Simple Error Message", "Simple Error Message", "Simple Error Message", "Exception Error"}));
+		(std::vector<std::string>{"Simple Error Message", "Simple Error Message", "Simple Error Message", "Exception Error"}));
 	EXPECT_EQ(abcd.ids(), (std::vector<int>{0, 0, 0, 0}));
 	EXPECT_EQ(abcd.domain(), "Exception Error");
 	EXPECT_EQ(ab.messages().size(), 2u) << "joining leaves its operands unchanged";

@@ -32,10 +32,10 @@ public:
 		root->write("resources/robotics/Robots/arm.urdf", "<robot name=\"arm\"/>");
 		root->write("resources/secret.txt", "outside");
 		// Links inside the resource directory that lead out of it.
-		std::filesystem::create_symlink((root->path() / "resources/secret.txt").toString(),
-			(root->path() / "resources/robotics/leak.txt").toString());
-		std::filesystem::create_directory_symlink((root->path() / "resources").toString(),
-			(root->path() / "resources/robotics/up").toString());
+		std::filesystem::create_symlink(
+			(root->path() / "resources/secret.txt").toString(), (root->path() / "resources/robotics/leak.txt").toString());
+		std::filesystem::create_directory_symlink(
+			(root->path() / "resources").toString(), (root->path() / "resources/robotics/up").toString());
 		::setenv("KESTROVA_LIBRARY_PATH_KestrovaLib", (root->path() / "lib/libKestrovaLib.so").toString().c_str(), 1);
 	}
 	void TearDown() override
@@ -50,13 +50,19 @@ public:
 std::unique_ptr<Testing::TemporaryDirectory> InstallationEnvironment::root;
 ::testing::Environment* const installation = ::testing::AddGlobalTestEnvironment(new InstallationEnvironment);
 
-Filesystem::Path resourceDirectory() { return InstallationEnvironment::root->path() / "resources" / "robotics"; }
+Filesystem::Path resourceDirectory()
+{
+	return InstallationEnvironment::root->path() / "resources" / "robotics";
+}
 
 class FakeRoboticsData : public Resource::Repository
 {
 public:
 	std::string name() const override { return "RoboticsData"; }
-	bool contains(const std::string_view& resourceName) const override { return m_resources.count(std::string(resourceName)) > 0; }
+	bool contains(const std::string_view& resourceName) const override
+	{
+		return m_resources.count(std::string(resourceName)) > 0;
+	}
 	std::optional<ByteBuffer> query(const std::string_view& resourceName) const override
 	{
 		auto entry = m_resources.find(std::string(resourceName));
@@ -69,7 +75,10 @@ private:
 	std::map<std::string, std::string> m_resources{{"Robots/franka/panda_arm.urdf", "<robot name=\"panda\"/>"}};
 };
 
-std::string text(const std::optional<ByteBuffer>& bytes) { return bytes ? bytes->toString() : "<none>"; }
+std::string text(const std::optional<ByteBuffer>& bytes)
+{
+	return bytes ? bytes->toString() : "<none>";
+}
 
 // When the library's own embedded repository is linked in, it was registered
 // first and answers for "RoboticsData"; the fake serves only when it is absent.
@@ -156,7 +165,7 @@ TEST_F(PathHandlers, RelativePlainPathsResolveToAbsolutePaths)
 TEST_F(PathHandlers, RobPathsThatLeaveTheResourceDirectoryAreRefused)
 {
 	for (std::string path : {"rob://../secret.txt", "rob://../../resources/secret.txt", "rob://Robots/../../secret.txt",
-							 "rob:///etc/passwd", "rob://rob://../secret.txt", "rob://leak.txt", "rob://up/secret.txt"})
+			 "rob:///etc/passwd", "rob://rob://../secret.txt", "rob://leak.txt", "rob://up/secret.txt"})
 	{
 		Log::ScopedCapture capture(Log::Debug);
 		EXPECT_FALSE(IO::readFile(path)) << path;
@@ -187,7 +196,7 @@ TEST_F(PathHandlers, FirstOfSeveralClaimingHandlersWinsWithAWarning)
 	Log::ScopedCapture capture(Log::Debug);
 	EXPECT_EQ(text(IO::readFile("rob://Robots/arm.urdf")), "<robot name=\"arm\"/>");
 	EXPECT_EQ(capture->texts(Log::Warning, ""),
-			  (std::vector<std::string>{"Conflicting path handlers, taking the first one", "RoboticData", "RoboticData", "Late"}));
+		(std::vector<std::string>{"Conflicting path handlers, taking the first one", "RoboticData", "RoboticData", "Late"}));
 
 	capture.sink().clear();
 	EXPECT_EQ(IO::resolvePathToFilesystem("rob://Robots/x.urdf"), resourceDirectory() / "Robots/x.urdf");
@@ -196,7 +205,7 @@ TEST_F(PathHandlers, FirstOfSeveralClaimingHandlersWinsWithAWarning)
 	capture.sink().clear();
 	EXPECT_EQ(text(IO::readFile("robres://" + embeddedUrdfName())), text(Resource::query("RoboticsData", embeddedUrdfName())));
 	EXPECT_EQ(capture->texts(Log::Warning, ""),
-			  (std::vector<std::string>{"Conflicting path handlers, taking the first one", "RoboticResources", "RoboticResources"}));
+		(std::vector<std::string>{"Conflicting path handlers, taking the first one", "RoboticResources", "RoboticResources"}));
 }
 
 TEST_F(PathHandlers, ResolvingCompiledInResourcePathsAsksNoHandler)
@@ -204,7 +213,10 @@ TEST_F(PathHandlers, ResolvingCompiledInResourcePathsAsksNoHandler)
 	int asked = 0;
 	IO::registerPathHandler(IO::PathHandler{
 		"Everything",
-		[&asked](const std::string&) { ++asked; return true; },
+		[&asked](const std::string&) {
+			++asked;
+			return true;
+		},
 		[](const std::string&) { return std::optional<Filesystem::Path>("/x"); },
 		[](const std::string&) { return std::optional<ByteBuffer>(ByteBuffer::fromString("x")); },
 	});

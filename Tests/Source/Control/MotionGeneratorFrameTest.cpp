@@ -14,8 +14,7 @@ struct HoldParameters : MotionGeneratorParametersBase<HoldParameters>
 };
 
 struct OtherParameters : MotionGeneratorParametersBase<OtherParameters>
-{
-};
+{};
 
 /// Plans successfully as long as planResult says so; holds the start joints.
 class ScriptedGenerator : public MotionGenerator<Eigen::VectorXd>

@@ -90,8 +90,10 @@ TEST(FrankaControlCallback, AllocatesNothingInACartesianMotion)
 
 	// Holds the effector where the motion started: a step that allocates nothing itself.
 	auto generator = std::make_unique<Testing::ScriptedGenerator<Eigen::Isometry3d>>(
-		[](const ControlIterationInfo& info, const RobotState& start, bool)
-		{ return MotionGeneratorOutput<Eigen::Isometry3d>{info.iteration + 1 >= 500, false, *start.world_T_refFrame(ReferenceFrame::Effector)}; });
+		[](const ControlIterationInfo& info, const RobotState& start, bool) {
+			return MotionGeneratorOutput<Eigen::Isometry3d>{
+				info.iteration + 1 >= 500, false, *start.world_T_refFrame(ReferenceFrame::Effector)};
+		});
 	CountingObserver observer;
 	franka::simulation::SimulatedPanda::setControlCallbackObserver(&observer);
 	const std::string result = Testing::outcome(runner.startMotion(std::move(generator)));
@@ -99,7 +101,8 @@ TEST(FrankaControlCallback, AllocatesNothingInACartesianMotion)
 	EXPECT_EQ(result, "true");
 	EXPECT_GE(callbacks.load(), 500u);
 	// Only the finishing cycle allocates: it writes its one message.
-	EXPECT_EQ(allocatingCallbacks.load(), 1u) << allocatingCallbacks.load() << " of " << callbacks.load() << " callbacks allocated";
+	EXPECT_EQ(allocatingCallbacks.load(), 1u)
+		<< allocatingCallbacks.load() << " of " << callbacks.load() << " callbacks allocated";
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ HttpReply json(const Json& body)
 
 }  // namespace
 
-FakeFrankaWebInterface::FakeFrankaWebInterface() : m_server([this](const HttpRequest& request) { return answer(request); })
-{
-}
+FakeFrankaWebInterface::FakeFrankaWebInterface()
+	: m_server([this](const HttpRequest& request) { return answer(request); })
+{}
 
 std::vector<HttpRequest> FakeFrankaWebInterface::requests(const std::string& methodAndTarget) const
 {

@@ -67,8 +67,7 @@ TEST(FrankaConversions, RobotStateFlangeAndEffectorPoses)
 		Eigen::Isometry3d expectedMeasuredFlange;
 		Eigen::Isometry3d expectedFlange_T_effector;
 	};
-	const auto mm = [](Eigen::Isometry3d metresPose)
-	{
+	const auto mm = [](Eigen::Isometry3d metresPose) {
 		metresPose.translation() *= 1000.0;
 		return metresPose;
 	};
@@ -76,8 +75,8 @@ TEST(FrankaConversions, RobotStateFlangeAndEffectorPoses)
 	const Eigen::Isometry3d up50mm = pose(0, Eigen::Vector3d::UnitZ(), Eigen::Vector3d(0, 0, 50));
 	const std::vector<Case> cases = {
 		{"no end effector, no override", Eigen::Isometry3d::Identity(), std::nullopt, mm(O_T_EE), Eigen::Isometry3d::Identity()},
-		{"end effector 0.1 m along z", down100, std::nullopt, mm(O_T_EE) * pose(0, Eigen::Vector3d::UnitZ(), Eigen::Vector3d(0, 0, -100)),
-			Eigen::Isometry3d::Identity()},
+		{"end effector 0.1 m along z", down100, std::nullopt,
+			mm(O_T_EE) * pose(0, Eigen::Vector3d::UnitZ(), Eigen::Vector3d(0, 0, -100)), Eigen::Isometry3d::Identity()},
 		{"override 50 mm along z", Eigen::Isometry3d::Identity(), up50mm, mm(O_T_EE), up50mm},
 		{"both", down100, up50mm, mm(O_T_EE) * pose(0, Eigen::Vector3d::UnitZ(), Eigen::Vector3d(0, 0, -100)), up50mm},
 	};

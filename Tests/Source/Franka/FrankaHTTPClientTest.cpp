@@ -18,8 +18,8 @@ using Kestrova::Testing::LoopbackHttpsServer;
 namespace {
 
 const char* const category = "FrankaHTTPClient";
-const std::string adminEncoded =
-	"NSw5OCwyMzUsMTk5LDI0MCwxMzQsNyw5LDE5Miw4Myw3MywyMzksMjQ5LDIwMCwxNjksMTM5LDEwOSwxMzUsMTM1LDE4Niw4OCw3MSwyMzgsMTc5LDE3OSwxMDcsMTYwLDM1LDc2LDEwMywxMjcsMTI1";
+const std::string adminEncoded = "NSw5OCwyMzUsMTk5LDI0MCwxMzQsNyw5LDE5Miw4Myw3MywyMzksMjQ5LDIwMCwxNjksMTM5LDEwOSwxMzUsMTM1LDE4Niw"
+								 "4OCw3MSwyMzgsMTc5LDE3OSwxMDcsMTYwLDM1LDc2LDEwMywxMjcsMTI1";
 
 class FrankaHTTPClientTest : public ::testing::Test
 {
@@ -58,14 +58,14 @@ TEST(FrankaHTTPClientEncoding, EncodesCredentialsAsTheLoginExpects)
 	const std::vector<Case> cases = {
 		{"admin", "franka123", adminEncoded},
 		{"", "",
-		 "MjEwLDE3LDEwMywxNjQsMjE3LDYsNDMsMTMwLDc5LDEwOSwyNDQsOSwyMjIsMTA4LDkyLDg3LDQ0LDE3NSwxNTAsNyw2NSw5MSwyMiwxNzIsMTUsMTMy"
-		 "LDIzNCwyMTYsMzEsMjM2LDIxNSw1Mw=="},
+			"MjEwLDE3LDEwMywxNjQsMjE3LDYsNDMsMTMwLDc5LDEwOSwyNDQsOSwyMjIsMTA4LDkyLDg3LDQ0LDE3NSwxNTAsNyw2NSw5MSwyMiwxNzIsMTUsMTMy"
+			"LDIzNCwyMTYsMzEsMjM2LDIxNSw1Mw=="},
 		{"user", "p\xC3\xA4ssw\xC3\xB6rd",
-		 "MjYsMTgxLDE5OSw1OCwyMzgsMTE3LDE2LDE2NCw3NCwxNjcsMTU1LDcwLDE2NywyMjYsMjU0LDQ0LDQ2LDk2LDEwMCwyNDAsMjU0LDI5LDE4NywyMTgs"
-		 "MTgxLDExNCwyMDMsMTM2LDE2MSw3MCwyMzEsMjQ="},
+			"MjYsMTgxLDE5OSw1OCwyMzgsMTE3LDE2LDE2NCw3NCwxNjcsMTU1LDcwLDE2NywyMjYsMjU0LDQ0LDQ2LDk2LDEwMCwyNDAsMjU0LDI5LDE4NywyMTgs"
+			"MTgxLDExNCwyMDMsMTM2LDE2MSw3MCwyMzEsMjQ="},
 		{std::string(100, 'a'), "b#c@d",
-		 "MTM3LDI1LDY2LDE5MywxNDgsMTY5LDIxNiw2MCw3MSwzMCwyMDYsMTUwLDI0Myw4MCw1Niw0OCwyNTAsMTksMTQzLDcwLDI0MiwxMDAsNDMsMTk0LDEw"
-		 "OSwxMTQsMjUzLDI1MCwyNDksMTY0LDMxLDIxNQ=="},
+			"MTM3LDI1LDY2LDE5MywxNDgsMTY5LDIxNiw2MCw3MSwzMCwyMDYsMTUwLDI0Myw4MCw1Niw0OCwyNTAsMTksMTQzLDcwLDI0MiwxMDAsNDMsMTk0LDEw"
+			"OSwxMTQsMjUzLDI1MCwyNDksMTY0LDMxLDIxNQ=="},
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(FrankaHTTPClient::encodeUsernamePassword(c.username, c.password), c.encoded) << c.username;
@@ -75,8 +75,8 @@ TEST(FrankaHTTPClientAddress, AcceptsOnlyAHostWithAnOptionalPort)
 {
 	for (const char* valid : {"172.16.0.2", "robot.local", "panda-1", "127.0.0.1:8443", "[::1]:443", "[fe80::1]"})
 		EXPECT_TRUE(FrankaHTTPClient::isValidAddress(valid)) << valid;
-	for (const char* invalid : {"", "robot@evil.host", "evil.host/x", "host?x", "host#x", "a b", "https://robot", "::1",
-								"[::1", "[::1]x", "host:0", "host:99999", "host:", "host:8a", "-robot", "robot\n"})
+	for (const char* invalid : {"", "robot@evil.host", "evil.host/x", "host?x", "host#x", "a b", "https://robot", "::1", "[::1",
+			 "[::1]x", "host:0", "host:99999", "host:", "host:8a", "-robot", "robot\n"})
 		EXPECT_FALSE(FrankaHTTPClient::isValidAddress(invalid)) << invalid;
 }
 
@@ -117,16 +117,17 @@ TEST_F(FrankaHTTPClientTest, FailedLoginSaysWhatToCheck)
 	auto client = makeClient();
 	client->login();
 	EXPECT_FALSE(client->isLoggedIn());
-	EXPECT_EQ(lines(Log::Warning), (std::vector<std::string>{"Could not log in", "Error code: \n401 - HTTP/1.1 401 Unauthorized",
-															 "Error text: \n{\"error\":\"wrong credentials\"}"}));
+	EXPECT_EQ(lines(Log::Warning),
+		(std::vector<std::string>{"Could not log in", "Error code: \n401 - HTTP/1.1 401 Unauthorized",
+			"Error text: \n{\"error\":\"wrong credentials\"}"}));
 
 	log->clear();
 	auto nobody = makeClient("127.0.0.1:" + std::to_string(LoopbackHttpsServer::unusedPort()));
 	nobody->login();
 	EXPECT_FALSE(nobody->isLoggedIn());
 	EXPECT_EQ(lines(Log::Warning),
-			  (std::vector<std::string>{"Could not log in",
-										"Error code: 0. Is the robot turned on and on the same network, at the expected address?"}));
+		(std::vector<std::string>{
+			"Could not log in", "Error code: 0. Is the robot turned on and on the same network, at the expected address?"}));
 }
 
 TEST_F(FrankaHTTPClientTest, ControlTokenIsRequestedForcedAndReleased)
@@ -242,8 +243,8 @@ TEST_F(FrankaHTTPClientTest, RefusedTokenOperationsReportWhatTheRobotSaid)
 	EXPECT_FALSE(client->unlockBrakes(false));
 	EXPECT_FALSE(client->activateFci());
 	EXPECT_EQ(lines(Log::Debug),
-			  (std::vector<std::string>{"Could not unlock the robot brakes!", "Error code:\n403",
-										"Response:\n{\"error\":\"<redacted> not allowed\"}", "Could not activate FCI"}));
+		(std::vector<std::string>{"Could not unlock the robot brakes!", "Error code:\n403",
+			"Response:\n{\"error\":\"<redacted> not allowed\"}", "Could not activate FCI"}));
 }
 
 TEST_F(FrankaHTTPClientTest, StateQueriesJudgeTheRobotsAnswers)
@@ -284,8 +285,8 @@ TEST_F(FrankaHTTPClientTest, StateQueriesJudgeTheRobotsAnswers)
 		robot.setReply(c.request, HttpReply{200, c.body});
 		const std::string request = c.request;
 		const std::optional<bool> answer = request == "GET /desk/api/system/status" ? client->isLocked()
-										   : request == "GET /admin/api/end-effector" ? client->isGripperHomed()
-																					  : client->isFciActive();
+			: request == "GET /admin/api/end-effector"                              ? client->isGripperHomed()
+																					: client->isFciActive();
 		EXPECT_EQ(answer, c.expected) << c.request << " " << c.body;
 		robot.clearReply(c.request);
 	}
@@ -356,7 +357,7 @@ TEST_F(FrankaHTTPClientTest, ShutdownThatGetsNoAnswerEndsTheSessionWithShortTime
 	EXPECT_TRUE(robot.requests("DELETE /admin/api/control-token").empty());
 	EXPECT_LE(requests.size(), 1u);
 	EXPECT_TRUE(requests.size() == 1u ? requests[0].target == "/admin/api/logout"
-									   : log->contains(Log::Debug, category, "Could not log out"));
+									  : log->contains(Log::Debug, category, "Could not log out"));
 }
 
 TEST_F(FrankaHTTPClientTest, AnsweredShutdownEndsTheSessionAndLoginStartsANewOne)
@@ -370,7 +371,7 @@ TEST_F(FrankaHTTPClientTest, AnsweredShutdownEndsTheSessionAndLoginStartsANewOne
 	EXPECT_EQ(robot.requests("POST /admin/api/login").size(), 1u);
 	// Normal time-outs again: a second's delay is waited for.
 	robot.setReply("GET /desk/api/system/status",
-				   HttpReply{200, "{\"brakesOpen\":[true,true,true,true,true,true,true]}", std::chrono::milliseconds(1000)});
+		HttpReply{200, "{\"brakesOpen\":[true,true,true,true,true,true,true]}", std::chrono::milliseconds(1000)});
 	EXPECT_EQ(client->isLocked(), std::optional<bool>(false));
 }
 

@@ -98,8 +98,8 @@ TEST_F(FrankaManagerAlgorithmTest, ConnectLogsInTakesControlAndIsThenConnected)
 	log->clear();
 	EXPECT_TRUE(manager.disconnect());
 	EXPECT_EQ(lines(Log::Info), (std::vector<std::string>{"Releasing control", "Disconnecting"}));
-	EXPECT_EQ(sent(), (std::vector<std::string>{"GET /admin/api/control-token", "DELETE /admin/api/control-token",
-												"POST /admin/api/logout"}));
+	EXPECT_EQ(sent(),
+		(std::vector<std::string>{"GET /admin/api/control-token", "DELETE /admin/api/control-token", "POST /admin/api/logout"}));
 	EXPECT_FALSE(manager.isConnected());
 	EXPECT_TRUE(manager.hasClient()) << "the client stays for the next connect";
 }
@@ -129,8 +129,8 @@ TEST_F(FrankaManagerAlgorithmTest, FailedLoginNamesTheAddressAndAnEditedAddressG
 	robot.setReply("POST /admin/api/login", HttpReply{401, "{}"});
 	EXPECT_FALSE(manager.connect());
 	EXPECT_EQ(lines(Log::Error),
-			  std::vector<std::string>{"Login failed; check the credentials and that the robot is reachable at the given IP address "
-									   + robot.address()});
+		std::vector<std::string>{
+			"Login failed; check the credentials and that the robot is reachable at the given IP address " + robot.address()});
 	robot.clearReply("POST /admin/api/login");
 
 	// The user corrects the address: the session goes to the robot now named.
@@ -153,7 +153,7 @@ TEST_F(FrankaManagerAlgorithmTest, AnotherSessionWithControlIsReported)
 	forcing.forceRequestingControl.setValue(true);
 	EXPECT_FALSE(forcing.connect());
 	EXPECT_EQ(lines(Log::Warning),
-			  std::vector<std::string>{"Overriding other session; you must press the circle button within 30 seconds"});
+		std::vector<std::string>{"Overriding other session; you must press the circle button within 30 seconds"});
 	EXPECT_EQ(robot.requests("POST /admin/api/control-token/request?force").size(), 1u);
 	EXPECT_FALSE(forcing.isConnected());
 	// Confirmed at the robot: connected without a further connect.
@@ -173,18 +173,18 @@ TEST_F(FrankaManagerAlgorithmTest, ActionsAskTheStateFirstAndSendOnlyWhatIsNeede
 	};
 	const std::vector<Case> cases = {
 		{"unlock when open", [&] { robot.setBrakesOpen(true); }, [&] { return manager.unlock(false); },
-		 {"GET /desk/api/system/status"}},
+			{"GET /desk/api/system/status"}},
 		{"unlock when closed", [&] { robot.setBrakesOpen(false); }, [&] { return manager.unlock(false); },
-		 {"GET /desk/api/system/status", "POST /desk/api/robot/open-brakes"}},
+			{"GET /desk/api/system/status", "POST /desk/api/robot/open-brakes"}},
 		{"lock", [] {}, [&] { return manager.lock(); }, {"POST /desk/api/robot/close-brakes"}},
 		{"activate when active", [&] { robot.setFciActive(true); }, [&] { return manager.activateFci(); },
-		 {"GET /admin/api/control-token"}},
+			{"GET /admin/api/control-token"}},
 		{"deactivate when inactive", [&] { robot.setFciActive(false); }, [&] { return manager.deactivateFci(); },
-		 {"GET /admin/api/control-token"}},
+			{"GET /admin/api/control-token"}},
 		{"activate when inactive", [] {}, [&] { return manager.activateFci(); },
-		 {"GET /admin/api/control-token", "POST /admin/api/control-token/fci"}},
+			{"GET /admin/api/control-token", "POST /admin/api/control-token/fci"}},
 		{"deactivate when active", [] {}, [&] { return manager.deactivateFci(); },
-		 {"GET /admin/api/control-token", "DELETE /admin/api/control-token/fci"}},
+			{"GET /admin/api/control-token", "DELETE /admin/api/control-token/fci"}},
 		{"home gripper", [] {}, [&] { return manager.homeGripper(); }, {"POST /desk/api/gripper/homing"}},
 	};
 	for (const Case& c : cases)

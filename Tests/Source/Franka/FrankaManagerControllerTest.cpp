@@ -56,7 +56,8 @@ private:
 class CreateStreamFactory : public AlgorithmFactory
 {
 public:
-	CreateStreamFactory() : AlgorithmFactory("Robotics", true)
+	CreateStreamFactory()
+		: AlgorithmFactory("Robotics", true)
 	{
 		Descriptor descriptor;
 		descriptor.id = "Robotics.CreateRobotStream";
@@ -103,9 +104,9 @@ protected:
 	/// Connect, Unlock and Activate FCI checked; Home Gripper, Shutdown and Create Stream enabled.
 	static std::vector<bool> shown(const FrankaManagerController& panel)
 	{
-		return {panel.button("Connect")->isChecked(),      panel.button("Unlock")->isChecked(),
-				panel.button("Activate FCI")->isChecked(), panel.button("Home Gripper")->isEnabled(),
-				panel.button("Shutdown")->isEnabled(),     panel.button("Create Stream")->isEnabled()};
+		return {panel.button("Connect")->isChecked(), panel.button("Unlock")->isChecked(),
+			panel.button("Activate FCI")->isChecked(), panel.button("Home Gripper")->isEnabled(),
+			panel.button("Shutdown")->isEnabled(), panel.button("Create Stream")->isEnabled()};
 	}
 
 	Testing::ScopedSettingsDirectory settings;
@@ -125,7 +126,8 @@ TEST_F(FrankaManagerControllerTest, BuildsSixButtonsAndAMaskedPasswordField)
 	for (int i = 0; i < layout->count(); ++i)
 		if (auto* button = qobject_cast<QPushButton*>(layout->itemAt(i)->widget()); button && button != panel->computeButton())
 			labels.push_back(button->text().toStdString());
-	EXPECT_EQ(labels, (std::vector<std::string>{"Connect", "Unlock", "Activate FCI", "Home Gripper", "Shutdown", "Create Stream"}));
+	EXPECT_EQ(
+		labels, (std::vector<std::string>{"Connect", "Unlock", "Activate FCI", "Home Gripper", "Shutdown", "Create Stream"}));
 	for (const char* togglable : {"Connect", "Unlock", "Activate FCI"})
 		EXPECT_TRUE(panel->button(togglable)->isCheckable()) << togglable;
 

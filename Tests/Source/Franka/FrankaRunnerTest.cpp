@@ -44,7 +44,10 @@ protected:
 		panda.reset();
 	}
 
-	bool statusBecomes(int status) { return eventually([&] { return runner->status() == status; }); }
+	bool statusBecomes(int status)
+	{
+		return eventually([&] { return runner->status() == status; });
+	}
 
 	std::unique_ptr<ScopedSimulatedPanda> panda;
 	std::shared_ptr<RobotInstance> instance;
@@ -100,16 +103,13 @@ TEST_F(FrankaRunnerTest, MonitoringCallbacksSeeTheFirstAndEveryTenthQueuedState)
 {
 	std::mutex mutex;
 	std::vector<std::uint64_t> monitored;
-	runner->addMonitoringCallback(
-		[&](const franka::RobotState& state)
-		{
-			std::lock_guard<std::mutex> lock(mutex);
-			monitored.push_back(state.time.toMSec());
-		});
+	runner->addMonitoringCallback([&](const franka::RobotState& state) {
+		std::lock_guard<std::mutex> lock(mutex);
+		monitored.push_back(state.time.toMSec());
+	});
 	std::vector<std::uint64_t> stepped;
 	auto generator = std::make_unique<Testing::ScriptedGenerator<Eigen::VectorXd>>(
-		[&](const ControlIterationInfo& info, const RobotState& start, bool)
-		{
+		[&](const ControlIterationInfo& info, const RobotState& start, bool) {
 			stepped.push_back(info.robotState->deviceTimestamp);
 			return MotionGeneratorOutput<Eigen::VectorXd>{info.iteration + 1 >= 12, false, start.jointState.position.measured};
 		});
@@ -117,12 +117,10 @@ TEST_F(FrankaRunnerTest, MonitoringCallbacksSeeTheFirstAndEveryTenthQueuedState)
 	ASSERT_EQ(outcome(runner->startMotion(std::move(generator))), "true");
 	ASSERT_EQ(stepped.size(), 12u);
 	// The monitor publishes the queue after the loop; give it a moment.
-	EXPECT_TRUE(eventually(
-		[&]
-		{
-			std::lock_guard<std::mutex> lock(mutex);
-			return monitored.size() >= 2;
-		}));
+	EXPECT_TRUE(eventually([&] {
+		std::lock_guard<std::mutex> lock(mutex);
+		return monitored.size() >= 2;
+	}));
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	std::lock_guard<std::mutex> lock(mutex);
 	EXPECT_EQ(monitored, (std::vector<std::uint64_t>{stepped[0], stepped[10]}));
@@ -140,7 +138,8 @@ TEST_F(FrankaRunnerTest, ConnectionFailuresAndAMissingModel)
 
 	(*panda)->failModelLoading(true);
 	ASSERT_TRUE(runner->connect());
-	EXPECT_TRUE(log->contains(Log::Error, category, "Could not load the robot model from the Franka Panda at IP " + panda->address()));
+	EXPECT_TRUE(
+		log->contains(Log::Error, category, "Could not load the robot model from the Franka Panda at IP " + panda->address()));
 	EXPECT_TRUE(log->contains(Log::Error, category, "Generic robot dynamics will be used instead of the Franka ones"));
 	const RobotState state = *runner->lastState();
 	auto gravity = runner->computeGravityNative(state);
@@ -169,11 +168,18 @@ TEST_F(FrankaRunnerTest, RefusedMotionsLeaveTheGeneratorWithTheCaller)
 	cases.push_back({"no generator", [&] { ASSERT_TRUE(runner->connect()); }, nullptr, "Invalid motion generator"});
 	cases.push_back({"no velocity limit", [&] { runner->setRateLimits(RateLimits{}); }, Testing::holdFor(10),
 		"The joint velocity limit is 0 rad/s, so the robot could not move; set the rate limits before starting a motion"});
-	cases.push_back({"generator cannot plan", [&] { runner->setRateLimits(RateLimits{100, 1, 100, 1}); },
+	cases.push_back({"generator cannot plan",
+		[&] {
+			runner->setRateLimits(RateLimits{100, 1, 100, 1});
+		},
 		std::make_unique<Testing::ScriptedGenerator<Eigen::VectorXd>>(nullptr, false),
 		"The motion generator could not plan the motion from the robot's state; no motion started"});
-	cases.push_back({"guided by hand", [&] { (*panda)->setGuiding(true); ASSERT_TRUE(statusBecomes(4)); }, Testing::holdFor(10),
-		"The robot is not ready to start a motion"});
+	cases.push_back({"guided by hand",
+		[&] {
+			(*panda)->setGuiding(true);
+			ASSERT_TRUE(statusBecomes(4));
+		},
+		Testing::holdFor(10), "The robot is not ready to start a motion"});
 	for (Case& c : cases)
 	{
 		SCOPED_TRACE(c.name);
@@ -196,7 +202,8 @@ TEST_F(FrankaRunnerTest, ReflexDuringAMotionIsReportedAndRecoveryMakesTheRobotRe
 	EXPECT_EQ(outcome(runner->startMotion(Testing::holdFor(5000))), "broken promise");
 	const auto reports = log->texts(Log::Error, category);
 	ASSERT_GE(reports.size(), 2u);
-	EXPECT_EQ(reports[reports.size() - 2].rfind("Control loop interrupted after 500 iterations in ", 0), 0u) << reports[reports.size() - 2];
+	EXPECT_EQ(reports[reports.size() - 2].rfind("Control loop interrupted after 500 iterations in ", 0), 0u)
+		<< reports[reports.size() - 2];
 	EXPECT_EQ(reports.back().rfind("Reason for failure:\n", 0), 0u);
 	EXPECT_EQ(logSizes, (std::vector<std::size_t>{50}));
 	EXPECT_TRUE(statusBecomes(5));
@@ -221,7 +228,8 @@ TEST_F(FrankaRunnerTest, StopsEndMotionsWithoutAReport)
 	// Without a motion the robot itself is stopped, and stays ready.
 	EXPECT_TRUE(statusBecomes(2));
 	runner->stopMotion();
-	EXPECT_TRUE(log->contains(Log::Warning, category, "Neither a motion generator nor a pure torque controller are active; requesting stop"));
+	EXPECT_TRUE(log->contains(
+		Log::Warning, category, "Neither a motion generator nor a pure torque controller are active; requesting stop"));
 	EXPECT_TRUE(statusBecomes(2));
 	EXPECT_EQ(outcome(runner->startMotion(Testing::holdFor(10))), "true");
 }
@@ -230,11 +238,12 @@ TEST_F(FrankaRunnerTest, WrongSetpointsAndTooFastJointsEndTheMotionWithTheRobotH
 {
 	Log::ScopedCapture log;
 	ASSERT_TRUE(runner->connect());
-	const auto scripted = [](std::function<Eigen::VectorXd(const ControlIterationInfo&, const Eigen::VectorXd&)> value)
-	{
+	const auto scripted = [](std::function<Eigen::VectorXd(const ControlIterationInfo&, const Eigen::VectorXd&)> value) {
 		return std::make_unique<Testing::ScriptedGenerator<Eigen::VectorXd>>(
-			[value](const ControlIterationInfo& info, const RobotState& start, bool)
-			{ return MotionGeneratorOutput<Eigen::VectorXd>{info.iteration >= 2000, false, value(info, start.jointState.position.measured)}; });
+			[value](const ControlIterationInfo& info, const RobotState& start, bool) {
+				return MotionGeneratorOutput<Eigen::VectorXd>{
+					info.iteration >= 2000, false, value(info, start.jointState.position.measured)};
+			});
 	};
 	struct Case
 	{
@@ -243,26 +252,21 @@ TEST_F(FrankaRunnerTest, WrongSetpointsAndTooFastJointsEndTheMotionWithTheRobotH
 		std::string message;
 	};
 	std::vector<Case> cases;
-	cases.push_back({"not a number",
-		scripted(
-			[](const ControlIterationInfo& info, Eigen::VectorXd q)
-			{
-				if (info.iteration == 20)
-					q[2] = std::nan("");
-				return q;
-			}),
+	cases.push_back({"not a number", scripted([](const ControlIterationInfo& info, Eigen::VectorXd q) {
+						 if (info.iteration == 20)
+							 q[2] = std::nan("");
+						 return q;
+					 }),
 		"The motion generator gave an invalid set-point (too few joints or not a number); the motion ends"});
-	cases.push_back({"six joints", scripted([](const ControlIterationInfo&, const Eigen::VectorXd& q) { return Eigen::VectorXd(q.head(6)); }),
-		"The motion generator gave an invalid set-point (too few joints or not a number); the motion ends"});
+	cases.push_back(
+		{"six joints", scripted([](const ControlIterationInfo&, const Eigen::VectorXd& q) { return Eigen::VectorXd(q.head(6)); }),
+			"The motion generator gave an invalid set-point (too few joints or not a number); the motion ends"});
 	// Joint 4 moves at -0.5 rad/s against a limit of 0.2: the negative direction trips too.
-	cases.push_back({"too fast backwards",
-		scripted(
-			[](const ControlIterationInfo& info, Eigen::VectorXd q)
-			{
-				const double t = info.timeSinceStart;
-				q[3] -= t < 0.1 ? 0.5 * t * t / 0.2 : 0.025 + 0.5 * (t - 0.1);
-				return q;
-			}),
+	cases.push_back({"too fast backwards", scripted([](const ControlIterationInfo& info, Eigen::VectorXd q) {
+						 const double t = info.timeSinceStart;
+						 q[3] -= t < 0.1 ? 0.5 * t * t / 0.2 : 0.025 + 0.5 * (t - 0.1);
+						 return q;
+					 }),
 		"Exceeded joint velocity"});
 	runner->setRateLimits(RateLimits{100, 0.2, 100, 1});
 	for (Case& c : cases)
@@ -312,8 +316,10 @@ TEST_F(FrankaRunnerTest, NativeControllersCollisionPresetsAndEndEffector)
 		double accelerationTorque;
 		double nominalForce;
 	};
-	for (const PresetCase& c : {PresetCase{CollisionDetectionPreset::Careful, true, 20, 10}, PresetCase{CollisionDetectionPreset::Off, true, 100, 100},
-			 PresetCase{CollisionDetectionPreset::Compliant, true, 100, 100}, PresetCase{static_cast<CollisionDetectionPreset>(3), false, 100, 100}})
+	for (const PresetCase& c :
+		{PresetCase{CollisionDetectionPreset::Careful, true, 20, 10}, PresetCase{CollisionDetectionPreset::Off, true, 100, 100},
+			PresetCase{CollisionDetectionPreset::Compliant, true, 100, 100},
+			PresetCase{static_cast<CollisionDetectionPreset>(3), false, 100, 100}})
 	{
 		SCOPED_TRACE(static_cast<int>(c.preset));
 		EXPECT_EQ(runner->activateCollisionPreset(c.preset), c.applied);
@@ -326,7 +332,8 @@ TEST_F(FrankaRunnerTest, NativeControllersCollisionPresetsAndEndEffector)
 
 	// The nominal end effector itself means no offset from it.
 	EXPECT_TRUE(runner->setEndEffectorOffset(runner->nominalEndEffectorOffset()));
-	EXPECT_TRUE(eventually([&] { return Eigen::Map<const Eigen::Matrix4d>(robot.currentState().NE_T_EE.data()).isIdentity(1e-12); }));
+	EXPECT_TRUE(
+		eventually([&] { return Eigen::Map<const Eigen::Matrix4d>(robot.currentState().NE_T_EE.data()).isIdentity(1e-12); }));
 	Eigen::Isometry3d tool = Eigen::Isometry3d::Identity();
 	tool.translation() = Eigen::Vector3d(0, 0, 100);
 	EXPECT_TRUE(runner->setEndEffectorOffset(tool));

@@ -56,15 +56,13 @@ struct StateCounter
 {
 	explicit StateCounter(Stream& stream)
 	{
-		connection = stream.signalOutput.connect(
-			[this](std::shared_ptr<const StreamData> data)
+		connection = stream.signalOutput.connect([this](std::shared_ptr<const StreamData> data) {
+			if (auto robotData = std::dynamic_pointer_cast<const RobotStateStreamData>(data))
 			{
-				if (auto robotData = std::dynamic_pointer_cast<const RobotStateStreamData>(data))
-				{
-					count.fetch_add(1);
-					lastDevice.store(robotData->robotState->deviceTimestamp);
-				}
-			});
+				count.fetch_add(1);
+				lastDevice.store(robotData->robotState->deviceTimestamp);
+			}
+		});
 	}
 	~StateCounter() { connection->disconnect(); }
 
@@ -88,7 +86,8 @@ TEST(FrankaStreams, JointAndCartesianMotionsThroughCreateRobotStream)
 	ASSERT_TRUE(stream);
 	auto* status = dynamic_cast<StatusInterface*>(stream->controlInterfaces.at("StatusInterface"));
 	auto* joints = dynamic_cast<JointStreamingControlInterface*>(stream->controlInterfaces.at("JointStreamingControlInterface"));
-	auto* cartesian = dynamic_cast<CartesianStreamingControlInterface*>(stream->controlInterfaces.at("CartesianStreamingControlInterface"));
+	auto* cartesian =
+		dynamic_cast<CartesianStreamingControlInterface*>(stream->controlInterfaces.at("CartesianStreamingControlInterface"));
 	ASSERT_TRUE(status && joints && cartesian);
 	status->setRateLimits(RateLimits{200.0, 1.0, 400.0, 2.0});
 	ASSERT_TRUE(eventually([&] { return status->canStartNewMotion() && stream->lastRobotState(); }));
@@ -111,7 +110,8 @@ TEST(FrankaStreams, JointAndCartesianMotionsThroughCreateRobotStream)
 	EXPECT_EQ(outcome(joints->startMotion(std::make_unique<JointPositionMotionGenerator>(std::move(parameters)))), "true");
 	franka::simulation::SimulatedPanda::setControlCallbackObserver(nullptr);
 	// The state after the last command comes with the first read once the loop has ended.
-	EXPECT_TRUE(eventually([&] { return (stream->lastRobotState()->jointState.position.measured - target).cwiseAbs().maxCoeff() <= 1e-6; }));
+	EXPECT_TRUE(eventually(
+		[&] { return (stream->lastRobotState()->jointState.position.measured - target).cwiseAbs().maxCoeff() <= 1e-6; }));
 	ASSERT_TRUE(eventually([&] { return status->canStartNewMotion(); }));
 	// Every state of the control loop reaches the stream (how many the loop sees
 	// per second of robot time depends on the machine; the benchmark reports it).
@@ -212,8 +212,9 @@ TEST(FrankaStreams, ControlStreamOpensOnceAndOffersTheRunnersInterfaces)
 	for (const auto& [key, interface] : stream.controlInterfaces)
 		keys.push_back(key);
 	std::sort(keys.begin(), keys.end());
-	EXPECT_EQ(keys, (std::vector<std::string>{"CartesianStreamingControlInterface", "CollisionDetectionPresetInterface", "ControllerInterface",
-						"JointStreamingControlInterface", "PlanningFrameInterface", "StatusInterface"}));
+	EXPECT_EQ(keys,
+		(std::vector<std::string>{"CartesianStreamingControlInterface", "CollisionDetectionPresetInterface",
+			"ControllerInterface", "JointStreamingControlInterface", "PlanningFrameInterface", "StatusInterface"}));
 	EXPECT_TRUE(stream.flange_T_effector_nominal()->isApprox(Eigen::Isometry3d::Identity()));
 
 	// An override set before opening reaches the robot at open.
@@ -272,7 +273,8 @@ TEST(FrankaStreams, StateStreamReadsWithoutControlling)
 	}
 	// Placing the end effector at the nominal one sends the identity.
 	EXPECT_TRUE(stream.set_flange_T_effector_nominal(*stream.flange_T_effector_nominal()));
-	EXPECT_TRUE(eventually([&] { return Eigen::Map<const Eigen::Matrix4d>(panda->currentState().NE_T_EE.data()).isIdentity(1e-12); }));
+	EXPECT_TRUE(
+		eventually([&] { return Eigen::Map<const Eigen::Matrix4d>(panda->currentState().NE_T_EE.data()).isIdentity(1e-12); }));
 	EXPECT_TRUE(stream.close());
 	EXPECT_TRUE(stream.close());
 	EXPECT_FALSE(stream.set_flange_T_effector_nominal(Eigen::Isometry3d::Identity()));

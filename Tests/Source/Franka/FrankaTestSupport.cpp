@@ -9,8 +9,7 @@ namespace Testing {
 std::unique_ptr<MotionGenerator<Eigen::VectorXd>> holdFor(int cycles)
 {
 	return std::make_unique<ScriptedGenerator<Eigen::VectorXd>>(
-		[cycles](const ControlIterationInfo& info, const RobotState& start, bool stopRequested)
-		{
+		[cycles](const ControlIterationInfo& info, const RobotState& start, bool stopRequested) {
 			MotionGeneratorOutput<Eigen::VectorXd> output;
 			output.value = start.jointState.position.measured;
 			output.finished = info.iteration + 1 >= cycles || stopRequested;

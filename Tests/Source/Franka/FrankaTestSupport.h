@@ -23,16 +23,15 @@ class ScriptedGenerator : public MotionGenerator<T>
 {
 public:
 	struct Parameters : MotionGeneratorParametersBase<Parameters>
-	{
-	};
-	using Step = std::function<MotionGeneratorOutput<T>(const ControlIterationInfo&, const RobotState& start, bool stopRequested)>;
+	{};
+	using Step =
+		std::function<MotionGeneratorOutput<T>(const ControlIterationInfo&, const RobotState& start, bool stopRequested)>;
 
 	explicit ScriptedGenerator(Step step, bool planOk = true)
 		: MotionGenerator<T>(std::make_unique<Parameters>())
 		, m_step(std::move(step))
 		, m_planOk(planOk)
-	{
-	}
+	{}
 
 	MotionGeneratorOutput<T> operator()(const ControlIterationInfo& info) override
 	{

@@ -123,7 +123,9 @@ TEST(EmbeddedRobotTreeTest, PandaArmWithHand)
 	EXPECT_EQ(keysOf(tree.segments()), links);
 
 	// the hand sits turned about Z on the flange, the TCP along the hand's Z axis
-	const auto poseOf = [&tree](const std::string& name) { return GetTreeElementSegment(tree.tree().getSegment(name)->second).pose(0.0); };
+	const auto poseOf = [&tree](const std::string& name) {
+		return GetTreeElementSegment(tree.tree().getSegment(name)->second).pose(0.0);
+	};
 	double roll = 0, pitch = 0, yaw = 0;
 	poseOf("panda_hand").M.GetRPY(roll, pitch, yaw);
 	EXPECT_NEAR(yaw, -pi / 4, 1e-9);
@@ -142,7 +144,8 @@ TEST(EmbeddedRobotTreeTest, PandaArmWithHand)
 
 	EXPECT_EQ(keysOf(tree.groups()), (std::vector<std::string>{"panda_manipulator", "panda_arm", "hand"}));
 	const auto manipulator = tree.group("panda_manipulator").value();
-	EXPECT_EQ((*manipulator->asChain())->boundsNames(), std::make_pair(std::string("panda_link0"), std::string("panda_hand_tcp")));
+	EXPECT_EQ(
+		(*manipulator->asChain())->boundsNames(), std::make_pair(std::string("panda_link0"), std::string("panda_hand_tcp")));
 	expectPandaArmStates(*manipulator);
 	expectPandaArmStates(*tree.group("panda_arm").value());
 
@@ -164,10 +167,11 @@ TEST(EmbeddedRobotTreeTest, UR5e)
 	EXPECT_EQ(tree.root(false)->name(), "world");
 	// siblings follow the URDF parser's child order, which is by joint name
 	EXPECT_EQ(keysOf(tree.segments()),
-		(std::vector<std::string>{"world", "base_link", "base", "base_link_inertia", "shoulder_link", "upper_arm_link", "forearm_link",
-			"wrist_1_link", "wrist_2_link", "wrist_3_link", "flange", "tool0", "ft_frame"}));
+		(std::vector<std::string>{"world", "base_link", "base", "base_link_inertia", "shoulder_link", "upper_arm_link",
+			"forearm_link", "wrist_1_link", "wrist_2_link", "wrist_3_link", "flange", "tool0", "ft_frame"}));
 	EXPECT_EQ(activeJointNames(tree.segments()),
-		(std::vector<std::string>{"shoulder_pan_joint", "shoulder_lift_joint", "elbow_joint", "wrist_1_joint", "wrist_2_joint", "wrist_3_joint"}));
+		(std::vector<std::string>{
+			"shoulder_pan_joint", "shoulder_lift_joint", "elbow_joint", "wrist_1_joint", "wrist_2_joint", "wrist_3_joint"}));
 	for (const auto& joint : tree.segments().joints(true))
 		EXPECT_EQ(joint->type(), RobotJoint::Type::Revolute) << joint->name();
 
@@ -178,11 +182,11 @@ TEST(EmbeddedRobotTreeTest, UR5e)
 	EXPECT_EQ(chain->joints(true).size(), 6u);
 	EXPECT_EQ(keysOf(manipulator->states().value()), (std::vector<std::string>{"home", "up", "test_configuration"}));
 	expectState(*manipulator, "home",
-		{{"shoulder_pan_joint", 0}, {"shoulder_lift_joint", -1.5707}, {"elbow_joint", 0}, {"wrist_1_joint", 0}, {"wrist_2_joint", 0},
-			{"wrist_3_joint", 0}});
+		{{"shoulder_pan_joint", 0}, {"shoulder_lift_joint", -1.5707}, {"elbow_joint", 0}, {"wrist_1_joint", 0},
+			{"wrist_2_joint", 0}, {"wrist_3_joint", 0}});
 	expectState(*manipulator, "up",
-		{{"shoulder_pan_joint", 0}, {"shoulder_lift_joint", -1.5707}, {"elbow_joint", 0}, {"wrist_1_joint", -1.5707}, {"wrist_2_joint", 0},
-			{"wrist_3_joint", 0}});
+		{{"shoulder_pan_joint", 0}, {"shoulder_lift_joint", -1.5707}, {"elbow_joint", 0}, {"wrist_1_joint", -1.5707},
+			{"wrist_2_joint", 0}, {"wrist_3_joint", 0}});
 	expectState(*manipulator, "test_configuration",
 		{{"shoulder_pan_joint", 1.54}, {"shoulder_lift_joint", -1.62}, {"elbow_joint", 1.4}, {"wrist_1_joint", -1.2},
 			{"wrist_2_joint", -1.6}, {"wrist_3_joint", -0.11}});

@@ -11,10 +11,11 @@ namespace {
 
 using SegmentPointer = std::shared_ptr<const RobotSegment>;
 
-SegmentPointer makeSegment(const std::string& name, const std::string& parent, RobotJoint::Type type,
-	const std::vector<SegmentPointer>& children = {})
+SegmentPointer makeSegment(
+	const std::string& name, const std::string& parent, RobotJoint::Type type, const std::vector<SegmentPointer>& children = {})
 {
-	auto joint = std::make_shared<const RobotJoint>(name + "_joint", name, parent, type, std::make_pair(0.0, 0.0), false, std::nullopt);
+	auto joint =
+		std::make_shared<const RobotJoint>(name + "_joint", name, parent, type, std::make_pair(0.0, 0.0), false, std::nullopt);
 	return std::make_shared<const RobotSegment>(RobotLink(name, children), joint);
 }
 
@@ -159,7 +160,8 @@ TEST(RobotGroupTest, EmptyGroupHasNoRootChainStatesOrEndEffectors)
 TEST(RobotGroupTest, AsChainOnlyForAnUnbranchedRun)
 {
 	SmallTree tree;
-	const auto chainGroup = RobotGroup("arm", RobotSegmentMap(tree.preOrder), {std::make_shared<const RobotChain>(std::vector<SegmentPointer>{tree.root, tree.arm, tree.tool})});
+	const auto chainGroup = RobotGroup("arm", RobotSegmentMap(tree.preOrder),
+		{std::make_shared<const RobotChain>(std::vector<SegmentPointer>{tree.root, tree.arm, tree.tool})});
 	EXPECT_EQ(chainGroup.root(), tree.root);
 	const auto chain = chainGroup.asChain();
 	ASSERT_TRUE(chain.has_value());
@@ -177,8 +179,8 @@ TEST(RobotGroupTest, SubgroupsMergeSegmentsAndEndEffectorsButNotStates)
 	subEndEffectors.insert({"camera", std::make_shared<const RobotEndEffector>("camera", "sub", "xtool")});
 	RobotGroup::StateMap subStates(byName);
 	subStates.insert({"open", makeState("open", "sub")});
-	const auto subgroup = std::make_shared<const RobotGroup>("sub", tree.map({tree.arm, tree.tool}), std::vector<std::shared_ptr<const RobotChain>>{},
-		std::nullopt, subStates, subEndEffectors);
+	const auto subgroup = std::make_shared<const RobotGroup>("sub", tree.map({tree.arm, tree.tool}),
+		std::vector<std::shared_ptr<const RobotChain>>{}, std::nullopt, subStates, subEndEffectors);
 
 	RobotGroup::GroupMap subgroups(byName);
 	subgroups.insert({"sub", subgroup});

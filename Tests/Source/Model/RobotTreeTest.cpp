@@ -286,9 +286,10 @@ TEST(RobotTreeConstructionTest, UnparsableTextsThrow)
 			EXPECT_STREQ(error.what(), testCase.message);
 		}
 	}
-	EXPECT_TRUE(capture->contains(Log::Warning, "RobotTreeImpl", "The URDF joints do not form a tree: the joints above link 'c' form a loop"));
-	EXPECT_TRUE(
-		capture->contains(Log::Warning, "RobotTreeImpl", "The URDF joints do not form a tree: link 'b' is the child of more than one joint"));
+	EXPECT_TRUE(capture->contains(
+		Log::Warning, "RobotTreeImpl", "The URDF joints do not form a tree: the joints above link 'c' form a loop"));
+	EXPECT_TRUE(capture->contains(
+		Log::Warning, "RobotTreeImpl", "The URDF joints do not form a tree: link 'b' is the child of more than one joint"));
 	EXPECT_TRUE(capture->contains(Log::Warning, "RobotTreeImpl", "The URDF elements are nested more than 100 levels deep"));
 }
 
@@ -310,9 +311,9 @@ TEST(RobotTreeConstructionTest, MarkupOutsideElementsDoesNotCountAsNesting)
 	std::string hidden;
 	for (int i = 0; i < 200; ++i)
 		hidden += "<a>";
-	const std::string urdf = "<?xml version=\"1.0\"?><!-- " + hidden + " --><!DOCTYPE robot><robot name=\"m\"><link name=\"a\"/>" +
-							 "<link name=\"b\"><b x=\"" + hidden + "\" y='/>'><![CDATA[" + hidden + "]]></b></link>" +
-							 R"(<joint name="j" type="fixed"><parent link="a"/><child link="b"/></joint></robot>)";
+	const std::string urdf = "<?xml version=\"1.0\"?><!-- " + hidden +
+		" --><!DOCTYPE robot><robot name=\"m\"><link name=\"a\"/>" + "<link name=\"b\"><b x=\"" + hidden + "\" y='/>'><![CDATA[" +
+		hidden + "]]></b></link>" + R"(<joint name="j" type="fixed"><parent link="a"/><child link="b"/></joint></robot>)";
 	const RobotTree tree(urdf, R"(<robot name="m"/>)");
 	EXPECT_EQ(tree.numSegments(), 2u);
 }
@@ -332,7 +333,8 @@ TEST(RobotTreeConstructionTest, DeepDescriptionsAreBuiltAndReleased)
 	for (int i = 0; i < depth; ++i)
 	{
 		chainUrdf += "<joint name=\"j" + std::to_string(i) + "\" type=\"revolute\"><parent link=\"l" + std::to_string(i) +
-					 "\"/><child link=\"l" + std::to_string(i + 1) + "\"/><limit lower=\"-1\" upper=\"1\" effort=\"1\" velocity=\"1\"/></joint>";
+			"\"/><child link=\"l" + std::to_string(i + 1) +
+			"\"/><limit lower=\"-1\" upper=\"1\" effort=\"1\" velocity=\"1\"/></joint>";
 	}
 	chainUrdf += "</robot>";
 	std::string nestedSrdf = "<robot name=\"deep\">";
@@ -341,8 +343,9 @@ TEST(RobotTreeConstructionTest, DeepDescriptionsAreBuiltAndReleased)
 	nestedSrdf += "<group name=\"g" + std::to_string(depth) + "\"><link name=\"l0\"/></group></robot>";
 
 	{
-		const RobotTree tree(chainUrdf, "<robot name=\"deep\"><group name=\"all\"><chain base_link=\"l0\" tip_link=\"l" +
-											std::to_string(depth) + "\"/></group></robot>");
+		const RobotTree tree(chainUrdf,
+			"<robot name=\"deep\"><group name=\"all\"><chain base_link=\"l0\" tip_link=\"l" + std::to_string(depth) +
+				"\"/></group></robot>");
 		EXPECT_EQ(tree.numSegments(), static_cast<uint32_t>(depth + 1));
 		EXPECT_EQ(tree.numJoints(true), static_cast<uint32_t>(depth));
 		EXPECT_EQ(tree.segments().rbegin()->first, "l" + std::to_string(depth));

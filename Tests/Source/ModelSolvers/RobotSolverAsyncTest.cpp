@@ -49,9 +49,18 @@ private:
 	int m_count = 0;
 };
 
-const RobotTree& tree() { return pandaArmTree(); }
-std::shared_ptr<const RobotGroup> armGroup() { return *tree().group("panda_arm"); }
-std::shared_ptr<const RobotChain> armChain() { return *tree().getChain("panda_link0", "panda_link8"); }
+const RobotTree& tree()
+{
+	return pandaArmTree();
+}
+std::shared_ptr<const RobotGroup> armGroup()
+{
+	return *tree().group("panda_arm");
+}
+std::shared_ptr<const RobotChain> armChain()
+{
+	return *tree().getChain("panda_link0", "panda_link8");
+}
 
 Eigen::VectorXd ready()
 {
@@ -69,11 +78,14 @@ TEST(RobotSolverAsyncTest, RequestsBeforeStartAreAnsweredAtOnceWithAnError)
 	const auto caller = std::this_thread::get_id();
 
 	std::string fkMessage;
-	solver.requestFk(armGroup(), [&](const RobotSolverAsync::FkResult& result) {
-		EXPECT_EQ(std::this_thread::get_id(), caller);
-		ASSERT_FALSE(result);
-		fkMessage = result.error().message();
-	}, ready());
+	solver.requestFk(
+		armGroup(),
+		[&](const RobotSolverAsync::FkResult& result) {
+			EXPECT_EQ(std::this_thread::get_id(), caller);
+			ASSERT_FALSE(result);
+			fkMessage = result.error().message();
+		},
+		ready());
 	EXPECT_EQ(fkMessage, "RobotSolverAsync: Call start before requesting a FK");
 
 	std::vector<std::string> ikMessages;
@@ -166,7 +178,8 @@ TEST(RobotSolverAsyncTest, RequestsComputeWithTheArgumentsAsTheyWereWhenQueued)
 	// Hold the worker so that the next request waits in the queue while its source changes.
 	std::promise<void> release;
 	std::shared_future<void> released = release.get_future().share();
-	solver.requestFk(armGroup(), [released](const RobotSolverAsync::FkResult&) { released.wait(); }, ready());
+	solver.requestFk(
+		armGroup(), [released](const RobotSolverAsync::FkResult&) { released.wait(); }, ready());
 
 	Eigen::VectorXd q = ready();
 	auto group = armGroup();
@@ -208,7 +221,8 @@ TEST(RobotSolverAsyncTest, SolverErrorsReachTheCallbackOnTheWorker)
 	RobotSolver reference(&tree());
 	Eigen::Isometry3d target = *reference.chainFkPos(armChain(), ready(), -1);
 	target.translation() *= 1000.0;
-	solver.requestIk(armChain(), [&](const RobotSolverAsync::IkResult& answer) { chainAnswer.set_value(answer); }, target, ready());
+	solver.requestIk(
+		armChain(), [&](const RobotSolverAsync::IkResult& answer) { chainAnswer.set_value(answer); }, target, ready());
 	auto chainFuture = chainAnswer.get_future();
 	ASSERT_EQ(chainFuture.wait_for(60s), std::future_status::ready);
 	auto chainResult = chainFuture.get();
@@ -233,17 +247,22 @@ TEST(RobotSolverAsyncTest, StopWithQueuedRequestsAnswersThemAll)
 	const int requests = 30;
 	for (int i = 0; i < requests; ++i)
 	{
-		solver.requestIk(armChain(), [&](const RobotSolverAsync::IkResult&) {
-			answers.add();
-			solver.requestFk(armGroup(), [&](const RobotSolverAsync::FkResult&) { lateAnswers.add(); }, ready());
-		}, target, std::nullopt);
+		solver.requestIk(
+			armChain(),
+			[&](const RobotSolverAsync::IkResult&) {
+				answers.add();
+				solver.requestFk(
+					armGroup(), [&](const RobotSolverAsync::FkResult&) { lateAnswers.add(); }, ready());
+			},
+			target, std::nullopt);
 	}
 	EXPECT_TRUE(solver.stop());
 	EXPECT_EQ(answers.count(), requests);
 	EXPECT_EQ(lateAnswers.count(), requests);
 
 	bool refused = false;
-	solver.requestFk(armGroup(), [&](const RobotSolverAsync::FkResult& late) { refused = !late; }, ready());
+	solver.requestFk(
+		armGroup(), [&](const RobotSolverAsync::FkResult& late) { refused = !late; }, ready());
 	EXPECT_TRUE(refused);
 }
 
@@ -254,7 +273,8 @@ TEST(RobotSolverAsyncTest, DestroyingARunningSolverWithQueuedRequestsEndsCleanly
 		RobotSolverAsync solver(&tree());
 		ASSERT_TRUE(solver.start());
 		for (int i = 0; i < 10; ++i)
-			solver.requestFk(armGroup(), [&](const RobotSolverAsync::FkResult&) { answers.add(); }, ready());
+			solver.requestFk(
+				armGroup(), [&](const RobotSolverAsync::FkResult&) { answers.add(); }, ready());
 	}
 	EXPECT_EQ(answers.count(), 10);
 }

@@ -135,8 +135,7 @@ struct ChainCase
 };
 
 class ChainRoundTrip : public ::testing::TestWithParam<ChainCase>
-{
-};
+{};
 
 TEST_P(ChainRoundTrip, InverseKinematicsReachesForwardKinematicsPoses)
 {
@@ -171,8 +170,8 @@ TEST_P(ChainRoundTrip, InverseKinematicsReachesForwardKinematicsPoses)
 }
 
 INSTANTIATE_TEST_SUITE_P(EmbeddedArms, ChainRoundTrip,
-	::testing::Values(ChainCase{pandaArmTree, "panda_link0", "panda_link8"}, ChainCase{pandaHandTree, "panda_link0", "panda_hand_tcp"},
-		ChainCase{ur5eTree, "base_link", "tool0"}));
+	::testing::Values(ChainCase{pandaArmTree, "panda_link0", "panda_link8"},
+		ChainCase{pandaHandTree, "panda_link0", "panda_hand_tcp"}, ChainCase{ur5eTree, "base_link", "tool0"}));
 
 // Fewer than six joints may miss the orientation by up to 0.01 rad about each axis.
 TEST(RobotSolverTest, ShortChainsMayMissTheOrientationSlightly)
@@ -263,14 +262,16 @@ TEST(RobotSolverTest, BadRequestsComeBackAsErrorsWithoutThrowing)
 		return Utils::makeUnexpected(result.error());
 	};
 	const std::vector<Case> cases = {
-		{"unknown chain", [&] { return errorOf(solver.chainFkPos(foreign, q7, -1)); }, "Simple Error Message", "Invalid chain in tree"},
+		{"unknown chain", [&] { return errorOf(solver.chainFkPos(foreign, q7, -1)); }, "Simple Error Message",
+			"Invalid chain in tree"},
 		{"unknown chain IK", [&] { return errorOf(solver.chainIkPos(foreign, Eigen::Isometry3d::Identity(), std::nullopt)); },
 			"Simple Error Message", "Invalid chain in tree"},
 		{"gravity", [&] { return errorOf(solver.chainGravity(chain, q7)); }, "Simple Error Message", "No dynamics solver"},
 		{"Coriolis", [&] { return errorOf(solver.chainCoriolis(chain, q7, q7)); }, "Simple Error Message", "No dynamics solver"},
-		{"IK seed size", [&] { return errorOf(solver.chainIkPos(chain, Eigen::Isometry3d::Identity(), q6)); }, "Simple Error Message",
-			"The seed has 6 values"},
-		{"FK q size", [&] { return errorOf(solver.chainFkPos(chain, q6, -1)); }, "KDL", "Input size does not match internal state"},
+		{"IK seed size", [&] { return errorOf(solver.chainIkPos(chain, Eigen::Isometry3d::Identity(), q6)); },
+			"Simple Error Message", "The seed has 6 values"},
+		{"FK q size", [&] { return errorOf(solver.chainFkPos(chain, q6, -1)); }, "KDL",
+			"Input size does not match internal state"},
 		{"FK segment index", [&] { return errorOf(solver.chainFkPos(chain, q7, 42)); }, "KDL", ""},
 		{"velocity IK q size", [&] { return errorOf(solver.chainIkVel(chain, Twist6d::Zero(), q6)); }, "KDL", "Input size"},
 		{"Jacobian q size", [&] { return errorOf(solver.chainJac(chain, q6)); }, "KDL", "Input size"},
@@ -288,7 +289,8 @@ TEST(RobotSolverTest, BadRequestsComeBackAsErrorsWithoutThrowing)
 		ASSERT_NO_THROW(result = c.call()) << c.name;
 		ASSERT_FALSE(result) << c.name;
 		EXPECT_EQ(result.error().domain(), c.domain) << c.name;
-		EXPECT_NE(result.error().message().find(c.messageFragment), std::string::npos) << c.name << ": " << result.error().message();
+		EXPECT_NE(result.error().message().find(c.messageFragment), std::string::npos)
+			<< c.name << ": " << result.error().message();
 	}
 	EXPECT_TRUE(capture->contains(Log::Error, "RobotSolverKDL::initChainSolvers", "Invalid chain in tree"));
 }

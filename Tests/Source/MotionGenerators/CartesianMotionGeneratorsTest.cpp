@@ -44,7 +44,8 @@ Eigen::Isometry3d moved(const Eigen::Isometry3d& start, const Eigen::Vector3d& t
 	return target;
 }
 
-std::unique_ptr<Generator::Parameters> line(const Eigen::Isometry3d& target, double translational = 100.0, double rotational = 1.0)
+std::unique_ptr<Generator::Parameters> line(
+	const Eigen::Isometry3d& target, double translational = 100.0, double rotational = 1.0)
 {
 	auto parameters = std::make_unique<Generator::Parameters>();
 	parameters->target = target;
@@ -206,7 +207,8 @@ TEST(CartesianInterpolationMotionGenerator, RefusesLimitsThatAreNotPositive)
 	Generator generator(std::move(parameters));
 	EXPECT_FALSE(generator.init(Testing::stateAt(instance, ready())));
 	EXPECT_TRUE(capture->contains(Log::Error, "MotionGenerator",
-		"Cartesian motion refused: every rate limit must be positive, got velocities 100.000000 mm/s, 1.000000 rad/s and accelerations "
+		"Cartesian motion refused: every rate limit must be positive, got velocities 100.000000 mm/s, 1.000000 rad/s and "
+		"accelerations "
 		"0.000000 mm/s², 1.000000 rad/s²"));
 }
 
@@ -233,7 +235,8 @@ TEST(CartesianInterpolationJointMotionGenerator, FollowsAStraightLineOnThePandaA
 		EXPECT_NEAR(run.lastIteration * JointRun::kCycle, generator.duration(), JointRun::kCycle);
 		double deviation = 0.0;
 		for (const auto& q : run.setpoints)
-			deviation = std::max(deviation, distanceToLine(effectorAt(instance, q).translation(), startPose.translation(), c.target.translation()));
+			deviation = std::max(deviation,
+				distanceToLine(effectorAt(instance, q).translation(), startPose.translation(), c.target.translation()));
 		EXPECT_LT(deviation, 0.1);
 		const Eigen::Isometry3d reached = effectorAt(instance, run.setpoints.back());
 		EXPECT_TRUE(Testing::posesNear(c.target, reached, 0.01, 0.01 * kDegree));

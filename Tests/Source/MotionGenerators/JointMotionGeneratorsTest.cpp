@@ -31,7 +31,8 @@ Eigen::VectorXd ready()
 	return Testing::groupStateVector(*Testing::pandaArmModel(), "ready");
 }
 
-std::unique_ptr<JointPositionMotionGenerator::Parameters> jointMotion(const Eigen::VectorXd& target, double velocity, double acceleration)
+std::unique_ptr<JointPositionMotionGenerator::Parameters> jointMotion(
+	const Eigen::VectorXd& target, double velocity, double acceleration)
 {
 	auto parameters = std::make_unique<JointPositionMotionGenerator::Parameters>();
 	parameters->targetJointPositions = target;
@@ -71,8 +72,9 @@ TEST(JointPositionMotionGenerator, ReachesItsTargetWithinTheLimitsOnThePanda)
 		}
 		// The joint with the longest move decides the end: the first cycle after its profile.
 		const double longest = (target - start).cwiseAbs().maxCoeff();
-		const double expected = c.velocity * c.velocity / c.acceleration < longest ? longest / c.velocity + c.velocity / c.acceleration
-																				  : 2 * std::sqrt(longest / c.acceleration);
+		const double expected = c.velocity * c.velocity / c.acceleration < longest
+			? longest / c.velocity + c.velocity / c.acceleration
+			: 2 * std::sqrt(longest / c.acceleration);
 		EXPECT_NEAR(run.lastIteration * JointRun::kCycle, expected, JointRun::kCycle);
 	}
 }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Host/Data/TrackingSequence.h"
+#include "Source/Common/JointTrajectoryDataComponent.h"
 #include "Source/Control/MotionGenerators/LinearCartesianTrajectory.h"
 #include "Source/Control/MotionGenerators/RobotTrajectorySet.h"
 #include "Source/Runtime/RobotInstance.h"
-#include "Source/Common/JointTrajectoryDataComponent.h"
 #include "Tests/Source/RobotModel/ModelFixtures.h"
 #include "Tests/Source/Runtime/RuntimeFixtures.h"
 
@@ -22,8 +22,8 @@ std::unique_ptr<RobotCartesianPose> poseAt(double time)
 	return std::make_unique<RobotCartesianPose>(time, pose);
 }
 
-std::unique_ptr<LinearCartesianTrajectory> trajectoryAt(const std::vector<double>& times,
-	std::shared_ptr<const RobotInstance> instance = nullptr)
+std::unique_ptr<LinearCartesianTrajectory> trajectoryAt(
+	const std::vector<double>& times, std::shared_ptr<const RobotInstance> instance = nullptr)
 {
 	auto trajectory = std::make_unique<LinearCartesianTrajectory>(std::move(instance));
 	for (double time : times)
@@ -75,7 +75,12 @@ TEST(RobotTrajectory, BoundsAndBrackets)
 		double upper;
 	};
 	const std::vector<Case> cases = {
-		{-0.5, -1, -1, -1}, {0.0, 0, 0, 1}, {1.5, 0, 1, 2}, {2.0, 0, 2, 2}, {3.0, 0, 2, 3}, {3.5, 1, -1, -1},
+		{-0.5, -1, -1, -1},
+		{0.0, 0, 0, 1},
+		{1.5, 0, 1, 2},
+		{2.0, 0, 2, 2},
+		{3.0, 0, 2, 3},
+		{3.5, 1, -1, -1},
 	};
 	for (const auto& c : cases)
 	{

@@ -84,8 +84,8 @@ TEST(Composition, JacobiansEqualTheProductOfMixedMemberJacobians)
 		int differentialType;
 	};
 	const std::vector<int> dims{7, 5, 6, 4, 8};
-	for (const ChainCase& c : std::vector<ChainCase>{{"S", 1}, {"D", 0}, {"SS", 1}, {"SD", 0}, {"DS", 0}, {"DD", 0},
-			 {"SSS", 1}, {"SDS", 0}, {"DSD", 0}, {"SSSS", 1}, {"DSSS", 0}})
+	for (const ChainCase& c : std::vector<ChainCase>{{"S", 1}, {"D", 0}, {"SS", 1}, {"SD", 0}, {"DS", 0}, {"DD", 0}, {"SSS", 1},
+			 {"SDS", 0}, {"DSD", 0}, {"SSSS", 1}, {"DSSS", 0}})
 	{
 		SCOPED_TRACE(c.kinds);
 		auto chain = makeChain(c.kinds, dims);
@@ -168,7 +168,8 @@ TEST(Composition, PushingAChainIntoItselfIsRefusedAndLeavesItIntact)
 	Log::ScopedCapture capture(Log::Debug);
 	chain->push_back(std::move(owner));
 	chain->push_back(static_cast<const AbstractFunctionBase&>(*chain));
-	EXPECT_EQ(capture->texts(Log::Warning, ""), (std::vector<std::string>{"Cannot add a composition to itself", "Cannot add a composition to itself"}));
+	EXPECT_EQ(capture->texts(Log::Warning, ""),
+		(std::vector<std::string>{"Cannot add a composition to itself", "Cannot add a composition to itself"}));
 	ASSERT_EQ(owner.get(), chain);
 	EXPECT_EQ(chain->size(), 1u);
 	EXPECT_EQ(chain->domainDimension(), 4);
@@ -228,8 +229,8 @@ TEST(Composition, ScalarChainEndsInADouble)
 	AbstractFunctionComposition<Eigen::VectorXd, double> chain;
 	EXPECT_EQ(chain.codomainDimension(), 0);
 	chain.push_back(std::make_unique<SparseSineMap>(Testing::bandedMatrix(4, 5, 1, 0.2)));
-	chain.push_back(std::make_unique<DenseLiftRnToR>(4,
-		DenseLiftRnToR::Callable([](const Eigen::Ref<const Eigen::VectorXd>& x, double& y, std::optional<DenseJacobianRef> J) {
+	chain.push_back(std::make_unique<DenseLiftRnToR>(
+		4, DenseLiftRnToR::Callable([](const Eigen::Ref<const Eigen::VectorXd>& x, double& y, std::optional<DenseJacobianRef> J) {
 			y = x.squaredNorm();
 			if (J)
 			{

@@ -17,8 +17,7 @@ class DenseTranslation : public AbstractFunctionDenseDifferential<Eigen::Isometr
 public:
 	explicit DenseTranslation(int domain = 6, int codomain = 3)
 		: AbstractFunctionDenseDifferential<Eigen::Isometry3d, Eigen::VectorXd>(domain, codomain)
-	{
-	}
+	{}
 
 	Any codomainBufferImpl() const override { return Any(Eigen::VectorXd::Zero(3).eval()); }
 
@@ -48,8 +47,7 @@ class SparseTranslation : public AbstractFunctionSparseDifferential<Eigen::Isome
 public:
 	SparseTranslation()
 		: AbstractFunctionSparseDifferential<Eigen::Isometry3d, Eigen::VectorXd>(6, 3)
-	{
-	}
+	{}
 
 	SparseMatrix differentialSparsityStructure() const override
 	{

@@ -15,16 +15,16 @@ namespace {
 DenseLiftRnToRm makeFunction(double scale, int wrongRow, double offset)
 {
 	return DenseLiftRnToRm(2, 2,
-		DenseLiftRnToRm::Callable([=](const Eigen::Ref<const Eigen::VectorXd>& x, Eigen::Ref<Eigen::VectorXd> y,
-									  std::optional<DenseJacobianRef> J) {
-			y << scale * x[0] * x[0], scale * x[0] * x[1];
-			if (J)
-			{
-				*J << scale * 2.0 * x[0], 0.0, scale * x[1], scale * x[0];
-				(*J)(wrongRow, 0) += offset;
-			}
-			return true;
-		}));
+		DenseLiftRnToRm::Callable(
+			[=](const Eigen::Ref<const Eigen::VectorXd>& x, Eigen::Ref<Eigen::VectorXd> y, std::optional<DenseJacobianRef> J) {
+				y << scale * x[0] * x[0], scale * x[0] * x[1];
+				if (J)
+				{
+					*J << scale * 2.0 * x[0], 0.0, scale * x[1], scale * x[0];
+					(*J)(wrongRow, 0) += offset;
+				}
+				return true;
+			}));
 }
 
 }  // namespace

@@ -22,10 +22,12 @@ class PoseProbe : public AbstractFunction<Eigen::Isometry3d, double>
 public:
 	PoseProbe(int domain, int codomain)
 		: AbstractFunction<Eigen::Isometry3d, double>(domain, codomain)
-	{
-	}
+	{}
 
-	SparseMatrix differentialSparsityStructure() const override { return fullSparsityPattern(codomainDimension(), domainDimension()); }
+	SparseMatrix differentialSparsityStructure() const override
+	{
+		return fullSparsityPattern(codomainDimension(), domainDimension());
+	}
 	DifferentialType differentialType() const override { return Dense; }
 	Any codomainBufferImpl() const override { return Any(0.0); }
 
@@ -105,7 +107,8 @@ TEST(FunctionInterface, WrongShapeIsRefusedSilentlyEvenWithWrongTypes)
 	Eigen::VectorXd wrongCodomain = Eigen::VectorXd::Zero(2);
 	DenseMatrix J = DenseMatrix::Zero(2, 2);
 	Log::ScopedCapture capture(Log::Debug);
-	EXPECT_FALSE(probe.AbstractFunctionBase::valueAndDifferential(AnyConstRef(wrongDomain), AnyRef(wrongCodomain), DenseJacobianRef(J)));
+	EXPECT_FALSE(
+		probe.AbstractFunctionBase::valueAndDifferential(AnyConstRef(wrongDomain), AnyRef(wrongCodomain), DenseJacobianRef(J)));
 	EXPECT_TRUE(capture->records().empty());
 	EXPECT_EQ(probe.denseCalls, 0);
 }

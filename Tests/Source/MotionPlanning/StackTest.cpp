@@ -106,8 +106,8 @@ TEST(Stack, RefusesMembersOfAnotherShapeSilently)
 	EXPECT_EQ(stack.codomainDimension(), 2);
 
 	FunctionRnToRmStack empty = FunctionRnToRmStack::createEmpty();
-	empty.push_back(std::make_unique<DenseLiftRnToRm>(5, 0,
-		DenseLiftRnToRm::Callable([](const auto&, auto, auto) { return true; })));
+	empty.push_back(
+		std::make_unique<DenseLiftRnToRm>(5, 0, DenseLiftRnToRm::Callable([](const auto&, auto, auto) { return true; })));
 	EXPECT_TRUE(empty.empty());
 	EXPECT_EQ(empty.domainDimension(), 5);
 	EXPECT_TRUE(capture->records().empty());
@@ -146,7 +146,8 @@ TEST(Stack, FailingMemberIsNamedByIndex)
 	Eigen::Ref<Eigen::VectorXd> yView(y);
 	Log::ScopedCapture capture(Log::Debug);
 	EXPECT_FALSE(stack.value(x, yView));
-	EXPECT_EQ(capture->texts(Log::Error, ""), std::vector<std::string>{"Failed to evaluate function in vertical stack at index 1"});
+	EXPECT_EQ(
+		capture->texts(Log::Error, ""), std::vector<std::string>{"Failed to evaluate function in vertical stack at index 1"});
 	EXPECT_NE(y[0], 42.0);
 	EXPECT_EQ(y[4], 42.0);
 

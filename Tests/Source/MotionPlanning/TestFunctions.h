@@ -17,8 +17,7 @@ public:
 	explicit DenseSineMap(DenseMatrix a)
 		: FunctionRnToRmDenseDifferential(static_cast<int>(a.cols()), static_cast<int>(a.rows()))
 		, m_a(std::move(a))
-	{
-	}
+	{}
 
 	bool valueImpl(DomainArg x, CodomainArg y) const override
 	{

@@ -175,11 +175,11 @@ TEST(TypeErasedArguments, MismatchWarningsNameBothTypes)
 	const std::vector<std::string> warnings = capture->texts(Log::Warning, "");
 	ASSERT_EQ(warnings.size(), 4u);
 	EXPECT_EQ(warnings[0],
-		std::string("Incorrect value in the domain\nExpected name = ") + vectorTag.name + "\nActual name = " + anyTag.name
-			+ "\nActual hash   = " + std::to_string(anyTag.hash) + "\nExpected hash = " + std::to_string(vectorTag.hash));
+		std::string("Incorrect value in the domain\nExpected name = ") + vectorTag.name + "\nActual name = " + anyTag.name +
+			"\nActual hash   = " + std::to_string(anyTag.hash) + "\nExpected hash = " + std::to_string(vectorTag.hash));
 	EXPECT_EQ(warnings[1],
-		std::string("  The contained value is an Optimization::Any object\n  which contains the following type: \n  name: ")
-			+ TypeTag::of<double>().name + "\n   hash: " + std::to_string(TypeTag::of<double>().hash));
+		std::string("  The contained value is an Optimization::Any object\n  which contains the following type: \n  name: ") +
+			TypeTag::of<double>().name + "\n   hash: " + std::to_string(TypeTag::of<double>().hash));
 	EXPECT_EQ(warnings[2].rfind("Incorrect value in the codomain\nExpected name = ", 0), 0u);
 	EXPECT_NE(warnings[3].find(TypeTag::of<Eigen::Isometry3d>().name), std::string::npos);
 }
@@ -195,6 +195,6 @@ TEST(TypeErasedArguments, MutableViewAsDomainIsNamedInTheWarning)
 	EXPECT_FALSE(f.AbstractFunctionBase::value(AnyConstRef(mutableView), AnyRef(result)));
 	const std::vector<std::string> warnings = capture->texts(Log::Warning, "");
 	ASSERT_EQ(warnings.size(), 1u);
-	EXPECT_NE(warnings[0].find(std::string("\nActual name = ") + TypeTag::of<Eigen::Ref<Eigen::VectorXd>>().name),
-		std::string::npos);
+	EXPECT_NE(
+		warnings[0].find(std::string("\nActual name = ") + TypeTag::of<Eigen::Ref<Eigen::VectorXd>>().name), std::string::npos);
 }

@@ -91,21 +91,18 @@ TEST(OptimizerNLopt, QuadraticProblemsConvergeToTheirOptimaAndReportSuccess)
 		{"box clips two coordinates", vec({1, -2, 3}), vec({1, 2, 3}), vec({-10, -1, -10}), vec({10, 10, 2.5}), {}, {},
 			vec({1, -1, 2.5})},
 		// MMA's dual problem needs a tighter tolerance than its default to settle on an active constraint.
-		{"one-sided inequality with an infinite lower bound", vec({1, -2, 3}), vec({1, 2, 3}), -wide,
-			vec({10, 10, 2.5}), {{sumOfAll, {-infinity}, {1.0}}}, {{"dual_ftol_rel", 1e-16}},
-			vec({2.0 / 3.0, -13.0 / 6.0, 2.5})},
+		{"one-sided inequality with an infinite lower bound", vec({1, -2, 3}), vec({1, 2, 3}), -wide, vec({10, 10, 2.5}),
+			{{sumOfAll, {-infinity}, {1.0}}}, {{"dual_ftol_rel", 1e-16}}, vec({2.0 / 3.0, -13.0 / 6.0, 2.5})},
 		// Huge finite bounds mean no bound, as infinity does.
-		{"one-sided inequality with a lower bound of -1e300", vec({1, -2, 3}), vec({1, 2, 3}), -wide,
-			vec({10, 10, 2.5}), {{sumOfAll, {-1e300}, {1.0}}}, {{"dual_ftol_rel", 1e-16}},
-			vec({2.0 / 3.0, -13.0 / 6.0, 2.5})},
-		{"one-sided inequality with a lower bound of -DBL_MAX", vec({1, -2, 3}), vec({1, 2, 3}), -wide,
-			vec({10, 10, 2.5}), {{sumOfAll, {-std::numeric_limits<double>::max()}, {1.0}}}, {{"dual_ftol_rel", 1e-16}},
+		{"one-sided inequality with a lower bound of -1e300", vec({1, -2, 3}), vec({1, 2, 3}), -wide, vec({10, 10, 2.5}),
+			{{sumOfAll, {-1e300}, {1.0}}}, {{"dual_ftol_rel", 1e-16}}, vec({2.0 / 3.0, -13.0 / 6.0, 2.5})},
+		{"one-sided inequality with a lower bound of -DBL_MAX", vec({1, -2, 3}), vec({1, 2, 3}), -wide, vec({10, 10, 2.5}),
+			{{sumOfAll, {-std::numeric_limits<double>::max()}, {1.0}}}, {{"dual_ftol_rel", 1e-16}},
 			vec({2.0 / 3.0, -13.0 / 6.0, 2.5})},
 		{"active lower bound of a constraint", vec({0, 0}), vec({1, 1}), vec({-10, -10}), vec({10, 10}),
 			{{sumOfTwo, {3.0}, {10.0}}}, {{"dual_ftol_rel", 1e-16}}, vec({1.5, 1.5})},
-		{"equality as equal bounds, beside an inactive constraint", vec({0, 0}), vec({1, 1}), vec({-10, -10}),
-			vec({10, 10}), {{difference, {1.0}, {1.0}}, {sumOfTwo, {-5.0}, {5.0}}}, {{"dual_ftol_rel", 1e-16}},
-			vec({0.5, -0.5})},
+		{"equality as equal bounds, beside an inactive constraint", vec({0, 0}), vec({1, 1}), vec({-10, -10}), vec({10, 10}),
+			{{difference, {1.0}, {1.0}}, {sumOfTwo, {-5.0}, {5.0}}}, {{"dual_ftol_rel", 1e-16}}, vec({0.5, -0.5})},
 	};
 	for (const QuadraticCase& c : cases)
 	{
@@ -137,8 +134,8 @@ TEST(OptimizerNLopt, SolvingAgainStartsFromTheGivenPoint)
 {
 	// f(x) = (x^2 - 1)^2 has two minima, -1 and 1: which one a local solver ends
 	// in tells where it started.
-	DenseLiftRnToR doubleWell(1,
-		DenseLiftRnToR::Callable([](const Eigen::Ref<const Eigen::VectorXd>& x, double& y, std::optional<DenseJacobianRef> J) {
+	DenseLiftRnToR doubleWell(
+		1, DenseLiftRnToR::Callable([](const Eigen::Ref<const Eigen::VectorXd>& x, double& y, std::optional<DenseJacobianRef> J) {
 			const double s = x[0] * x[0] - 1.0;
 			y = s * s;
 			if (J)
@@ -150,7 +147,8 @@ TEST(OptimizerNLopt, SolvingAgainStartsFromTheGivenPoint)
 	const ConstraintsStack none;
 	OptimizerNLopt optimizer(vec({-5}), vec({5}), doubleWell, none);
 
-	for (const auto& [start, minimum] : std::vector<std::pair<double, double>>{{0.5, 1.0}, {-0.5, -1.0}, {2.0, 1.0}, {-3.0, -1.0}})
+	for (const auto& [start, minimum] :
+		std::vector<std::pair<double, double>>{{0.5, 1.0}, {-0.5, -1.0}, {2.0, 1.0}, {-3.0, -1.0}})
 	{
 		Eigen::VectorXd x = vec({start});
 		ASSERT_TRUE(optimizer.solve(x).has_value()) << start;

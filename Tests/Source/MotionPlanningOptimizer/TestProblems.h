@@ -20,8 +20,7 @@ inline std::unique_ptr<DenseLiftRnToR> weightedQuadratic(Eigen::VectorXd centre,
 	const int n = static_cast<int>(centre.size());
 	return std::make_unique<DenseLiftRnToR>(n,
 		DenseLiftRnToR::Callable(
-			[centre, weight, offset](const Eigen::Ref<const Eigen::VectorXd>& x, double& y, std::optional<DenseJacobianRef> J)
-			{
+			[centre, weight, offset](const Eigen::Ref<const Eigen::VectorXd>& x, double& y, std::optional<DenseJacobianRef> J) {
 				const Eigen::VectorXd d = x - centre;
 				y = offset + d.dot(weight.cwiseProduct(d));
 				if (J)
@@ -39,8 +38,7 @@ inline std::unique_ptr<DenseLiftRnToRm> linearMap(Eigen::MatrixXd a)
 	const int m = static_cast<int>(a.rows());
 	return std::make_unique<DenseLiftRnToRm>(n, m,
 		DenseLiftRnToRm::Callable(
-			[a](const Eigen::Ref<const Eigen::VectorXd>& x, Eigen::Ref<Eigen::VectorXd> y, std::optional<DenseJacobianRef> J)
-			{
+			[a](const Eigen::Ref<const Eigen::VectorXd>& x, Eigen::Ref<Eigen::VectorXd> y, std::optional<DenseJacobianRef> J) {
 				y = a * x;
 				if (J)
 				{
@@ -58,8 +56,7 @@ public:
 	explicit SlowQuadratic(int n, std::chrono::microseconds delay = std::chrono::microseconds(200))
 		: AbstractFunction<Eigen::VectorXd, double>(n)
 		, delay(delay)
-	{
-	}
+	{}
 
 	bool valueDoubleImpl(DomainArg x, double& y) const override
 	{

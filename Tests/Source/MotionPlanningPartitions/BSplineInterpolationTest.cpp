@@ -108,7 +108,8 @@ TEST(BSplineInterpolationTest, WaypointsOfDifferentLengthsAreReportedAndRefused)
 
 TEST(BSplineInterpolationTest, FreeWaypointColumnOfTheBrokenLine)
 {
-	const BSplineInterpolationWithVariableWaypoints spline(3, {{0, Eigen::VectorXd::Constant(1, 1.0)}, {2, Eigen::VectorXd::Constant(1, 4.0)}}, 2);
+	const BSplineInterpolationWithVariableWaypoints spline(
+		3, {{0, Eigen::VectorXd::Constant(1, 1.0)}, {2, Eigen::VectorXd::Constant(1, 4.0)}}, 2);
 	EXPECT_EQ(spline.freeWaypoints(), std::vector<std::uint64_t>{1});
 	EXPECT_EQ(spline.domainDimension(), 3);
 	EXPECT_EQ(spline.codomainDimension(), 6);
@@ -129,7 +130,8 @@ TEST(BSplineInterpolationTest, FreeWaypointColumnOfTheBrokenLine)
 
 TEST(BSplineInterpolationTest, FreeWaypointsGiveTheSameSplineAsFixedOnes)
 {
-	const std::vector<Eigen::VectorXd> waypoints{Eigen::Vector2d(0, 0), Eigen::Vector2d(1, 2), Eigen::Vector2d(3, 1), Eigen::Vector2d(2, -1)};
+	const std::vector<Eigen::VectorXd> waypoints{
+		Eigen::Vector2d(0, 0), Eigen::Vector2d(1, 2), Eigen::Vector2d(3, 1), Eigen::Vector2d(2, -1)};
 	const BSplineInterpolationWithVariableWaypoints spline(4, {{0, waypoints[0]}, {3, waypoints[3]}}, 4);
 	const BSplineInterpolation reference(waypoints, 4);
 	const IntervalPartitionXd partition(0.0, Eigen::Vector3d(0.8, 1.4, 0.6));
@@ -150,7 +152,8 @@ TEST(BSplineInterpolationTest, FreeWaypointsGiveTheSameSplineAsFixedOnes)
 
 TEST(BSplineInterpolationTest, WrongNumberOfFreeWaypointsIsRefused)
 {
-	const BSplineInterpolationWithVariableWaypoints spline(3, {{0, Eigen::VectorXd::Constant(1, 1.0)}, {2, Eigen::VectorXd::Constant(1, 4.0)}}, 2);
+	const BSplineInterpolationWithVariableWaypoints spline(
+		3, {{0, Eigen::VectorXd::Constant(1, 1.0)}, {2, Eigen::VectorXd::Constant(1, 4.0)}}, 2);
 	const IntervalPartitionXd partition(0.0, Eigen::Vector2d(1, 2));
 	const Eigen::VectorXd free = Eigen::VectorXd::Constant(1, 2.0);
 	const Argument twoFree(std::cref(partition), FreeWaypoints{free, free});

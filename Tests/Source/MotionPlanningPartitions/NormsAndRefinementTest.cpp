@@ -89,7 +89,8 @@ TEST(IntegralNormMatricesTest, InverseUndoesTheNorm)
 	}
 	// A constant weight computed per point gives the same matrix as the weight itself.
 	const Eigen::VectorXd values = Eigen::VectorXd::Random(18);
-	const auto constantWeight = [&weight](const Eigen::Ref<const Eigen::VectorXd>&, Eigen::Ref<DenseMatrix, 0, Eigen::OuterStride<>> out) {
+	const auto constantWeight = [&weight](const Eigen::Ref<const Eigen::VectorXd>&,
+									Eigen::Ref<DenseMatrix, 0, Eigen::OuterStride<>> out) {
 		out = weight;
 		return true;
 	};
@@ -206,7 +207,8 @@ TEST(SobolevSemiNormTest, TermsAddWeightedNormsOfDerivatives)
 	EXPECT_NEAR(evaluate(mixed, p).value, firstNorm + 0.5 * secondNorm, 1e-9 * firstNorm);
 
 	// Linear on each sub-interval: the second derivative contributes nothing.
-	const Polynomial linear = Polynomial::fromFunction(randomPartition(3), 4, 2, [](double t) { return Eigen::Vector2d(2 * t, 1 - t); });
+	const Polynomial linear =
+		Polynomial::fromFunction(randomPartition(3), 4, 2, [](double t) { return Eigen::Vector2d(2 * t, 1 - t); });
 	ASSERT_TRUE(l2.value(linear.derivative(1), firstNorm));
 	EXPECT_NEAR(evaluate(mixed, linear).value, firstNorm, 1e-9);
 

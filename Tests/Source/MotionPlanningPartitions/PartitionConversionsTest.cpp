@@ -105,7 +105,8 @@ TEST(PartitionAndWaypointsConversionsTest, WrongNumberOfWaypointsIsRefused)
 	DenseJacobianRef view(J);
 	EXPECT_FALSE(toPair.valueAndDifferential(Eigen::Vector4d(1, 1, 1, 1), out, view));
 	EXPECT_EQ(capture->texts(Log::Error, ""),
-		(std::vector<std::string>{"The number of variable waypoints is not correct", "The number of variable waypoints is not correct"}));
+		(std::vector<std::string>{
+			"The number of variable waypoints is not correct", "The number of variable waypoints is not correct"}));
 }
 
 TEST(PartitionAndWaypointsConversionsTest, ProjectionOntoThePartitionAfterTheConversion)
@@ -130,8 +131,7 @@ TEST(PartitionAndWaypointsConversionsTest, ProjectionOntoThePartitionAfterTheCon
 	DenseMatrix JPair(3, 7);
 	DenseJacobianRef view(JPair);
 	const std::vector<Eigen::Ref<const Eigen::VectorXd>> noWaypoints;
-	ASSERT_TRUE(toPartition.valueAndDifferential(
-		std::make_tuple(std::cref(std::get<0>(pair)), noWaypoints), out, view));
+	ASSERT_TRUE(toPartition.valueAndDifferential(std::make_tuple(std::cref(std::get<0>(pair)), noWaypoints), out, view));
 	EXPECT_EQ(out.constSubIntervalLengths, Eigen::Vector3d(1, 2, 3));
 	DenseMatrix identityBlock = DenseMatrix::Zero(3, 7);
 	identityBlock.leftCols(3).setIdentity();

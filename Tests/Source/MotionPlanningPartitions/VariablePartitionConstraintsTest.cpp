@@ -88,7 +88,8 @@ TEST(VariablePartitionConstraintsTest, UnbuildableArgumentsGiveALoggedConstraint
 {
 	Log::ScopedCapture capture(Log::Debug);
 	const SimpleConstraints beyond = waypointConstraint(3, 3, 4, Eigen::Vector2d(1, 2));
-	EXPECT_TRUE(capture->contains(Log::Error, "", "Cannot build the waypoint constraint: break point 4 of a partition of 3 sub-intervals"));
+	EXPECT_TRUE(capture->contains(
+		Log::Error, "", "Cannot build the waypoint constraint: break point 4 of a partition of 3 sub-intervals"));
 	EXPECT_EQ(beyond.codomainDimension(), 0);
 	EXPECT_EQ(continuityConstraint(0, 3, 2, 1).codomainDimension(), 0);
 	EXPECT_TRUE(capture->contains(Log::Error, "", "Cannot build the continuity constraint: the partition has no sub-intervals"));

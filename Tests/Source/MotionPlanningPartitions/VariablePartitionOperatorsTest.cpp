@@ -9,11 +9,11 @@
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/ContinuityError.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/Derivative.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/ExecutionTime.h"
-#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/PointValue.h"
-#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/PointDerivative.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/Integral.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/L2Norm.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/PartitionAndWaypointsConversions.h"
+#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/PointDerivative.h"
+#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/PointValue.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/PolynomialToVector.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/PolynomialWithPartitionToVectorOfCoefficients.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/SobolevSemiNorm.h"
@@ -103,7 +103,8 @@ TEST(VariablePartitionOperatorsTest, JacobiansMatchFiniteDifferencesAtRandomLeng
 		{"InitialPoint", [] { return onVariables(std::make_unique<InitialPoint>(n, nglp, dim)); }, onValues},
 		{"FinalPoint", [] { return onVariables(std::make_unique<FinalPoint>(n, nglp, dim)); }, onValues},
 		{"LeftJunctionPoint", [] { return onVariables(std::make_unique<LeftJunctionPoint>(n, nglp, dim, 1)); }, onValues},
-		{"InitialPointDerivative", [] { return onVariables(std::make_unique<InitialPointDerivative>(n, nglp, dim, 2)); }, onValues},
+		{"InitialPointDerivative", [] { return onVariables(std::make_unique<InitialPointDerivative>(n, nglp, dim, 2)); },
+			onValues},
 		{"FinalPointDerivative", [] { return onVariables(std::make_unique<FinalPointDerivative>(n, nglp, dim, 1)); }, onValues},
 		{"PolynomialToVector", [] { return onVariables(std::make_unique<PolynomialToVector>(n, nglp, dim)); }, onValues},
 		{"Coefficients",
@@ -136,7 +137,8 @@ TEST(VariablePartitionOperatorsTest, JacobiansMatchFiniteDifferencesAtRandomLeng
 			[] { return randomLengths(n); }},
 		{"BSplineInterpolationWithVariableWaypoints",
 			[] {
-				const BSplineInterpolationWithVariableWaypoints::FixedWaypoints fixed{{0, testWaypoints()[0]}, {3, testWaypoints()[3]}};
+				const BSplineInterpolationWithVariableWaypoints::FixedWaypoints fixed{
+					{0, testWaypoints()[0]}, {3, testWaypoints()[3]}};
 				std::vector<std::unique_ptr<AbstractFunctionBase>> stages;
 				stages.push_back(std::make_unique<VectorToIntervalPartitionAndWaypointsVector>(n, 2, dim));
 				stages.push_back(std::make_unique<BSplineInterpolationWithVariableWaypoints>(n + 1, fixed, 4));
@@ -209,7 +211,8 @@ TEST(VariablePartitionOperatorsTest, DerivativeJacobianLengthColumns)
 		for (Eigen::Index r = 0; r < static_cast<Eigen::Index>(nValues); ++r)
 		{
 			const Eigen::Index k = r / static_cast<Eigen::Index>(nglp * dim);
-			const double expected = -static_cast<double>(order) * out.constValues[r] / p.intervalPartition().constSubIntervalLengths[k];
+			const double expected =
+				-static_cast<double>(order) * out.constValues[r] / p.intervalPartition().constSubIntervalLengths[k];
 			EXPECT_NEAR(dense(n + r, k), expected, 1e-9 * (1 + std::abs(expected)));
 		}
 		if (order == 0)
@@ -225,7 +228,8 @@ TEST(VariablePartitionOperatorsTest, PointOperatorsOnTheirPartition)
 	// break points, whatever the lengths.
 	const Eigen::VectorXd lengths = randomLengths(n);
 	const IntervalPartitionXd partition(0.0, lengths);
-	const Polynomial p = Polynomial::fromFunction(partition, nglp, dim, [](double t) { return Eigen::Vector2d(t * t, t * t * t); });
+	const Polynomial p =
+		Polynomial::fromFunction(partition, nglp, dim, [](double t) { return Eigen::Vector2d(t * t, t * t * t); });
 	const double end = lengths.sum();
 	Eigen::VectorXd y(dim);
 	Eigen::Ref<Eigen::VectorXd> view(y);

@@ -130,11 +130,10 @@ TEST(CollocationTest, DerivativeMatricesDifferentiatePolynomialsOfDegreeBelowThe
 		for (int degree = 0; degree < n; ++degree)
 		{
 			const Eigen::VectorXd f = x.array().pow(degree);
-			const Eigen::VectorXd expected = degree == 0 ? Eigen::VectorXd::Zero(n)
-														 : Eigen::VectorXd(degree * x.array().pow(degree - 1));
-			const Eigen::VectorXd expectedSecond = degree < 2
-				? Eigen::VectorXd::Zero(n)
-				: Eigen::VectorXd(degree * (degree - 1) * x.array().pow(degree - 2));
+			const Eigen::VectorXd expected =
+				degree == 0 ? Eigen::VectorXd::Zero(n) : Eigen::VectorXd(degree * x.array().pow(degree - 1));
+			const Eigen::VectorXd expectedSecond =
+				degree < 2 ? Eigen::VectorXd::Zero(n) : Eigen::VectorXd(degree * (degree - 1) * x.array().pow(degree - 2));
 			EXPECT_LT((data.firstDerivativeMatrix * f - expected).cwiseAbs().maxCoeff(), 1e-11);
 			EXPECT_LT((second * f - expectedSecond).cwiseAbs().maxCoeff(), 1e-9);
 		}

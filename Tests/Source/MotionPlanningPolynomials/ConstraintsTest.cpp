@@ -22,8 +22,7 @@ class SmallMap : public AbstractFunction<Eigen::VectorXd, Eigen::VectorXd>
 public:
 	SmallMap()
 		: AbstractFunction<Eigen::VectorXd, Eigen::VectorXd>(3, 3)
-	{
-	}
+	{}
 	DifferentialType differentialType() const override { return Sparse; }
 	SparseMatrix differentialSparsityStructure() const override
 	{
@@ -63,7 +62,8 @@ public:
 Eigen::VectorXd bounds(const Constraints& c, bool upper)
 {
 	Eigen::VectorXd out(c.codomainDimension());
-	EXPECT_TRUE(upper ? c.upperBoundsValue(Eigen::Ref<Eigen::VectorXd>(out)) : c.lowerBoundsValue(Eigen::Ref<Eigen::VectorXd>(out)));
+	EXPECT_TRUE(
+		upper ? c.upperBoundsValue(Eigen::Ref<Eigen::VectorXd>(out)) : c.lowerBoundsValue(Eigen::Ref<Eigen::VectorXd>(out)));
 	return out;
 }
 
@@ -167,7 +167,8 @@ TEST(ConstraintsTest, StackConcatenatesMembersAndRefusesMisfits)
 	EXPECT_NEAR(Eigen::MatrixXd(J)(7, 2), std::cos(1.1), 1e-15);
 
 	ConstraintsStack refusing;
-	refusing.push_back(std::make_unique<SimpleConstraints>(std::make_unique<SmallMap>(), std::vector<double>{}, std::vector<double>{}));
+	refusing.push_back(
+		std::make_unique<SimpleConstraints>(std::make_unique<SmallMap>(), std::vector<double>{}, std::vector<double>{}));
 	EXPECT_EQ(refusing.constraints().size(), 1u);
 	ConstraintsStack wrongDomain;
 	wrongDomain.push_back(first);

@@ -38,7 +38,8 @@ TEST(OperatorMatricesTest, ContinuityRowViewsStartWhereTheLayoutSays)
 TEST(OperatorMatricesTest, ContinuityErrorVanishesOnSmoothPolynomialsAndMeasuresJumps)
 {
 	const IntervalPartitionXd partition(0, Eigen::Vector3d(1, 2, 0.5));
-	Polynomial p = Polynomial::fromFunction(partition, 5, 2, [](double t) { return Eigen::Vector2d(t * t * t, t * t * t * t - t); });
+	Polynomial p =
+		Polynomial::fromFunction(partition, 5, 2, [](double t) { return Eigen::Vector2d(t * t * t, t * t * t * t - t); });
 	const SparseMatrix matrix = getContinuityErrorMatrix(partition, 5, 2, 2);
 	const Eigen::VectorXd error = matrix * p.constValues;
 	EXPECT_LT(error.head(4).cwiseAbs().maxCoeff(), 1e-14);
@@ -121,7 +122,8 @@ TEST(OperatorMatricesTest, IntegralRowIsTheQuadrature)
 	const IntervalPartitionXd partition(1, Eigen::Vector3d(1, 2, 3));
 	Eigen::RowVectorXd row = getIntegralRowVector(partition, 4);
 	EXPECT_NEAR(row.sum(), 6.0, 1e-14);
-	const Polynomial cubic = Polynomial::fromFunction(partition, 4, 1, [](double t) { return Eigen::VectorXd::Constant(1, t * t * t); });
+	const Polynomial cubic =
+		Polynomial::fromFunction(partition, 4, 1, [](double t) { return Eigen::VectorXd::Constant(1, t * t * t); });
 	EXPECT_NEAR(row.dot(cubic.constValues.transpose()), (std::pow(7.0, 4) - 1.0) / 4.0, 1e-10);
 	const double* storage = row.data();
 	fillIntegralRowVector(IntervalPartitionXd(0, 6, 3), 4, row);

@@ -27,7 +27,8 @@ Eigen::VectorXd evaluate(const Constraints& c, const Eigen::VectorXd& x)
 Eigen::VectorXd bounds(const Constraints& c, bool upper)
 {
 	Eigen::VectorXd out(c.codomainDimension());
-	EXPECT_TRUE(upper ? c.upperBoundsValue(Eigen::Ref<Eigen::VectorXd>(out)) : c.lowerBoundsValue(Eigen::Ref<Eigen::VectorXd>(out)));
+	EXPECT_TRUE(
+		upper ? c.upperBoundsValue(Eigen::Ref<Eigen::VectorXd>(out)) : c.lowerBoundsValue(Eigen::Ref<Eigen::VectorXd>(out)));
 	return out;
 }
 
@@ -64,7 +65,8 @@ TEST(PolynomialConstraintsTest, WaypointIndexSelectsStartJunctionOrEnd)
 
 	Log::ScopedCapture capture(Log::Debug);
 	const SimpleConstraints beyond = waypointConstraint(partition, 3, 4, target);
-	EXPECT_TRUE(capture->contains(Log::Error, "", "Cannot build the waypoint constraint: break point 4 of a partition of 3 sub-intervals"));
+	EXPECT_TRUE(capture->contains(
+		Log::Error, "", "Cannot build the waypoint constraint: break point 4 of a partition of 3 sub-intervals"));
 	EXPECT_EQ(beyond.codomainDimension(), 0);
 	Eigen::VectorXd y(2);
 	Eigen::Ref<Eigen::VectorXd> view(y);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Host/Core/Log.h"
+#include "Source/MotionPlanning/MPolynomial.h"
 #include "Source/MotionPlanning/Optimization/AbstractFunctionComposition.h"
 #include "Source/MotionPlanning/Optimization/PolynomialOperators/ContinuityError.h"
 #include "Source/MotionPlanning/Optimization/PolynomialOperators/Derivative.h"
@@ -12,7 +13,6 @@
 #include "Source/MotionPlanning/Optimization/PolynomialOperators/LeftJunctionPoint.h"
 #include "Source/MotionPlanning/Optimization/PolynomialOperators/PolynomialToVector.h"
 #include "Source/MotionPlanning/Optimization/PolynomialOperators/VectorToPolynomial.h"
-#include "Source/MotionPlanning/MPolynomial.h"
 #include "Source/MotionPlanning/PolynomialOperators.h"
 
 #include <cmath>
@@ -98,7 +98,8 @@ TEST(PolynomialOperatorsTest, EveryOperatorsJacobianMatchesFiniteDifferences)
 TEST(PolynomialOperatorsTest, OperatorsComputeTheQuantitiesOfTheirPartition)
 {
 	const IntervalPartitionXd partition = testPartition();
-	const Polynomial p = Polynomial::fromFunction(partition, nglp, dim, [](double t) { return Eigen::Vector2d(t * t, t * t * t); });
+	const Polynomial p =
+		Polynomial::fromFunction(partition, nglp, dim, [](double t) { return Eigen::Vector2d(t * t, t * t * t); });
 	const double start = 0.5;
 	const double end = partition.interval().rightLimit();
 
@@ -199,6 +200,7 @@ TEST(PolynomialOperatorsTest, IntegralOfOneIsTheLengthAndItsGradientTheWeights)
 	DenseJacobianRef JView(J);
 	ASSERT_TRUE(integral.valueAndDifferential(static_cast<const Polynomial&>(one), value, JView));
 	EXPECT_NEAR(value, 6.0, 1e-14);
-	EXPECT_TRUE(J.row(0).isApprox(Kestrova::Robotics::MotionPlanning::PolynomialOperators::getIntegralRowVector(partition, nglp)));
+	EXPECT_TRUE(
+		J.row(0).isApprox(Kestrova::Robotics::MotionPlanning::PolynomialOperators::getIntegralRowVector(partition, nglp)));
 	EXPECT_EQ(*integral.codomainBufferImpl().valuePointer<double>(), 0.0);
 }

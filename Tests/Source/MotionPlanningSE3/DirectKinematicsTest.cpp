@@ -109,7 +109,8 @@ TEST(DirectKinematicsTest, UnusableDescriptionsFailWithMessages)
 TEST(DirectKinematicsTest, PandaAgreesWithTheRobotModel)
 {
 	const RobotTree& tree = Testing::pandaHandTree();
-	const DirectKinematics dk(embedded("Robots/franka/franka_description/urdf/panda_arm_hand.urdf"), "panda_link0", "panda_link8");
+	const DirectKinematics dk(
+		embedded("Robots/franka/franka_description/urdf/panda_arm_hand.urdf"), "panda_link0", "panda_link8");
 	ASSERT_EQ(dk.domainDimension(), 7);
 	RobotSolver solver(&tree);
 	const auto chain = tree.getChain("panda_link0", "panda_link8");
@@ -167,7 +168,8 @@ TEST(DirectKinematicsTest, PolynomialDirectKinematicsLiftsEveryCollocationPoint)
 	for (std::size_t k = 0; k < 6; ++k)
 	{
 		const double angle = (*q.point(k))[0];
-		EXPECT_LT((poses.poses[k].translation() - Eigen::Vector3d(0.3 * std::cos(angle), 0.3 * std::sin(angle), 0.1)).norm(), 1e-15);
+		EXPECT_LT(
+			(poses.poses[k].translation() - Eigen::Vector3d(0.3 * std::cos(angle), 0.3 * std::sin(angle), 0.1)).norm(), 1e-15);
 		Eigen::Matrix<double, 6, 1> column;
 		column << -0.3 * std::sin(angle), 0.3 * std::cos(angle), 0, 0, 0, 1;
 		EXPECT_LT((dense.block(6 * static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(k), 6, 1) - column).norm(), 1e-15);

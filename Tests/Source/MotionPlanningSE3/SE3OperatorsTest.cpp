@@ -209,6 +209,9 @@ TEST(SE3OperatorsTest, ErrorToPolynomialRowsAreThoseOfErrorTo)
 		DenseJacobianRef rowView(row);
 		ASSERT_TRUE(single.valueAndDifferential(argument.poses[k], y, rowView));
 		EXPECT_NEAR(out.values[static_cast<Eigen::Index>(k)], y, 1e-14) << k;
-		EXPECT_LT((dense.block(static_cast<Eigen::Index>(k), 6 * static_cast<Eigen::Index>(k), 1, 6) - Eigen::MatrixXd(row)).norm(), 1e-14) << k;
+		EXPECT_LT(
+			(dense.block(static_cast<Eigen::Index>(k), 6 * static_cast<Eigen::Index>(k), 1, 6) - Eigen::MatrixXd(row)).norm(),
+			1e-14)
+			<< k;
 	}
 }

@@ -98,7 +98,8 @@ TEST(TrackingSequenceFileTest, AWriteReplacesTheFileWholeOrNotAtAll)
 	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old content\n");
 
 	ASSERT_TRUE(TrackingSequenceFile::write(sequence, path, error)) << error;
-	struct stat info{};
+	struct stat info
+	{};
 	ASSERT_EQ(::stat(path.c_str(), &info), 0);
 	EXPECT_EQ(info.st_mode & 0777, 0640u) << "the file keeps its mode";
 	const auto reread = TrackingSequenceFile::read(path, error);

@@ -115,7 +115,8 @@ TEST(TrackingSequenceInterpolationTest, InterpolatesWorldPoses)
 // A stationary probe repeats poses: they are passed through once, not turned into NaN.
 TEST(TrackingSequenceInterpolationTest, RepeatedPosesAreInterpolatedOnce)
 {
-	const TrackingSequence input = sequenceOf({pose({0, 0, 0}), pose({0, 0, 0}), pose({4, 0, 0}), pose({4, 0, 0}), pose({4, 3, 0})});
+	const TrackingSequence input =
+		sequenceOf({pose({0, 0, 0}), pose({0, 0, 0}), pose({4, 0, 0}), pose({4, 0, 0}), pose({4, 3, 0})});
 	const auto output = trackingSequenceInterpolator(input, 0.01);
 	ASSERT_TRUE(output);
 	EXPECT_EQ(output->size(), 401);

@@ -47,7 +47,8 @@ Eigen::VectorXd solveThroughConstraintStack(const std::vector<Eigen::VectorXd>& 
 	Opt::ConstraintsStack stack = Opt::ConstraintsStack::createEmpty();
 	for (std::uint64_t l = 0; l < waypoints.size(); ++l)
 	{
-		stack.push_back(std::make_unique<Opt::SimpleConstraints>(waypointConstraint(partition, nglp, l, Eigen::VectorXd(waypoints[l]))));
+		stack.push_back(
+			std::make_unique<Opt::SimpleConstraints>(waypointConstraint(partition, nglp, l, Eigen::VectorXd(waypoints[l]))));
 	}
 	stack.push_back(std::make_unique<Opt::SimpleConstraints>(continuityConstraint(partition, nglp, d, order)));
 	stack.push_back(std::make_unique<Opt::SimpleConstraints>(initialZeroVelocityConstraint(partition, nglp, d)));
@@ -74,14 +75,14 @@ Eigen::VectorXd solveThroughConstraintStack(const std::vector<Eigen::VectorXd>& 
 
 TEST(WaypointInterpolationTest, TimeAllocationIsProportionalToDistances)
 {
-	const IntervalPartitionXd unequal
-		= optimalIntervalPartitionForL1VelocityNorm({Eigen::Vector2d(0, 0), Eigen::Vector2d(1, 0), Eigen::Vector2d(1, 3)});
+	const IntervalPartitionXd unequal =
+		optimalIntervalPartitionForL1VelocityNorm({Eigen::Vector2d(0, 0), Eigen::Vector2d(1, 0), Eigen::Vector2d(1, 3)});
 	EXPECT_LT((unequal.subIntervalLengths - Eigen::Vector2d(1, 3)).norm(), 1e-15);
 	EXPECT_DOUBLE_EQ(unequal.interval().leftLimit(), 0.0);
 	EXPECT_DOUBLE_EQ(unequal.interval().rightLimit(), 4.0);
 
-	const IntervalPartitionXd equal
-		= optimalIntervalPartitionForL1VelocityNorm({Eigen::Vector2d(0, 0), Eigen::Vector2d(0, 5), Eigen::Vector2d(5, 5)});
+	const IntervalPartitionXd equal =
+		optimalIntervalPartitionForL1VelocityNorm({Eigen::Vector2d(0, 0), Eigen::Vector2d(0, 5), Eigen::Vector2d(5, 5)});
 	EXPECT_LT((equal.subIntervalLengths - Eigen::Vector2d(2, 2)).norm(), 1e-15);
 
 	const IntervalPartitionXd single = optimalIntervalPartitionForL1VelocityNorm({Eigen::Vector2d(0, 0), Eigen::Vector2d(7, 1)});
@@ -179,7 +180,8 @@ TEST(WaypointInterpolationTest, RefusesInconsistentInput)
 	{
 		Log::ScopedCapture capture;
 		EXPECT_FALSE(brokenLines({Eigen::Vector2d(0, 0), Eigen::Vector3d(1, 1, 1)}));
-		EXPECT_TRUE(capture->contains(Log::Error, "", "All waypoints must have the same dimension. Waypoint at index  as 3is didfernt from front 2"));
+		EXPECT_TRUE(capture->contains(
+			Log::Error, "", "All waypoints must have the same dimension. Waypoint at index  as 3is didfernt from front 2"));
 	}
 	{
 		Log::ScopedCapture capture;
@@ -189,7 +191,8 @@ TEST(WaypointInterpolationTest, RefusesInconsistentInput)
 	{
 		// A repeated waypoint leaves no time between the two: an error, not NaN values.
 		Log::ScopedCapture capture;
-		EXPECT_FALSE(subOptimalC2BSpline({Eigen::Vector2d(0, 0), Eigen::Vector2d(1, 1), Eigen::Vector2d(1, 1), Eigen::Vector2d(2, 0)}, none, none));
+		EXPECT_FALSE(subOptimalC2BSpline(
+			{Eigen::Vector2d(0, 0), Eigen::Vector2d(1, 1), Eigen::Vector2d(1, 1), Eigen::Vector2d(2, 0)}, none, none));
 		EXPECT_EQ(capture->countContaining("Waypoints 1 and 2 coincide"), 1u);
 	}
 	{

@@ -24,16 +24,14 @@ struct ThrowingAlgorithm : Algorithm
 };
 
 class TestFactory : public RoboticsAlgorithmFactory
-{
-};
+{};
 
 class FakeRobotStream : public RobotStateStream
 {
 public:
 	FakeRobotStream()
 		: RobotStateStream("Fake", RobotStreamType::Simulated, "robot")
-	{
-	}
+	{}
 	~FakeRobotStream() override { close(); }
 	bool supportsSetting_flange_T_effector_nominal() const override { return false; }
 
@@ -54,7 +52,7 @@ TEST(RoboticsAlgorithmFactory, DuplicateIdsAreRefusedWithAWarning)
 	factory.registerAlgorithm<CreateRobotStreamAlgorithm>("CreateRobotStream", "Other;Title", {}, std::nullopt);
 	EXPECT_EQ(factory.algorithmDescriptors().size(), before);
 	EXPECT_EQ(capture->texts(Log::Warning, "AlgorithmFactory"),
-			  std::vector<std::string>{"Algorithm already registered: Robotics.CreateRobotStream"});
+		std::vector<std::string>{"Algorithm already registered: Robotics.CreateRobotStream"});
 	EXPECT_EQ(factory.idOfType(typeid(CreateRobotStreamAlgorithm)), "Robotics.CreateRobotStream");
 }
 

@@ -41,8 +41,7 @@ using namespace Kestrova::Robotics;
 namespace {
 
 class DerivedCreateRobotStreamAlgorithm : public CreateRobotStreamAlgorithm
-{
-};
+{};
 
 class UnrelatedAlgorithm : public Algorithm
 {
@@ -55,8 +54,7 @@ class IdleTrackingStream : public TrackingStream
 public:
 	IdleTrackingStream()
 		: TrackingStream("idle tracking")
-	{
-	}
+	{}
 	~IdleTrackingStream() override { close(); }
 
 protected:
@@ -71,8 +69,7 @@ class IdleRobotStream : public RobotStateStream
 public:
 	IdleRobotStream()
 		: RobotStateStream("Idle", RobotStreamType::Simulated, "robot")
-	{
-	}
+	{}
 	~IdleRobotStream() override { close(); }
 	bool supportsSetting_flange_T_effector_nominal() const override { return false; }
 
@@ -100,39 +97,37 @@ TEST(RoboticsAlgorithmControllerFactory, ChoosesThePanelByDynamicType)
 		const char* name;
 		std::function<std::unique_ptr<Algorithm>()> make;
 		const std::type_info* controller;  // null: the factory has no panel for it
-		std::optional<bool> computeShown;	// only where the factory itself sets the panel's flags
+		std::optional<bool> computeShown;  // only where the factory itself sets the panel's flags
 	};
 	const Row rows[] = {
 		{"robot stream creator", [] { return std::make_unique<CreateRobotStreamAlgorithm>(); },
-		 &typeid(CreateRobotStreamController), {}},
+			&typeid(CreateRobotStreamController), {}},
 		{"subclass of the robot stream creator", [] { return std::make_unique<DerivedCreateRobotStreamAlgorithm>(); },
-		 &typeid(CreateRobotStreamController), {}},
+			&typeid(CreateRobotStreamController), {}},
 		{"robot stream manager", [&] { return std::make_unique<ManageRobotStreamAlgorithm>(robot); },
-		 &typeid(ManageRobotStreamController), {}},
-		{"robot model loader", [] { return std::make_unique<LoadRobotModelAlgorithm>(); },
-		 &typeid(LoadRobotModelController), {}},
+			&typeid(ManageRobotStreamController), {}},
+		{"robot model loader", [] { return std::make_unique<LoadRobotModelAlgorithm>(); }, &typeid(LoadRobotModelController), {}},
 		{"Franka manager", [] { return std::make_unique<FrankaManagerAlgorithm>(); }, &typeid(FrankaManagerController), {}},
 		{"hand-eye calibration", [&] { return std::make_unique<HandEyeCalibrationAlgorithm>(nullptr, &tracking); },
-		 &typeid(LiveHandEyeCalibrationController), {}},
+			&typeid(LiveHandEyeCalibrationController), {}},
 		{"hand-eye evaluation", [&] { return std::make_unique<HandEyeEvaluationAlgorithm>(nullptr, &tracking); },
-		 &typeid(LiveHandEyeEvaluationController), {}},
+			&typeid(LiveHandEyeEvaluationController), {}},
 		{"relative calibration", [&] { return std::make_unique<RelativeCalibrationAlgorithm>(&sequenceA, &sequenceB); },
-		 &typeid(DefaultAlgorithmController), false},
+			&typeid(DefaultAlgorithmController), false},
 		{"raw socket testing", [] { return std::make_unique<GenericSocketTestingAlgorithm>(); },
-		 &typeid(GenericSocketTestingController), {}},
+			&typeid(GenericSocketTestingController), {}},
 		{"telerobotics", [&] { return std::make_unique<TeleroboticsAlgorithm>(&tracking, &robot); },
-		 &typeid(TeleroboticsController), {}},
+			&typeid(TeleroboticsController), {}},
 		{"keyboard tracking creator", [] { return std::make_unique<CreateKeyboardTrackingStreamAlgorithm>(); },
-		 &typeid(StreamControllerBase), true},
+			&typeid(StreamControllerBase), true},
 		{"random tracking sequence", [] { return std::make_unique<MotionPlanning::RandomTrackingSequence>(); },
-		 &typeid(DefaultAlgorithmController), false},
+			&typeid(DefaultAlgorithmController), false},
 		{"SE(3) interpolator", [&] { return std::make_unique<MotionPlanning::SE3Interpolator>(sequenceA); },
-		 &typeid(DefaultAlgorithmController), false},
+			&typeid(DefaultAlgorithmController), false},
 		{"joystick tracking creator", [] { return std::make_unique<CreateJoystickTrackingStreamAlgorithm>(); }, nullptr, {}},
-		{"robot tracking creator", [] { return std::make_unique<CreateRobotTrackingStreamAlgorithm>(DataList()); },
-		 nullptr, {}},
-		{"robot US tracking creator", [] { return std::make_unique<CreateRobotUSTrackingStreamAlgorithm>(DataList()); },
-		 nullptr, {}},
+		{"robot tracking creator", [] { return std::make_unique<CreateRobotTrackingStreamAlgorithm>(DataList()); }, nullptr, {}},
+		{"robot US tracking creator", [] { return std::make_unique<CreateRobotUSTrackingStreamAlgorithm>(DataList()); }, nullptr,
+			{}},
 		{"algorithm of another plug-in", [] { return std::make_unique<UnrelatedAlgorithm>(); }, nullptr, {}},
 	};
 

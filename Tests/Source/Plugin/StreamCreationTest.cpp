@@ -16,12 +16,10 @@ class ScriptedStream : public Stream
 public:
 	explicit ScriptedStream(const std::string& name)
 		: Stream(name)
-	{
-	}
+	{}
 	ScriptedStream(const DataList&, const std::string& name)
 		: Stream(name)
-	{
-	}
+	{}
 	~ScriptedStream() override
 	{
 		close();
@@ -144,7 +142,8 @@ TEST(CreateStreamAlgorithm, FailuresSetStatusAndLog)
 		algorithm.compute();
 		EXPECT_EQ(algorithm.status(), Algorithm::Error);
 		EXPECT_EQ(algorithm.stream(), nullptr);
-		EXPECT_TRUE(capture->contains(Log::Error, "CreateStreamIoAlgorithm", "Could not instantiate a new Stream: device unplugged"));
+		EXPECT_TRUE(
+			capture->contains(Log::Error, "CreateStreamIoAlgorithm", "Could not instantiate a new Stream: device unplugged"));
 	}
 }
 

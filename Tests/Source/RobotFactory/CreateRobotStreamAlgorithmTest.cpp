@@ -120,8 +120,8 @@ TEST_F(Fixture, FailuresAreReported)
 	throwing.setStreamProperties(streamProperties);
 	throwing.compute();
 	EXPECT_EQ(throwing.status(), Algorithm::Error);
-	EXPECT_TRUE(capture->contains(Log::Error, "CreateRobotStreamWidget",
-								  "Could not create robot stream: the description does not parse"));
+	EXPECT_TRUE(capture->contains(
+		Log::Error, "CreateRobotStreamWidget", "Could not create robot stream: the description does not parse"));
 }
 
 TEST_F(Fixture, ConfigurationCarriesTheStreamProperties)
@@ -131,7 +131,8 @@ TEST_F(Fixture, ConfigurationCarriesTheStreamProperties)
 	algorithm.configuration(&written);
 	ASSERT_NE(written.subProperties("Stream Properties"), nullptr);
 	// Independent of the robots other tests of this program registered first.
-	algorithm.setStreamProperties(*RobotFactory::instance().streamCreationProperties(RobotStreamType::Simulated, "Algorithm Robot"));
+	algorithm.setStreamProperties(
+		*RobotFactory::instance().streamCreationProperties(RobotStreamType::Simulated, "Algorithm Robot"));
 
 	Properties without;
 	without.setParam("streamType", 1);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Source/Model/RobotModel.h"
 #include "Source/FrontEnd/RobotFactory.h"
+#include "Source/Model/RobotModel.h"
 #include "Tests/Source/RobotFactory/FakeRobotStream.h"
 
 using namespace Kestrova;
@@ -47,7 +47,7 @@ TEST(RobotFactory, RegistrationOrderReplacementAndLookups)
 	auto names = factory.supportedRobots();
 	ASSERT_EQ(names.size(), before + 3);
 	EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
-			  (std::vector<std::string>{"Factory A", "Factory B", "Factory A"}));
+		(std::vector<std::string>{"Factory A", "Factory B", "Factory A"}));
 
 	EXPECT_FALSE(factory.blueprint("Never Registered"));
 	EXPECT_FALSE(factory.streamCreationProperties(RobotStreamType::State, "Never Registered"));

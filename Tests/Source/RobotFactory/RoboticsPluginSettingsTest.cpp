@@ -40,8 +40,9 @@ TEST_F(SettingsFixture, DefaultsLabelsAndRateLimits)
 
 	Properties block;
 	settings.configuration(&block);
-	EXPECT_EQ(block.paramNames(), (std::vector<std::string>{"Robotics/maxVelMmPerSec", "Robotics/maxVelDegPerSec",
-									  "Robotics/maxAccMmPerSecSq", "Robotics/maxAccDegPerSecSq"}));
+	EXPECT_EQ(block.paramNames(),
+		(std::vector<std::string>{
+			"Robotics/maxVelMmPerSec", "Robotics/maxVelDegPerSec", "Robotics/maxAccMmPerSecSq", "Robotics/maxAccDegPerSecSq"}));
 	std::string label;
 	ASSERT_TRUE(block.attribute("label", label));
 	EXPECT_EQ(label, "Robotics");
@@ -71,7 +72,9 @@ TEST_F(SettingsFixture, StoredLimitsAreLoadedAndThoseThatAreNotPositiveNumbersRe
 		settings.configure(&given);
 		EXPECT_EQ(settings.maxAccMmPerSecSq.value(), 75.0) << refused;
 		EXPECT_EQ(capture->countContaining("The limit \"Robotics/maxAccMmPerSecSq\" must be a positive finite number; \"" +
-			std::string(refused) + "\" is refused"), 1u) << refused;
+					  std::string(refused) + "\" is refused"),
+			1u)
+			<< refused;
 	}
 }
 

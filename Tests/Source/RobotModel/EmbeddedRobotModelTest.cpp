@@ -15,8 +15,8 @@ using Testing::EmbeddedRobot;
 
 std::vector<int> guiValues(const RobotGUIProperties& properties)
 {
-	return {properties.axis.value(), properties.transOffset.value(), properties.transAxialOffset.value(), properties.rotOffset.value(),
-		properties.radius.value(), properties.radiusDelta.value()};
+	return {properties.axis.value(), properties.transOffset.value(), properties.transAxialOffset.value(),
+		properties.rotOffset.value(), properties.radius.value(), properties.radiusDelta.value()};
 }
 
 std::vector<std::string> keys(const std::map<std::string, SavedGroupState>& states)
@@ -75,8 +75,7 @@ TEST(EmbeddedRobotModelTest, PandaHandStatesAndToolOffset)
 	EXPECT_EQ(states.at("open").jointValues.at("panda_finger_joint1"), std::vector<double>{0.035});
 	EXPECT_EQ(model.planningGroupNames(), (std::vector<std::string>{"panda_manipulator", "panda_arm", "hand"}));
 
-	const Eigen::Isometry3d expected =
-		Eigen::Translation3d(0, 0, 103.4) * Eigen::AngleAxisd(-M_PI / 4, Eigen::Vector3d::UnitZ());
+	const Eigen::Isometry3d expected = Eigen::Translation3d(0, 0, 103.4) * Eigen::AngleAxisd(-M_PI / 4, Eigen::Vector3d::UnitZ());
 	EXPECT_TRUE(model.flange_T_effector().isApprox(expected, 1e-9)) << model.flange_T_effector().matrix();
 	EXPECT_TRUE(Testing::loadEmbedded(Testing::pandaArm()).flange_T_effector().isApprox(Eigen::Isometry3d::Identity()));
 }
@@ -142,14 +141,16 @@ TEST(EmbeddedRobotModelTest, VelocityKinematicsAgreeWithTheJacobian)
 			Eigen::Vector3d linear;
 			Eigen::Vector3d angular;
 		};
-		for (const Case& c : {Case{"1000 mm/s along X", {1000, 0, 0}, {0, 0, 0}}, Case{"-0.1 rad/s about X", {0, 0, 0}, {-0.1, 0, 0}}})
+		for (const Case& c :
+			{Case{"1000 mm/s along X", {1000, 0, 0}, {0, 0, 0}}, Case{"-0.1 rad/s about X", {0, 0, 0}, {-0.1, 0, 0}}})
 		{
 			SCOPED_TRACE(c.label);
 			const auto velocities = model.inverseKinematicsVel(c.linear, c.angular, q);
 			ASSERT_TRUE(velocities.hasValue());
 			Twist6d expected;
 			expected << c.linear / 1000.0, c.angular;
-			EXPECT_TRUE((jacobian.value() * velocities.value()).isApprox(expected, 1e-3)) << (jacobian.value() * velocities.value()).transpose();
+			EXPECT_TRUE((jacobian.value() * velocities.value()).isApprox(expected, 1e-3))
+				<< (jacobian.value() * velocities.value()).transpose();
 		}
 
 		// The matrix form takes the rotation vector: a small negative turn about X stays one.

@@ -9,8 +9,8 @@ namespace {
 
 std::vector<int> values(const RobotGUIProperties& properties)
 {
-	return {properties.axis.value(), properties.transOffset.value(), properties.transAxialOffset.value(), properties.rotOffset.value(),
-		properties.radius.value(), properties.radiusDelta.value()};
+	return {properties.axis.value(), properties.transOffset.value(), properties.transAxialOffset.value(),
+		properties.rotOffset.value(), properties.radius.value(), properties.radiusDelta.value()};
 }
 
 TEST(RobotGUIPropertiesTest, RegistersSixUnlabelledParametersWithTheirDefaults)
@@ -28,9 +28,10 @@ TEST(RobotGUIPropertiesTest, RegistersSixUnlabelledParametersWithTheirDefaults)
 
 TEST(RobotGUIPropertiesTest, ReadsAPropertyFileWhateverItsIndentation)
 {
-	const std::string spaces = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<propertyfile version=\"1.1\">\n"
-							   "    <param name=\"axis\">1</param>\n    <param name=\"transOffset\">20</param>\n"
-							   "    <param name=\"rotOffset\">-150</param>\n    <param name=\"radiusDelta\">-5</param>\n</propertyfile>\n";
+	const std::string spaces =
+		"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<propertyfile version=\"1.1\">\n"
+		"    <param name=\"axis\">1</param>\n    <param name=\"transOffset\">20</param>\n"
+		"    <param name=\"rotOffset\">-150</param>\n    <param name=\"radiusDelta\">-5</param>\n</propertyfile>\n";
 	const auto parsed = PropertiesIO::loadFromString(spaces, PropertiesIO::Xml);
 	ASSERT_NE(parsed, nullptr);
 	RobotGUIProperties properties;

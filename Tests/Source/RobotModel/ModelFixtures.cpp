@@ -28,8 +28,8 @@ EmbeddedRobot pandaArmHand()
 
 EmbeddedRobot urArm(const std::string& arm)
 {
-	return {arm, "robres://Robots/universal_robot/ur_description", "urdf/" + arm + "/" + arm + ".urdf", "urdf/" + arm + "/" + arm + ".srdf",
-		"ur_manipulator", {"base_link", "tool0", "tool0"}};
+	return {arm, "robres://Robots/universal_robot/ur_description", "urdf/" + arm + "/" + arm + ".urdf",
+		"urdf/" + arm + "/" + arm + ".srdf", "ur_manipulator", {"base_link", "tool0", "tool0"}};
 }
 
 RobotModel loadEmbedded(const EmbeddedRobot& robot)

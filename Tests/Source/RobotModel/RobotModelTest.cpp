@@ -21,7 +21,8 @@ using Testing::kCustomUrdf;
 using Testing::kNoGroupsSrdf;
 using Testing::kPartialGroupsSrdf;
 
-RobotModel customModel(const std::string& srdf = kNoGroupsSrdf, const std::string& group = "", const Filesystem::Path& directory = "")
+RobotModel customModel(
+	const std::string& srdf = kNoGroupsSrdf, const std::string& group = "", const Filesystem::Path& directory = "")
 {
 	Testing::registerPathHandlersOnce();
 	return RobotModel::loadFromBuffers(directory, kCustomUrdf, srdf, group, {});
@@ -70,7 +71,8 @@ TEST(RobotModelTest, ForwardKinematicsInMillimetresFromTheBaseAlongTheChain)
 	EXPECT_TRUE(state->base_T_effector->translation().isApprox(Eigen::Vector3d(0, 320, 250), 1e-9));
 	EXPECT_FALSE(state->base_T_flange.has_value());
 	EXPECT_TRUE(state->attachedObjectPoses.empty());
-	EXPECT_TRUE(capture->contains(Log::Debug, "", "The robot model doesn't specify a flange frame, can't perform forward kinematics"));
+	EXPECT_TRUE(
+		capture->contains(Log::Debug, "", "The robot model doesn't specify a flange frame, can't perform forward kinematics"));
 }
 
 TEST(RobotModelTest, ForwardKinematicsRefusesAWrongJointCount)
@@ -78,7 +80,8 @@ TEST(RobotModelTest, ForwardKinematicsRefusesAWrongJointCount)
 	const RobotModel model = customModel();
 	Log::ScopedCapture capture(Log::Debug);
 	EXPECT_FALSE(model.forwardKinematics(Eigen::VectorXd::Zero(1)).has_value());
-	EXPECT_EQ(capture->texts(Log::Error, "RobotArmCartesianState"), (std::vector<std::string>{"Wrong number of joint positions!", "1 != 2"}));
+	EXPECT_EQ(capture->texts(Log::Error, "RobotArmCartesianState"),
+		(std::vector<std::string>{"Wrong number of joint positions!", "1 != 2"}));
 }
 
 TEST(RobotModelTest, ValidJointStatesClampToTheLimits)
@@ -103,9 +106,10 @@ TEST(RobotModelTest, ValidJointStatesClampToTheLimits)
 	};
 	for (const auto& c : cases)
 	{
-		EXPECT_TRUE(c.state.position.measured.isApprox(Eigen::VectorXd(c.expected))) << c.label << ": " << c.state.position.measured.transpose();
+		EXPECT_TRUE(c.state.position.measured.isApprox(Eigen::VectorXd(c.expected)))
+			<< c.label << ": " << c.state.position.measured.transpose();
 		EXPECT_FALSE(c.state.position.desired || c.state.position.commanded || c.state.velocity || c.state.torque ||
-					 c.state.desiredTorqueWithoutGravity)
+			c.state.desiredTorqueWithoutGravity)
 			<< c.label;
 	}
 }
@@ -157,15 +161,17 @@ TEST(RobotModelTest, LoadFromFilesReadsRelativePathsBelowTheDirectoryAndNamesAMi
 	}
 	catch (const std::runtime_error& error)
 	{
-		EXPECT_EQ(std::string(error.what()), "Could not read the SRDF file " + (directory.path() / "urdf/missing.srdf").toString());
+		EXPECT_EQ(
+			std::string(error.what()), "Could not read the SRDF file " + (directory.path() / "urdf/missing.srdf").toString());
 	}
 }
 
 TEST(RobotModelTest, GuiPropertiesComeFromThePropertyFileOfTheDirectory)
 {
 	Kestrova::Testing::TemporaryDirectory withFile;
-	withFile.write("properties.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<propertyfile version=\"1.1\">\n"
-									 "\t<param name=\"transOffset\">7</param>\n\t<param name=\"rotOffset\">-9</param>\n</propertyfile>\n");
+	withFile.write("properties.xml",
+		"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<propertyfile version=\"1.1\">\n"
+		"\t<param name=\"transOffset\">7</param>\n\t<param name=\"rotOffset\">-9</param>\n</propertyfile>\n");
 	EXPECT_EQ(customModel(kNoGroupsSrdf, "", withFile.path()).guiProperties()->rotOffset.value(), -9);
 	EXPECT_EQ(customModel(kNoGroupsSrdf, "", withFile.path()).guiProperties()->transOffset.value(), 7);
 
@@ -209,7 +215,8 @@ TEST(RobotModelTest, WrongSizedVectorsAndMissingDynamicsGiveErrorResults)
 	const RobotModel model = customModel();
 	Log::ScopedCapture capture(Log::Debug);
 	EXPECT_FALSE(model.inverseKinematics(Eigen::Isometry3d::Identity(), Eigen::VectorXd::Zero(3)).hasValue());
-	EXPECT_FALSE(model.inverseKinematicsVel(Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero(), Eigen::VectorXd::Zero(1)).hasValue());
+	EXPECT_FALSE(
+		model.inverseKinematicsVel(Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero(), Eigen::VectorXd::Zero(1)).hasValue());
 	EXPECT_FALSE(model.computeJacobian(Eigen::VectorXd::Zero(5)).hasValue());
 	EXPECT_FALSE(model.computeCoriolis(Eigen::Vector2d::Zero(), Eigen::VectorXd::Zero(1)).hasValue());
 	EXPECT_FALSE(model.computeGravity(Eigen::Vector2d::Zero()).hasValue());

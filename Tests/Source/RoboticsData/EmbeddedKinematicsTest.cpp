@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "Support/kdl_parser/KdlParser.h"
 #include <Eigen/Geometry>
 #include <kdl/chainfksolverpos_recursive.hpp>
-#include "Support/kdl_parser/KdlParser.h"
 #include <urdf_parser/urdf_parser.h>
 
 #include "Tests/Source/RoboticsData/EmbeddedResources.h"
@@ -24,9 +24,18 @@ struct DhRow
 	double alpha;
 };
 
-Eigen::Isometry3d rotX(double angle) { return Eigen::Isometry3d(Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitX())); }
-Eigen::Isometry3d rotZ(double angle) { return Eigen::Isometry3d(Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitZ())); }
-Eigen::Isometry3d shift(double x, double y, double z) { return Eigen::Isometry3d(Eigen::Translation3d(x, y, z)); }
+Eigen::Isometry3d rotX(double angle)
+{
+	return Eigen::Isometry3d(Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitX()));
+}
+Eigen::Isometry3d rotZ(double angle)
+{
+	return Eigen::Isometry3d(Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitZ()));
+}
+Eigen::Isometry3d shift(double x, double y, double z)
+{
+	return Eigen::Isometry3d(Eigen::Translation3d(x, y, z));
+}
 
 // Craig's (modified) convention, as Franka publishes the Panda: Rx(alpha) Tx(a) Rz(q) Tz(d).
 Eigen::Isometry3d modifiedDh(const std::vector<DhRow>& table, const std::vector<double>& q)
@@ -85,8 +94,8 @@ private:
 void expectSamePose(const Eigen::Isometry3d& actual, const Eigen::Isometry3d& expected, const std::string& context)
 {
 	EXPECT_LT((actual.translation() - expected.translation()).norm(), 1e-9) << context << "\nactual\n"
-	                                                                          << actual.matrix() << "\nexpected\n"
-	                                                                          << expected.matrix();
+																			<< actual.matrix() << "\nexpected\n"
+																			<< expected.matrix();
 	EXPECT_LT((actual.linear() - expected.linear()).cwiseAbs().maxCoeff(), 1e-9) << context;
 }
 
@@ -98,9 +107,8 @@ std::string describe(const std::vector<double>& q)
 	return text;
 }
 
-const std::vector<DhRow> kPandaDh = {{0, 0.333, 0},           {0, 0, -kPi / 2},        {0, 0.316, kPi / 2},
-                                     {0.0825, 0, kPi / 2},    {-0.0825, 0.384, -kPi / 2}, {0, 0, kPi / 2},
-                                     {0.088, 0, kPi / 2}};
+const std::vector<DhRow> kPandaDh = {{0, 0.333, 0}, {0, 0, -kPi / 2}, {0, 0.316, kPi / 2}, {0.0825, 0, kPi / 2},
+	{-0.0825, 0.384, -kPi / 2}, {0, 0, kPi / 2}, {0.088, 0, kPi / 2}};
 const double kPandaFlange = 0.107;
 
 const std::vector<std::vector<double>> kPandaConfigurations = {
@@ -141,7 +149,7 @@ TEST(EmbeddedKinematics, PandaHandTcpIsTurnedAndOffsetFromTheFlange)
 	ASSERT_EQ(chain.joints(), 7u);
 	for (const auto& q : kPandaConfigurations)
 		expectSamePose(chain.pose(q), modifiedDh(kPandaDh, q) * shift(0, 0, kPandaFlange) * rotZ(-kPi / 4) * shift(0, 0, 0.1034),
-		               describe(q));
+			describe(q));
 }
 
 // base_link follows the ROS convention: half a turn about Z from the
@@ -153,9 +161,8 @@ TEST(EmbeddedKinematics, UrArmsMatchTheirPublishedDhTables)
 		std::string arm;
 		double d1, a2, a3, d4, d5, d6;
 	} arms[] = {{"ur5", 0.089159, -0.425, -0.39225, 0.10915, 0.09465, 0.0823},
-	            {"ur5e", 0.1625, -0.425, -0.3922, 0.1333, 0.0997, 0.0996},
-	            {"ur10", 0.1273, -0.612, -0.5723, 0.163941, 0.1157, 0.0922},
-	            {"ur10e", 0.1807, -0.6127, -0.57155, 0.17415, 0.11985, 0.11655}};
+		{"ur5e", 0.1625, -0.425, -0.3922, 0.1333, 0.0997, 0.0996}, {"ur10", 0.1273, -0.612, -0.5723, 0.163941, 0.1157, 0.0922},
+		{"ur10e", 0.1807, -0.6127, -0.57155, 0.17415, 0.11985, 0.11655}};
 	const std::vector<std::vector<double>> configurations = {
 		{0, 0, 0, 0, 0, 0},
 		{0, -1.5707, 0, -1.5707, 0, 0},
@@ -164,8 +171,8 @@ TEST(EmbeddedKinematics, UrArmsMatchTheirPublishedDhTables)
 	};
 	for (const auto& arm : arms)
 	{
-		const std::vector<DhRow> table = {{0, arm.d1, kPi / 2}, {arm.a2, 0, 0},       {arm.a3, 0, 0},
-		                                  {0, arm.d4, kPi / 2}, {0, arm.d5, -kPi / 2}, {0, arm.d6, 0}};
+		const std::vector<DhRow> table = {
+			{0, arm.d1, kPi / 2}, {arm.a2, 0, 0}, {arm.a3, 0, 0}, {0, arm.d4, kPi / 2}, {0, arm.d5, -kPi / 2}, {0, arm.d6, 0}};
 		UrdfChain chain(kUrDirectory + "urdf/" + arm.arm + "/" + arm.arm + ".urdf", "base_link", "tool0");
 		ASSERT_TRUE(chain.valid()) << arm.arm;
 		ASSERT_EQ(chain.joints(), 6u);

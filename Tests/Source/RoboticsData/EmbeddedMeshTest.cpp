@@ -14,18 +14,18 @@ namespace {
 std::string expectedHeader(size_t vertices, size_t faces)
 {
 	return "ply\n"
-	       "format binary_little_endian 1.0\n"
-	       "element vertex " +
-	       std::to_string(vertices) +
-	       "\n"
-	       "property float x\nproperty float y\nproperty float z\n"
-	       "property uchar red\nproperty uchar green\nproperty uchar blue\n"
-	       "property float nx\nproperty float ny\nproperty float nz\n"
-	       "element face " +
-	       std::to_string(faces) +
-	       "\n"
-	       "property list uchar int vertex_indices\n"
-	       "end_header\n";
+		   "format binary_little_endian 1.0\n"
+		   "element vertex " +
+		std::to_string(vertices) +
+		"\n"
+		"property float x\nproperty float y\nproperty float z\n"
+		"property uchar red\nproperty uchar green\nproperty uchar blue\n"
+		"property float nx\nproperty float ny\nproperty float nz\n"
+		"element face " +
+		std::to_string(faces) +
+		"\n"
+		"property list uchar int vertex_indices\n"
+		"end_header\n";
 }
 
 float readFloat(const std::string& bytes, size_t offset)

@@ -45,14 +45,14 @@ std::vector<std::string> stateNames(const srdf::Model& model, const std::string&
 
 const std::map<std::string, double>& pandaReady()
 {
-	static const std::map<std::string, double> values = {
-		{"panda_joint1", 0.0}, {"panda_joint2", -0.785398163397}, {"panda_joint3", 0.0}, {"panda_joint4", -2.356194490192},
-		{"panda_joint5", 0.0}, {"panda_joint6", 1.570796326795},  {"panda_joint7", 0.785398163397}};
+	static const std::map<std::string, double> values = {{"panda_joint1", 0.0}, {"panda_joint2", -0.785398163397},
+		{"panda_joint3", 0.0}, {"panda_joint4", -2.356194490192}, {"panda_joint5", 0.0}, {"panda_joint6", 1.570796326795},
+		{"panda_joint7", 0.785398163397}};
 	return values;
 }
 
-void expectState(const srdf::Model& model, const std::string& group, const std::string& state,
-                 const std::map<std::string, double>& values)
+void expectState(
+	const srdf::Model& model, const std::string& group, const std::string& state, const std::map<std::string, double>& values)
 {
 	for (const auto& candidate : model.getGroupStates())
 	{
@@ -83,8 +83,8 @@ TEST(EmbeddedSrdf, PandaArmHasItsGroupAndStates)
 	EXPECT_EQ(stateNames(parsed.srdf, "panda_arm"), std::vector<std::string>({"ready", "extended"}));
 	expectState(parsed.srdf, "panda_arm", "ready", pandaReady());
 	expectState(parsed.srdf, "panda_arm", "extended",
-	            {{"panda_joint1", 0.0}, {"panda_joint2", 0.0}, {"panda_joint3", 0.0}, {"panda_joint4", -0.1},
-	             {"panda_joint5", 0.0}, {"panda_joint6", 1.570796326795}, {"panda_joint7", 0.785398163397}});
+		{{"panda_joint1", 0.0}, {"panda_joint2", 0.0}, {"panda_joint3", 0.0}, {"panda_joint4", -0.1}, {"panda_joint5", 0.0},
+			{"panda_joint6", 1.570796326795}, {"panda_joint7", 0.785398163397}});
 	ASSERT_EQ(parsed.srdf.getVirtualJoints().size(), 1u);
 	EXPECT_EQ(parsed.srdf.getVirtualJoints()[0].parent_frame_, "world");
 	EXPECT_EQ(parsed.srdf.getVirtualJoints()[0].type_, "fixed");
@@ -95,8 +95,8 @@ TEST(EmbeddedSrdf, PandaArmHandHasManipulatorArmAndHandGroups)
 	auto parsed = parse(kPandaDirectory + "urdf/panda_arm_hand.urdf", kPandaDirectory + "urdf/panda_arm_hand.srdf");
 	ASSERT_TRUE(parsed.ok);
 	EXPECT_EQ(groupNames(parsed.srdf), std::vector<std::string>({"panda_manipulator", "panda_arm", "hand"}));
-	EXPECT_EQ(parsed.srdf.getGroups()[0].chains_.at(0),
-	          std::make_pair(std::string("panda_link0"), std::string("panda_hand_tcp")));
+	EXPECT_EQ(
+		parsed.srdf.getGroups()[0].chains_.at(0), std::make_pair(std::string("panda_link0"), std::string("panda_hand_tcp")));
 	const auto& hand = parsed.srdf.getGroups()[2];
 	EXPECT_EQ(hand.links_, std::vector<std::string>({"panda_hand", "panda_leftfinger", "panda_rightfinger"}));
 	EXPECT_EQ(hand.joints_, std::vector<std::string>({"panda_finger_joint1"}));
@@ -137,7 +137,7 @@ TEST(EmbeddedSrdf, UrArmsShareOneManipulatorGroupWithThreeStates)
 		EXPECT_EQ(parsed.srdf.getGroups()[0].chains_.at(0), std::make_pair(std::string("base_link"), std::string("tool0")));
 		EXPECT_EQ(stateNames(parsed.srdf, "ur_manipulator"), std::vector<std::string>({"home", "up", "test_configuration"}));
 		const std::map<std::string, double> zero = {{"shoulder_pan_joint", 0}, {"shoulder_lift_joint", 0}, {"elbow_joint", 0},
-		                                            {"wrist_1_joint", 0},      {"wrist_2_joint", 0},       {"wrist_3_joint", 0}};
+			{"wrist_1_joint", 0}, {"wrist_2_joint", 0}, {"wrist_3_joint", 0}};
 		auto home = zero;
 		home["shoulder_lift_joint"] = -1.5707;
 		auto up = home;
@@ -145,8 +145,8 @@ TEST(EmbeddedSrdf, UrArmsShareOneManipulatorGroupWithThreeStates)
 		expectState(parsed.srdf, "ur_manipulator", "home", home);
 		expectState(parsed.srdf, "ur_manipulator", "up", up);
 		expectState(parsed.srdf, "ur_manipulator", "test_configuration",
-		            {{"shoulder_pan_joint", 1.54}, {"shoulder_lift_joint", -1.62}, {"elbow_joint", 1.4},
-		             {"wrist_1_joint", -1.2},      {"wrist_2_joint", -1.6},       {"wrist_3_joint", -0.11}});
+			{{"shoulder_pan_joint", 1.54}, {"shoulder_lift_joint", -1.62}, {"elbow_joint", 1.4}, {"wrist_1_joint", -1.2},
+				{"wrist_2_joint", -1.6}, {"wrist_3_joint", -0.11}});
 		EXPECT_FALSE(parsed.srdf.getDisabledCollisionPairs().empty());
 	}
 }

@@ -81,9 +81,8 @@ TEST(EmbeddedUrdf, PandaArmHasThePublishedJointsAndLimits)
 	const struct
 	{
 		double lower, upper, velocity, effort;
-	} limits[] = {{-2.8973, 2.8973, 2.175, 87},  {-1.7628, 1.7628, 2.175, 87}, {-2.8973, 2.8973, 2.175, 87},
-	              {-3.0718, -0.0698, 2.175, 87}, {-2.8973, 2.8973, 2.61, 12},  {-0.0175, 3.7525, 2.61, 12},
-	              {-2.8973, 2.8973, 2.61, 12}};
+	} limits[] = {{-2.8973, 2.8973, 2.175, 87}, {-1.7628, 1.7628, 2.175, 87}, {-2.8973, 2.8973, 2.175, 87},
+		{-3.0718, -0.0698, 2.175, 87}, {-2.8973, 2.8973, 2.61, 12}, {-0.0175, 3.7525, 2.61, 12}, {-2.8973, 2.8973, 2.61, 12}};
 	for (int i = 0; i < 7; ++i)
 	{
 		auto joint = model->getJoint("panda_joint" + std::to_string(i + 1));
@@ -137,17 +136,15 @@ TEST(EmbeddedUrdf, PandaHandSitsOnTheFlangeWithMimickingFingers)
 
 TEST(EmbeddedUrdf, UrArmsHaveTheirLinksLimitsAndJointOrigins)
 {
-	const std::set<std::string> links = {"world",        "base_link",    "base_link_inertia", "shoulder_link", "upper_arm_link",
-	                                     "forearm_link", "wrist_1_link", "wrist_2_link",      "wrist_3_link",  "ft_frame",
-	                                     "base",         "flange",       "tool0"};
+	const std::set<std::string> links = {"world", "base_link", "base_link_inertia", "shoulder_link", "upper_arm_link",
+		"forearm_link", "wrist_1_link", "wrist_2_link", "wrist_3_link", "ft_frame", "base", "flange", "tool0"};
 	const struct
 	{
 		std::string arm;
 		double panZ, elbowX, wrist1X, wrist1Z, wrist2Y, wrist3Y;
 	} arms[] = {{"ur5", 0.089159, -0.425, -0.39225, 0.10915, -0.09465, 0.0823},
-	            {"ur5e", 0.1625, -0.425, -0.3922, 0.1333, -0.0997, 0.0996},
-	            {"ur10", 0.1273, -0.612, -0.5723, 0.163941, -0.1157, 0.0922},
-	            {"ur10e", 0.1807, -0.6127, -0.57155, 0.17415, -0.11985, 0.11655}};
+		{"ur5e", 0.1625, -0.425, -0.3922, 0.1333, -0.0997, 0.0996}, {"ur10", 0.1273, -0.612, -0.5723, 0.163941, -0.1157, 0.0922},
+		{"ur10e", 0.1807, -0.6127, -0.57155, 0.17415, -0.11985, 0.11655}};
 	for (const auto& arm : arms)
 	{
 		SCOPED_TRACE(arm.arm);
@@ -155,8 +152,8 @@ TEST(EmbeddedUrdf, UrArmsHaveTheirLinksLimitsAndJointOrigins)
 		ASSERT_TRUE(model);
 		EXPECT_EQ(linkNames(*model), links);
 		EXPECT_EQ(model->getRoot()->name, "world");
-		for (const char* name : {"shoulder_pan_joint", "shoulder_lift_joint", "elbow_joint", "wrist_1_joint", "wrist_2_joint",
-		                         "wrist_3_joint"})
+		for (const char* name :
+			{"shoulder_pan_joint", "shoulder_lift_joint", "elbow_joint", "wrist_1_joint", "wrist_2_joint", "wrist_3_joint"})
 		{
 			auto joint = model->getJoint(name);
 			ASSERT_TRUE(joint && joint->limits) << name;

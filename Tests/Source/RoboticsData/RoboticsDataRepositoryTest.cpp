@@ -35,7 +35,7 @@ TEST(RoboticsDataRepository, NamesMatchExactly)
 {
 	const std::string urdf = kPandaDirectory + "urdf/panda_arm.urdf";
 	for (const std::string& name : {"/" + urdf, "robres://" + urdf, urdf + " ", std::string("Robots/none.urdf"),
-	                                std::string("robots/franka/franka_description/urdf/panda_arm.urdf"), std::string()})
+			 std::string("robots/franka/franka_description/urdf/panda_arm.urdf"), std::string()})
 	{
 		EXPECT_FALSE(Resource::contains("RoboticsData", name)) << name;
 		EXPECT_FALSE(Resource::query("RoboticsData", name)) << name;
@@ -66,9 +66,8 @@ TEST(RoboticsDataRepository, PropertyFilesHoldTheManipulatorSizes)
 		const std::string text = readResource(c.name);
 		EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<propertyfile version=\"1.1\">", 0), 0u);
 		size_t position = 0;
-		const std::pair<std::string, std::string> params[] = {{"axis", "2"},      {"transOffset", "20"},
-		                                                      {"transAxialOffset", "30"}, {"rotOffset", c.rotOffset},
-		                                                      {"radius", "35"},   {"radiusDelta", "15"}};
+		const std::pair<std::string, std::string> params[] = {{"axis", "2"}, {"transOffset", "20"}, {"transAxialOffset", "30"},
+			{"rotOffset", c.rotOffset}, {"radius", "35"}, {"radiusDelta", "15"}};
 		for (const auto& [key, value] : params)
 		{
 			size_t found = text.find("<param name=\"" + key + "\">" + value + "</param>", position);

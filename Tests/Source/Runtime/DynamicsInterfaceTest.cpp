@@ -48,9 +48,12 @@ TEST(DynamicsInterfaceWithFallback, SourcesChooseBetweenNativeAndModel)
 	TestRunner runner(nullptr, instance, RateLimits{});
 	DynamicsInterface& dynamics = runner;
 
-	EXPECT_EQ(errorText(dynamics.computeJacobian(*state, Source::Native)), "Native Jacobian computation not implemented for this robot model");
-	EXPECT_EQ(errorText(dynamics.computeGravity(*state, Source::Native)), "Native gravity computation not implemented for this robot model");
-	EXPECT_EQ(errorText(dynamics.computeCoriolis(*state, Source::Native)), "Native Coriolis computation not implemented for this robot model");
+	EXPECT_EQ(errorText(dynamics.computeJacobian(*state, Source::Native)),
+		"Native Jacobian computation not implemented for this robot model");
+	EXPECT_EQ(errorText(dynamics.computeGravity(*state, Source::Native)),
+		"Native gravity computation not implemented for this robot model");
+	EXPECT_EQ(errorText(dynamics.computeCoriolis(*state, Source::Native)),
+		"Native Coriolis computation not implemented for this robot model");
 
 	// Without native dynamics, the model answers for source 0 exactly as for source 2.
 	const auto jacobian = model.computeJacobian(q);
@@ -66,8 +69,8 @@ TEST(DynamicsInterfaceWithFallback, SourcesChooseBetweenNativeAndModel)
 	}
 
 	const auto outOfRange = static_cast<Source>(3);
-	for (const std::string& text : {errorText(dynamics.computeJacobian(*state, outOfRange)), errorText(dynamics.computeGravity(*state, outOfRange)),
-			 errorText(dynamics.computeCoriolis(*state, outOfRange))})
+	for (const std::string& text : {errorText(dynamics.computeJacobian(*state, outOfRange)),
+			 errorText(dynamics.computeGravity(*state, outOfRange)), errorText(dynamics.computeCoriolis(*state, outOfRange))})
 		EXPECT_EQ(text, "Unhandled case in ModelInterfaceBase::computeWithFallback");
 }
 
@@ -85,7 +88,8 @@ TEST(DynamicsInterfaceWithFallback, NativeValuesWinAndMissingVelocitiesAreReport
 
 	const auto still = stateAt(instance, 0.1, 0);
 	for (Source source : {Source::NativeWithModelFallback, Source::Model})
-		EXPECT_EQ(errorText(dynamics.computeCoriolis(*still, source)), "Joint velocity is not available, cannot compute Coriolis");
+		EXPECT_EQ(
+			errorText(dynamics.computeCoriolis(*still, source)), "Joint velocity is not available, cannot compute Coriolis");
 
 	const RobotState orphan(nullptr, still->jointState, std::nullopt, 0, 0);
 	EXPECT_FALSE(dynamics.computeJacobian(orphan, Source::Model));
@@ -98,7 +102,10 @@ class NativeDynamics : public DynamicsInterfaceWithFallback
 {
 public:
 	TorquesResult computeCoriolisNative(const RobotState&) override { return Eigen::VectorXd::Constant(2, 1.0); }
-	JacobianResult computeJacobianNative(const RobotState&) override { return Eigen::Matrix<double, 6, Eigen::Dynamic>::Constant(6, 2, 2.0); }
+	JacobianResult computeJacobianNative(const RobotState&) override
+	{
+		return Eigen::Matrix<double, 6, Eigen::Dynamic>::Constant(6, 2, 2.0);
+	}
 	TorquesResult computeGravityNative(const RobotState&) override { return Eigen::VectorXd::Constant(2, 3.0); }
 };
 
@@ -159,7 +166,8 @@ TEST(DynamicsInterfaceWithFallback, EverySourceForEveryTermWithAndWithoutNativeD
 	};
 	for (const auto& c : cases)
 	{
-		DynamicsInterface& dynamics = c.hasNative ? static_cast<DynamicsInterface&>(native) : static_cast<DynamicsInterface&>(plain);
+		DynamicsInterface& dynamics =
+			c.hasNative ? static_cast<DynamicsInterface&>(native) : static_cast<DynamicsInterface&>(plain);
 		const RobotState& state = c.withVelocity ? *moving : *still;
 		const Eigen::VectorXd q = state.jointState.position.measured;
 		const auto source = static_cast<Source>(c.source);
@@ -170,7 +178,9 @@ TEST(DynamicsInterfaceWithFallback, EverySourceForEveryTermWithAndWithoutNativeD
 			actual = origin(dynamics.computeGravity(state, source), model.computeGravity(q));
 		else
 			actual = origin(dynamics.computeCoriolis(state, source),
-				c.withVelocity ? model.computeCoriolis(q, state.jointState.velocity->measured) : DynamicsInterface::TorquesResult(Eigen::VectorXd()));
-		EXPECT_EQ(actual, c.expected) << c.term << " native=" << c.hasNative << " source=" << c.source << " velocity=" << c.withVelocity;
+				c.withVelocity ? model.computeCoriolis(q, state.jointState.velocity->measured)
+							   : DynamicsInterface::TorquesResult(Eigen::VectorXd()));
+		EXPECT_EQ(actual, c.expected) << c.term << " native=" << c.hasNative << " source=" << c.source
+									  << " velocity=" << c.withVelocity;
 	}
 }

@@ -8,9 +8,9 @@
 #include "Host/Config/PropertiesIO.h"
 #include "Host/Core/Log.h"
 #include "Host/Data/TrackingSequence.h"
+#include "Source/Common/JointTrajectoryDataComponent.h"
 #include "Source/Model/RobotGroup.h"
 #include "Source/Runtime/RobotInstance.h"
-#include "Source/Common/JointTrajectoryDataComponent.h"
 #include "Tests/Source/Runtime/RuntimeFixtures.h"
 
 namespace Kestrova {
@@ -248,7 +248,8 @@ TEST(RobotInstanceKinematicsTest, ForwardKinematicsAddsEffectorAndAttachedObject
 	EXPECT_FALSE(instance.forwardKinematics(Eigen::VectorXd::Zero(7)).has_value());
 
 	std::promise<std::optional<RobotArmCartesianState>> asyncResult;
-	instance.forwardKinematicsAsync([&](const std::optional<RobotArmCartesianState>& result) { asyncResult.set_value(result); }, q);
+	instance.forwardKinematicsAsync(
+		[&](const std::optional<RobotArmCartesianState>& result) { asyncResult.set_value(result); }, q);
 	const auto fromWorker = asyncResult.get_future().get();
 	ASSERT_TRUE(fromWorker.has_value());
 	EXPECT_TRUE(posesNear(flange * O, *fromWorker->base_T_effector));
@@ -351,7 +352,8 @@ auto firstSolution(Solve solve)
 TEST(RobotInstanceInverseKinematicsTest, SyncChainTakesTheWorldPoseOfTheChainTip)
 {
 	const PlacedPanda panda;
-	const auto solution = firstSolution([&] { return panda.instance->inverseKinematics(panda.W * panda.base_T_tip, panda.seed); });
+	const auto solution =
+		firstSolution([&] { return panda.instance->inverseKinematics(panda.W * panda.base_T_tip, panda.seed); });
 	ASSERT_TRUE(solution) << solution.error().message();
 	ASSERT_EQ(solution.value().size(), 9);
 	EXPECT_TRUE(posesNear(panda.base_T_tip, panda.reached(solution.value()).first, 1e-2, 1e-4));
@@ -359,7 +361,8 @@ TEST(RobotInstanceInverseKinematicsTest, SyncChainTakesTheWorldPoseOfTheChainTip
 	EXPECT_EQ(solution.value().tail(2), panda.seed.tail(2));
 
 	// An empty seed starts from the middle of the ranges.
-	const auto fromMiddle = firstSolution([&] { return panda.instance->inverseKinematics(panda.W * panda.base_T_tip, Eigen::VectorXd()); });
+	const auto fromMiddle =
+		firstSolution([&] { return panda.instance->inverseKinematics(panda.W * panda.base_T_tip, Eigen::VectorXd()); });
 	ASSERT_TRUE(fromMiddle);
 	EXPECT_TRUE(posesNear(panda.base_T_tip, panda.reached(fromMiddle.value()).first, 1e-2, 1e-4));
 	EXPECT_EQ(fromMiddle.value().tail(2), panda.model->validJointState(RobotModel::Middle).position.measured.tail(2));
@@ -368,14 +371,13 @@ TEST(RobotInstanceInverseKinematicsTest, SyncChainTakesTheWorldPoseOfTheChainTip
 TEST(RobotInstanceInverseKinematicsTest, AsyncChainTakesTheWorldPoseOfTheEffectorWithItsOverride)
 {
 	const PlacedPanda panda;
-	const auto solution = firstSolution(
-		[&]
-		{
-			std::promise<std::optional<RobotInstance::IkResult>> answer;
-			panda.instance->inverseKinematicsAsync([&](const std::optional<RobotInstance::IkResult>& result) { answer.set_value(result); },
-				panda.W * panda.base_T_effector, panda.seed);
-			return answer.get_future().get();
-		});
+	const auto solution = firstSolution([&] {
+		std::promise<std::optional<RobotInstance::IkResult>> answer;
+		panda.instance->inverseKinematicsAsync(
+			[&](const std::optional<RobotInstance::IkResult>& result) { answer.set_value(result); },
+			panda.W * panda.base_T_effector, panda.seed);
+		return answer.get_future().get();
+	});
 	ASSERT_TRUE(solution.has_value());
 	ASSERT_TRUE(solution->hasValue());
 	ASSERT_EQ(solution->value().size(), 9);

@@ -57,7 +57,10 @@ TEST(RobotInstanceThreadingTest, ConcurrentFirstQueriesOfAStateComputeItsCacheOn
 	{
 		const auto state = std::make_shared<const RobotState>(instance, jointsAt(pandaHandPose()));
 		std::vector<std::optional<Eigen::Isometry3d>> results(4);
-		writeWhileReading([&](int step) { instance->set_flange_T_effector_override(skewPose(0.01 * step, {0, 0, 10})); },
+		writeWhileReading(
+			[&](int step) {
+				instance->set_flange_T_effector_override(skewPose(0.01 * step, {0, 0, 10}));
+			},
 			[&](int i) { results[static_cast<size_t>(i)] = state->cartesianState()->base_T_effector; }, 4);
 		for (const auto& result : results)
 			ASSERT_TRUE(result->isApprox(*results.front(), 0.0)) << "round " << round;

@@ -42,12 +42,10 @@ TEST(RobotRunnerMotion, AMotionThreadEndsItsOwnRecordWithItsOutcome)
 		std::shared_future<void> released = release.get_future().share();
 		std::unique_ptr<MotionGeneratorBase> generator = std::make_unique<MarkerGenerator>(&destroyed[motion]);
 		MotionGeneratorBase* running = generator.get();
-		const auto future = runner->startMotionRecord(generator, true,
-			[&runner, released, outcome]
-			{
-				released.wait();
-				runner->finishMotionRecord(outcome);
-			});
+		const auto future = runner->startMotionRecord(generator, true, [&runner, released, outcome] {
+			released.wait();
+			runner->finishMotionRecord(outcome);
+		});
 		// Starting a motion releases the generator of the one before.
 		EXPECT_EQ(destroyed[0].load(), motion == 1);
 		ASSERT_TRUE(future.has_value());
@@ -85,12 +83,10 @@ TEST(RobotRunnerMotion, AMotionEndedWithoutOutcomeLeavesABrokenPromise)
 	for (bool throws : {false, true})
 	{
 		std::unique_ptr<MotionGeneratorBase> generator = std::make_unique<MarkerGenerator>();
-		const auto future = runner.startMotionRecord(generator, false,
-			[throws]
-			{
-				if (throws)
-					throw std::runtime_error("libfranka: communication lost");
-			});
+		const auto future = runner.startMotionRecord(generator, false, [throws] {
+			if (throws)
+				throw std::runtime_error("libfranka: communication lost");
+		});
 		ASSERT_TRUE(future.has_value());
 		ASSERT_EQ(future->wait_for(patience), std::future_status::ready);
 		EXPECT_TRUE(isBrokenPromise(*future)) << throws;
@@ -99,14 +95,11 @@ TEST(RobotRunnerMotion, AMotionEndedWithoutOutcomeLeavesABrokenPromise)
 	// Ended from outside while running: the thread is stopped and joined first.
 	std::atomic<bool> bodyLeft{false};
 	std::unique_ptr<MotionGeneratorBase> generator = std::make_unique<MarkerGenerator>();
-	const auto future = runner.startMotionRecord(generator, false,
-		[&bodyLeft]
-		{
-			while (Threading::StoppableThread::sleepFor(std::chrono::milliseconds(1)))
-			{
-			}
-			bodyLeft = true;
-		});
+	const auto future = runner.startMotionRecord(generator, false, [&bodyLeft] {
+		while (Threading::StoppableThread::sleepFor(std::chrono::milliseconds(1)))
+		{}
+		bodyLeft = true;
+	});
 	ASSERT_TRUE(future.has_value());
 	auto waiter = std::async(std::launch::async, [f = *future] { return isBrokenPromise(f); });
 	runner.endMotionRecord();
@@ -120,16 +113,14 @@ TEST(RobotRunnerMotion, ReadersOnOtherThreadsWhileMotionsComeAndGo)
 {
 	TestRunner runner(nullptr, nullptr, RateLimits{});
 	std::atomic<bool> stop{false};
-	std::thread reader(
-		[&]
+	std::thread reader([&] {
+		while (!stop.load())
 		{
-			while (!stop.load())
-			{
-				runner.activeMotionGenerator();
-				runner.currentMotionFuture();
-				runner.lastState();
-			}
-		});
+			runner.activeMotionGenerator();
+			runner.currentMotionFuture();
+			runner.lastState();
+		}
+	});
 	for (int i = 0; i < 50; ++i)
 	{
 		std::unique_ptr<MotionGeneratorBase> generator = std::make_unique<MarkerGenerator>();

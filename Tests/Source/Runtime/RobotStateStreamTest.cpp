@@ -29,8 +29,7 @@ class NominalRobotStream : public TestRobotStream
 public:
 	explicit NominalRobotStream(bool supportsNominal)
 		: TestRobotStream(supportsNominal)
-	{
-	}
+	{}
 	bool set_flange_T_effector_nominal(const Eigen::Isometry3d& flange_T_effector) override
 	{
 		nominal = flange_T_effector;
@@ -103,26 +102,22 @@ TEST(RobotStateStream, PublishesEachStateOnceInOrderOnThePublishingThread)
 	std::vector<std::shared_ptr<const RobotState>> seen;
 	std::vector<std::thread::id> threads;
 	std::vector<std::shared_ptr<const StreamData>> items;
-	stream.signalOutput.connect(
-		[&](std::shared_ptr<const StreamData> item)
-		{
-			items.push_back(item);
-			seen.push_back(std::dynamic_pointer_cast<const RobotStateStreamData>(item)->robotState);
-			threads.push_back(std::this_thread::get_id());
-			// A listener may read the stream it listens to: it gets the new state, without a deadlock.
-			EXPECT_EQ(stream.lastRobotState()->deviceTimestamp, seen.back()->deviceTimestamp);
-			EXPECT_TRUE(stream.base_T_effector_current().has_value());
-		});
+	stream.signalOutput.connect([&](std::shared_ptr<const StreamData> item) {
+		items.push_back(item);
+		seen.push_back(std::dynamic_pointer_cast<const RobotStateStreamData>(item)->robotState);
+		threads.push_back(std::this_thread::get_id());
+		// A listener may read the stream it listens to: it gets the new state, without a deadlock.
+		EXPECT_EQ(stream.lastRobotState()->deviceTimestamp, seen.back()->deviceTimestamp);
+		EXPECT_TRUE(stream.base_T_effector_current().has_value());
+	});
 
 	const auto first = stateAt(instance, 0.1, 11);
 	const auto second = stateAt(instance, 0.2, 22);
 	const uint64_t before = DateTime::currentMillisecondsSinceEpochUtc();
-	std::thread producer(
-		[&]
-		{
-			stream.publishNewData(first);
-			stream.publishNewData(second);
-		});
+	std::thread producer([&] {
+		stream.publishNewData(first);
+		stream.publishNewData(second);
+	});
 	const std::thread::id producerId = producer.get_id();
 	producer.join();
 	const uint64_t after = DateTime::currentMillisecondsSinceEpochUtc();
@@ -218,8 +213,8 @@ TEST(RobotStateStream, FlangeToEffector)
 		bool expected;
 		bool nominalWritten;
 	};
-	for (const Case& c : {Case{false, true, false, true, false}, Case{true, false, false, true, false}, Case{true, true, true, true, true},
-			 Case{true, true, false, false, true}})
+	for (const Case& c : {Case{false, true, false, true, false}, Case{true, false, false, true, false},
+			 Case{true, true, true, true, true}, Case{true, true, false, false, true}})
 	{
 		SCOPED_TRACE(std::to_string(c.supports) + std::to_string(c.setNominal) + std::to_string(c.accept));
 		NominalRobotStream stream(c.supports);
@@ -238,8 +233,7 @@ TEST(RobotStateStream, FlangeToEffector)
 	{
 		Unimplemented()
 			: TestRobotStream(true)
-		{
-		}
+		{}
 	} unimplemented;
 	unimplemented.init(twoJointInstance());
 	capture->clear();

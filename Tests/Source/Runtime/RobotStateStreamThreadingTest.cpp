@@ -17,7 +17,7 @@ bool isComplete(const RobotState& state)
 {
 	const double number = static_cast<double>(state.deviceTimestamp) / 1000.0;
 	return state.hostTimestamp == state.deviceTimestamp && state.jointState.position.measured.size() == 2 &&
-		   (state.jointState.position.measured.array() == number).all();
+		(state.jointState.position.measured.array() == number).all();
 }
 
 }  // namespace
@@ -33,22 +33,18 @@ TEST(RobotStateStreamThreading, AReaderAlwaysGetsACompleteStateWhileAThreadPubli
 	std::atomic<unsigned long long> listened{0};
 	std::atomic<bool> listenerSawIncomplete{false};
 	// A listener like the visualisation's: reads the item's state on the publishing thread.
-	stream.signalOutput.connect(
-		[&](std::shared_ptr<const StreamData> item)
-		{
-			const auto* data = dynamic_cast<const RobotStateStreamData*>(item.get());
-			if (!data || !isComplete(*data->robotState) || !data->robotState->base_T_effector())
-				listenerSawIncomplete = true;
-			++listened;
-		});
+	stream.signalOutput.connect([&](std::shared_ptr<const StreamData> item) {
+		const auto* data = dynamic_cast<const RobotStateStreamData*>(item.get());
+		if (!data || !isComplete(*data->robotState) || !data->robotState->base_T_effector())
+			listenerSawIncomplete = true;
+		++listened;
+	});
 
-	std::thread publisher(
-		[&]
-		{
-			for (unsigned long long i = 1; i <= publications; ++i)
-				stream.publishNewData(stateAt(instance, static_cast<double>(i) / 1000.0, i));
-			done = true;
-		});
+	std::thread publisher([&] {
+		for (unsigned long long i = 1; i <= publications; ++i)
+			stream.publishNewData(stateAt(instance, static_cast<double>(i) / 1000.0, i));
+		done = true;
+	});
 
 	unsigned long long reads = 0;
 	unsigned long long previous = 0;
@@ -83,12 +79,10 @@ TEST(RobotStateStreamThreading, BasePoseChangesOnOneThreadReachTheStreamWhileAno
 	auto stream = std::make_unique<TestRobotStream>();
 	ASSERT_TRUE(stream->init(instance));
 	std::atomic<bool> stop{false};
-	std::thread publisher(
-		[&]
-		{
-			for (unsigned long long i = 1; !stop.load(); ++i)
-				stream->publishNewData(stateAt(instance, 0.001, 1000));
-		});
+	std::thread publisher([&] {
+		for (unsigned long long i = 1; !stop.load(); ++i)
+			stream->publishNewData(stateAt(instance, 0.001, 1000));
+	});
 	for (int i = 1; i <= 200; ++i)
 	{
 		Eigen::Isometry3d pose = Eigen::Isometry3d::Identity();

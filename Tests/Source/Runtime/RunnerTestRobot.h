@@ -25,8 +25,7 @@ class MarkerGenerator : public MotionGeneratorBase
 public:
 	explicit MarkerGenerator(std::atomic<bool>* destroyed = nullptr)
 		: m_destroyed(destroyed)
-	{
-	}
+	{}
 	~MarkerGenerator() override
 	{
 		if (m_destroyed)

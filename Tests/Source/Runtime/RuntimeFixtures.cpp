@@ -34,7 +34,8 @@ Eigen::Isometry3d skewPose(double angle, const Eigen::Vector3d& translation)
 	return pose;
 }
 
-::testing::AssertionResult posesNear(const Eigen::Isometry3d& expected, const Eigen::Isometry3d& actual, double millimetres, double radians)
+::testing::AssertionResult posesNear(
+	const Eigen::Isometry3d& expected, const Eigen::Isometry3d& actual, double millimetres, double radians)
 {
 	const double distance = (expected.translation() - actual.translation()).norm();
 	const double angle = Eigen::AngleAxisd(expected.rotation().transpose() * actual.rotation()).angle();

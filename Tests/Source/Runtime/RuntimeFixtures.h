@@ -26,8 +26,8 @@ std::shared_ptr<const RobotModel> customModelWithoutFlange();
 Eigen::Isometry3d skewPose(double angle, const Eigen::Vector3d& translation);
 
 /// True when both poses agree within the tolerances (mm, rad).
-::testing::AssertionResult posesNear(const Eigen::Isometry3d& expected, const Eigen::Isometry3d& actual, double millimetres = 1e-6,
-	double radians = 1e-9);
+::testing::AssertionResult posesNear(
+	const Eigen::Isometry3d& expected, const Eigen::Isometry3d& actual, double millimetres = 1e-6, double radians = 1e-9);
 
 }  // namespace Testing
 }  // namespace Robotics

@@ -59,7 +59,8 @@ inline std::shared_ptr<RobotInstance> twoJointInstance()
 }
 
 /// A state of the instance with both joints at value and both timestamps stamp.
-inline std::shared_ptr<const RobotState> stateAt(const std::shared_ptr<RobotInstance>& instance, double value, unsigned long long stamp)
+inline std::shared_ptr<const RobotState> stateAt(
+	const std::shared_ptr<RobotInstance>& instance, double value, unsigned long long stamp)
 {
 	JointState joints;
 	joints.position.measured = Eigen::VectorXd::Constant(2, value);
@@ -74,8 +75,7 @@ public:
 	explicit TestRobotStream(bool supportsNominal = false)
 		: RobotStateStream("Test Robot", RobotStreamType::Control, "test stream")
 		, m_supportsNominal(supportsNominal)
-	{
-	}
+	{}
 	~TestRobotStream() override { close(); }
 
 	bool supportsSetting_flange_T_effector_nominal() const override { return m_supportsNominal; }

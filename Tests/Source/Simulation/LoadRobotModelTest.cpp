@@ -76,7 +76,8 @@ TEST(LoadRobotModel, MissingOrMalformedDescriptionsAreReportedWithoutAStream)
 		std::string message;
 	};
 	const std::vector<Case> cases{
-		{"missing.urdf", "missing.srdf", "", "URDF file does not exist: " + (folder.directory.path() / "missing.urdf").toString()},
+		{"missing.urdf", "missing.srdf", "",
+			"URDF file does not exist: " + (folder.directory.path() / "missing.urdf").toString()},
 		{"custom.urdf", "missing.srdf", "", "SRDF file does not exist: " + (folder.directory.path() / "missing.srdf").toString()},
 		{"broken.urdf", "custom.srdf", "LoadRobotModelAlgorithm", "Could not load the robot description: "},
 		{"custom.urdf", "broken.srdf", "LoadRobotModelAlgorithm", "Could not load the robot description: "},

@@ -99,7 +99,8 @@ TEST(SimulatedPanda, RunsAJointMotionToItsEndAndRefusesASecondOneMeanwhile)
 	EXPECT_FALSE(stream->canStartNewMotion());
 	EXPECT_NE(stream->activeMotionGenerator(), nullptr);
 
-	std::unique_ptr<MotionGenerator<Eigen::VectorXd>> second = std::make_unique<ScriptedJointGenerator>(std::make_shared<ScriptedMotion>());
+	std::unique_ptr<MotionGenerator<Eigen::VectorXd>> second =
+		std::make_unique<ScriptedJointGenerator>(std::make_shared<ScriptedMotion>());
 	EXPECT_FALSE(stream->startMotion(std::move(second)));
 	EXPECT_TRUE(second);
 	EXPECT_TRUE(log->contains(Log::Error, category, "Can't start new motion"));
@@ -138,7 +139,8 @@ TEST(SimulatedPanda, StopRequestEndsTheMotion)
 	ASSERT_TRUE(stream);
 	auto script = std::make_shared<ScriptedMotion>();
 	script->steps = 1000000;
-	const MotionResult result = stream->startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>(new ScriptedJointGenerator(script)));
+	const MotionResult result =
+		stream->startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>(new ScriptedJointGenerator(script)));
 	ASSERT_TRUE(result);
 	ASSERT_TRUE(eventually([&] {
 		std::lock_guard<std::mutex> lock(script->mutex);
@@ -211,7 +213,8 @@ TEST(SimulatedPanda, AStepThatFailsEndsTheMotionWithAnErrorWithoutStoringIt)
 		script->steps = 10;
 		script->wrongSizeFrom = c.wrongSizeFrom;
 		script->throwFrom = c.throwFrom;
-		const MotionResult result = stream->startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>(new ScriptedJointGenerator(script)));
+		const MotionResult result =
+			stream->startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>(new ScriptedJointGenerator(script)));
 		ASSERT_TRUE(result) << c.label;
 		ASSERT_TRUE(isReady(*result, std::chrono::seconds(5))) << c.label;
 		EXPECT_FALSE(result->get()) << c.label;
@@ -230,7 +233,8 @@ TEST(SimulatedPanda, TheActiveGeneratorOutlivesItsMotionUntilTheNextOneStarts)
 	auto script = std::make_shared<ScriptedMotion>();
 	script->steps = 3;
 	script->released = false;
-	const MotionResult result = stream->startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>(new ScriptedJointGenerator(script)));
+	const MotionResult result =
+		stream->startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>(new ScriptedJointGenerator(script)));
 	ASSERT_TRUE(result);
 	// What a thread streaming goals holds while the motion ends under it.
 	MotionGeneratorBase* held = stream->activeMotionGenerator();
@@ -254,7 +258,8 @@ TEST(SimulatedPanda, CartesianMotionReportsItsControllerAndFollowsReachablePoses
 	stream->activeConfiguration = stream->configurations.front();
 	{
 		Log::ScopedCapture log;
-		const MotionResult result = stream->startMotion(std::unique_ptr<MotionGenerator<Eigen::Isometry3d>>(new FixedPoseGenerator(goal, 3)));
+		const MotionResult result =
+			stream->startMotion(std::unique_ptr<MotionGenerator<Eigen::Isometry3d>>(new FixedPoseGenerator(goal, 3)));
 		ASSERT_TRUE(result);
 		ASSERT_TRUE(isReady(*result, std::chrono::seconds(10)));
 		EXPECT_TRUE(result->get());
@@ -273,7 +278,8 @@ TEST(SimulatedPanda, CartesianMotionReportsItsControllerAndFollowsReachablePoses
 	Log::ScopedCapture log;
 	const Eigen::VectorXd before = stream->jointPositions();
 	const Eigen::Isometry3d unreachable(Eigen::Translation3d(5000.0, 0.0, 0.0));
-	const MotionResult result = stream->startMotion(std::unique_ptr<MotionGenerator<Eigen::Isometry3d>>(new FixedPoseGenerator(unreachable, 3)));
+	const MotionResult result =
+		stream->startMotion(std::unique_ptr<MotionGenerator<Eigen::Isometry3d>>(new FixedPoseGenerator(unreachable, 3)));
 	ASSERT_TRUE(result);
 	ASSERT_TRUE(isReady(*result, std::chrono::seconds(30)));
 	EXPECT_TRUE(result->get());

@@ -9,8 +9,8 @@
 #include "Host/Core/Log.h"
 #include "Source/Franka/FakeFrankaControlStreams.h"
 #include "Source/Franka/FrankaRobotModels.h"
-#include "Source/Model/RobotModel.h"
 #include "Source/FrontEnd/RobotFactory.h"
+#include "Source/Model/RobotModel.h"
 #include "Source/Runtime/RobotInstance.h"
 #include "Tests/Source/Simulation/SimulationFixtures.h"
 
@@ -52,15 +52,17 @@ TEST(SimulatedRobotInterfaces, OfferedByNameAndFoundByCast)
 	const std::vector<Case> cases{
 		{"StatusInterface", [](auto& h, auto& n) { return lookUp<StatusInterface>(h, n) != nullptr; }, true},
 		{"PlanningFrameInterface", [](auto& h, auto& n) { return lookUp<PlanningFrameInterface>(h, n) != nullptr; }, true},
-		{"JointStreamingControlInterface", [](auto& h, auto& n) { return lookUp<JointStreamingControlInterface>(h, n) != nullptr; }, true},
-		{"CartesianStreamingControlInterface", [](auto& h, auto& n) { return lookUp<CartesianStreamingControlInterface>(h, n) != nullptr; },
-			true},
+		{"JointStreamingControlInterface",
+			[](auto& h, auto& n) { return lookUp<JointStreamingControlInterface>(h, n) != nullptr; }, true},
+		{"CartesianStreamingControlInterface",
+			[](auto& h, auto& n) { return lookUp<CartesianStreamingControlInterface>(h, n) != nullptr; }, true},
 		{"ControllerInterface", [](auto& h, auto& n) { return lookUp<ControllerConfigurationInterface>(h, n) != nullptr; }, true},
 		// Derived from, but not offered: the simulation has no collisions.
-		{"CollisionDetectionPresetInterface", [](auto& h, auto& n) { return lookUp<CollisionDetectionPresetInterface>(h, n) != nullptr; },
-			false},
+		{"CollisionDetectionPresetInterface",
+			[](auto& h, auto& n) { return lookUp<CollisionDetectionPresetInterface>(h, n) != nullptr; }, false},
 		{"JointPTPControlInterface", [](auto& h, auto& n) { return lookUp<JointPTPControlInterface>(h, n) != nullptr; }, false},
-		{"CartesianPTPControlInterface", [](auto& h, auto& n) { return lookUp<CartesianPTPControlInterface>(h, n) != nullptr; }, false},
+		{"CartesianPTPControlInterface", [](auto& h, auto& n) { return lookUp<CartesianPTPControlInterface>(h, n) != nullptr; },
+			false},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(c.found(stream, c.name), c.offered) << c.name;
@@ -96,7 +98,8 @@ TEST(SimulatedRobotInterfaces, ControllerConfigurationsStatusAndCollisionPresets
 	const auto& force = stream.configurations[2];
 	EXPECT_EQ(force.name, "Constant Force");
 	EXPECT_FALSE(force.native);
-	EXPECT_EQ(force.parameters.paramNames(), (std::vector<std::string>{"Axis", "Force", "Planar Stiffness", "Rotational Stiffness"}));
+	EXPECT_EQ(
+		force.parameters.paramNames(), (std::vector<std::string>{"Axis", "Force", "Planar Stiffness", "Rotational Stiffness"}));
 	EXPECT_EQ(parameterText(force.parameters, "Axis"), "Z");
 	EXPECT_EQ(parameterText(force.parameters, "Force"), "10");
 	EXPECT_EQ(parameterText(force.parameters, "Planar Stiffness"), "500");
@@ -205,7 +208,8 @@ TEST(FrankaBlueprint, StreamPropertiesAndSimulatedStreams)
 	EXPECT_TRUE(simulated->isEmpty());
 	for (int type : {1, 2, 3})
 	{
-		const auto hardware = RobotFactory::instance().streamCreationProperties(static_cast<RobotStreamType>(type), "Franka Emika Panda");
+		const auto hardware =
+			RobotFactory::instance().streamCreationProperties(static_cast<RobotStreamType>(type), "Franka Emika Panda");
 		ASSERT_TRUE(hardware);
 		EXPECT_EQ(hardware->paramNames(), std::vector<std::string>{"ip"}) << type;
 		EXPECT_EQ(parameterText(*hardware, "ip"), "") << type;
@@ -221,7 +225,8 @@ TEST(FrankaBlueprint, StreamPropertiesAndSimulatedStreams)
 
 TEST(SimulatedRobot, ApplyInOtherFrameUsesOnlyTheRotationOfTheFrame)
 {
-	const Eigen::Isometry3d frame = Eigen::Translation3d(10.0, 20.0, 30.0) * Eigen::AngleAxisd(M_PI / 2.0, Eigen::Vector3d::UnitZ());
+	const Eigen::Isometry3d frame =
+		Eigen::Translation3d(10.0, 20.0, 30.0) * Eigen::AngleAxisd(M_PI / 2.0, Eigen::Vector3d::UnitZ());
 	const Eigen::Isometry3d shift(Eigen::Translation3d(1.0, 0.0, 0.0));
 	const Eigen::Isometry3d expressed = applyInOtherFrame(shift, frame);
 	EXPECT_TRUE(expressed.translation().isApprox(Eigen::Vector3d(0.0, 1.0, 0.0)));

@@ -22,7 +22,8 @@ TEST(SimulatedPandaThreading, WorkerMotionThreadReaderAndWriterShareTheStream)
 
 	auto script = std::make_shared<ScriptedMotion>();
 	script->steps = 1000000;
-	const MotionResult result = stream->startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>(new ScriptedJointGenerator(script)));
+	const MotionResult result =
+		stream->startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>(new ScriptedJointGenerator(script)));
 	ASSERT_TRUE(result);
 
 	std::atomic<bool> done{false};

@@ -4,10 +4,10 @@
 
 #include <mutex>
 
-#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
-#include "Source/Franka/FrankaBlueprints.h"
-#include "Source/FrontEnd/RobotFactory.h"
 #include "Source/Common/SupportedRobotTypes.h"
+#include "Source/Franka/FrankaBlueprints.h"
+#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
+#include "Source/FrontEnd/RobotFactory.h"
 #include "Tests/Source/RobotModel/ModelFixtures.h"
 
 namespace Kestrova {

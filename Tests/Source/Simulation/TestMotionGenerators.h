@@ -35,8 +35,7 @@ struct ScriptedMotion
 };
 
 struct ScriptedParameters : MotionGeneratorParametersBase<ScriptedParameters>
-{
-};
+{};
 
 /// Moves every joint by a fixed increment per step from the start state.
 class ScriptedJointGenerator : public MotionGenerator<Eigen::VectorXd>
@@ -45,8 +44,7 @@ public:
 	explicit ScriptedJointGenerator(std::shared_ptr<ScriptedMotion> script)
 		: MotionGenerator(std::make_unique<ScriptedParameters>())
 		, m_script(std::move(script))
-	{
-	}
+	{}
 
 	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override
 	{
@@ -82,8 +80,7 @@ public:
 		: MotionGenerator(std::make_unique<ScriptedParameters>())
 		, m_pose(pose)
 		, m_steps(steps)
-	{
-	}
+	{}
 
 	MotionGeneratorOutput<Eigen::Isometry3d> operator()(const ControlIterationInfo& info) override
 	{

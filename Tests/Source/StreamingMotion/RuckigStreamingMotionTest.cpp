@@ -21,8 +21,7 @@ using Generator = RuckigCartesianStreamingMotionGenerator;
 const std::string Category = "RuckigCartesianStreamingMotionGenerator";
 
 struct OtherParameters : MotionGeneratorParametersBase<OtherParameters>
-{
-};
+{};
 
 std::vector<StreamingRobot> servedRobots()
 {
@@ -42,8 +41,7 @@ TEST(RuckigStreamingMotion, RefusesRobotsAndParametersItCannotServe)
 	};
 	using Parameters = Generator::Parameters;
 	const Case cases[] = {
-		{"robot with two joints", [] { return Testing::limits(1, 5, 50); }, true, 0,
-			"This number of joints is not supported: 2"},
+		{"robot with two joints", [] { return Testing::limits(1, 5, 50); }, true, 0, "This number of joints is not supported: 2"},
 		{"record of another generator", [] { return std::make_unique<OtherParameters>(); }, false, 0, ""},
 		{"state with six joints for seven", [] { return Testing::limits(1, 5, 50); }, false, 6,
 			"The configured number of DOFs (7) does not agree with the number of joints of the robot (6)"},

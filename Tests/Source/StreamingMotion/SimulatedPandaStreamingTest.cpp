@@ -52,8 +52,8 @@ TEST(RuckigStreamingMotion, SteersTheSimulatedPandaThroughItsJointStreamingInter
 	// The last goal is sent on until it is reached, as a tracking stream keeps
 	// sending its pose (a solution missed under load comes with the next sample).
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-	while (!Testing::posesNear(goal, tipPose(*instance, panda.jointPositions()), 1e-2, 1e-4)
-		&& std::chrono::steady_clock::now() < deadline)
+	while (!Testing::posesNear(goal, tipPose(*instance, panda.jointPositions()), 1e-2, 1e-4) &&
+		std::chrono::steady_clock::now() < deadline)
 	{
 		ASSERT_TRUE(streaming->updateGoal(goal));
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <algorithm>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <Eigen/Core>
@@ -86,8 +86,7 @@ public:
 		: m_generator(generator)
 		, m_robot(std::move(robot))
 		, m_history(3, m_robot.start)
-	{
-	}
+	{}
 
 	RobotState state() const
 	{

@@ -22,8 +22,7 @@ class ManualMaster : public TrackingStream
 public:
 	ManualMaster()
 		: TrackingStream("manual master")
-	{
-	}
+	{}
 	~ManualMaster() override { close(); }
 
 	void publish(const Eigen::Matrix4d& pose, const std::string& name = "absolute", double quality = 1.0)

@@ -171,7 +171,8 @@ TEST(TeleroboticsAlgorithmInputs, CompatibleWithAMasterAndAStreamingSlave)
 	TeleroboticsAlgorithm unable(&master, &plainRobot);
 	unable.compute();
 	EXPECT_EQ(unable.status(), 3);
-	EXPECT_TRUE(log->contains(Log::Error, "TeleroboticsAlgorithm", "The slave stream doesn't support any required control interface"));
+	EXPECT_TRUE(
+		log->contains(Log::Error, "TeleroboticsAlgorithm", "The slave stream doesn't support any required control interface"));
 }
 
 }  // namespace

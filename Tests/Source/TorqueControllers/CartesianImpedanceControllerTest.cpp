@@ -86,26 +86,26 @@ TEST_F(CartesianImpedance, WorkedWrenches)
 	};
 	const std::vector<Case> cases = {
 		// 10 mm short along x at 150 N/m: 1.5 N towards the set-point.
-		{"base frame, 10 mm along x", ReferenceFrame::Base, {150, 150, 150}, Eigen::Isometry3d::Identity(), Eigen::Isometry3d::Identity(),
-			translation(10, 0, 0), vector6(1.5, 0, 0, 0, 0, 0)},
+		{"base frame, 10 mm along x", ReferenceFrame::Base, {150, 150, 150}, Eigen::Isometry3d::Identity(),
+			Eigen::Isometry3d::Identity(), translation(10, 0, 0), vector6(1.5, 0, 0, 0, 0, 0)},
 		{"the base's placement does not matter", ReferenceFrame::Base, {150, 150, 150}, world_T_base, translation(100, 20, 400),
 			translation(110, 20, 400), vector6(1.5, 0, 0, 0, 0, 0)},
-		{"stiffness per axis", ReferenceFrame::Base, {100, 200, 300}, Eigen::Isometry3d::Identity(), Eigen::Isometry3d::Identity(),
-			translation(-20, 10, 5), vector6(-2.0, 2.0, 1.5, 0, 0, 0)},
+		{"stiffness per axis", ReferenceFrame::Base, {100, 200, 300}, Eigen::Isometry3d::Identity(),
+			Eigen::Isometry3d::Identity(), translation(-20, 10, 5), vector6(-2.0, 2.0, 1.5, 0, 0, 0)},
 		// Turned 90 degrees about z, base x is the effector's -y: equal stiffnesses
 		// give the base-frame wrench, unequal ones act along the effector's axes.
 		{"effector frame, equal stiffness", ReferenceFrame::Effector, {150, 150, 150}, Eigen::Isometry3d::Identity(), turned,
 			translation(10, 0, 0) * turned, vector6(1.5, 0, 0, 0, 0, 0)},
-		{"effector frame, stiff along the effector's y", ReferenceFrame::Effector, {150, 300, 150}, Eigen::Isometry3d::Identity(), turned,
-			translation(10, 0, 0) * turned, vector6(3.0, 0, 0, 0, 0, 0)},
+		{"effector frame, stiff along the effector's y", ReferenceFrame::Effector, {150, 300, 150}, Eigen::Isometry3d::Identity(),
+			turned, translation(10, 0, 0) * turned, vector6(3.0, 0, 0, 0, 0, 0)},
 		{"base frame, stiff along base y", ReferenceFrame::Base, {150, 300, 150}, Eigen::Isometry3d::Identity(), turned,
 			translation(10, 0, 0) * turned, vector6(1.5, 0, 0, 0, 0, 0)},
 		// 0.2 rad short about z: the error is the quaternion's vector part, sin(0.1).
 		{"rotation about z", ReferenceFrame::Base, {150, 150, 150}, Eigen::Isometry3d::Identity(), Eigen::Isometry3d::Identity(),
 			rotationAboutZ(0.2), vector6(0, 0, 0, 0, 0, 30 * std::sin(0.1))},
 		// 179 and 181 degrees about z are 2 degrees apart, whatever the signs of their quaternions.
-		{"across the quaternion sign", ReferenceFrame::Base, {150, 150, 150}, Eigen::Isometry3d::Identity(), rotationAboutZ(M_PI - 0.0174533),
-			rotationAboutZ(M_PI + 0.0174533), vector6(0, 0, 0, 0, 0, 30 * std::sin(0.0174533))},
+		{"across the quaternion sign", ReferenceFrame::Base, {150, 150, 150}, Eigen::Isometry3d::Identity(),
+			rotationAboutZ(M_PI - 0.0174533), rotationAboutZ(M_PI + 0.0174533), vector6(0, 0, 0, 0, 0, 30 * std::sin(0.0174533))},
 	};
 	for (const Case& c : cases)
 	{
@@ -123,7 +123,8 @@ TEST_F(CartesianImpedance, WorkedWrenches)
 TEST_F(CartesianImpedance, AtTheSetpointAndAtRestOnlyCoriolisRemains)
 {
 	dynamics.coriolis = vector6(0.1, -0.2, 0.3, -0.4, 0.5, -0.6);
-	const Eigen::Isometry3d pose = Eigen::Isometry3d(Eigen::AngleAxisd(2.5, Eigen::Vector3d(0, 1, 1).normalized())) * translation(5, 6, 7);
+	const Eigen::Isometry3d pose =
+		Eigen::Isometry3d(Eigen::AngleAxisd(2.5, Eigen::Vector3d(0, 1, 1).normalized())) * translation(5, 6, 7);
 	StateRecipe recipe = restingRecipe(joints, pose);
 	recipe.positions = Eigen::VectorXd::Constant(joints, 0.4);
 	const auto output = cycle(parameters(ReferenceFrame::Effector), recipe, pose);
@@ -139,7 +140,8 @@ TEST_F(CartesianImpedance, DampsTheEffectorVelocityNotThePosition)
 	recipe.positions = Eigen::VectorXd::Constant(joints, 1.3);
 	recipe.velocities = vector6(0.1, 0, 0, 0, 0, 0.5);
 	const auto output = cycle(parameters(ReferenceFrame::Base), recipe, Eigen::Isometry3d::Identity());
-	EXPECT_TRUE(output.value.isApprox(vector6(-0.2 * std::sqrt(150.0), 0, 0, 0, 0, -std::sqrt(30.0)), 1e-9)) << output.value.transpose();
+	EXPECT_TRUE(output.value.isApprox(vector6(-0.2 * std::sqrt(150.0), 0, 0, 0, 0, -std::sqrt(30.0)), 1e-9))
+		<< output.value.transpose();
 }
 
 TEST_F(CartesianImpedance, NullspaceStiffnessActsOnlyOnTheRedundantJoint)
@@ -172,7 +174,8 @@ TEST_F(CartesianImpedance, SaturationKeepsEveryTorqueWithinOneNewtonMetreOfTheLa
 	p->saturateTau = true;
 	StateRecipe recipe = restingRecipe(joints);
 	recipe.desiredTorqueWithoutGravity = vector6(0, 0, 0, 0.2, 0, 0);
-	const auto output = cycle(std::move(p), recipe, Eigen::Isometry3d(Eigen::AngleAxisd(1.0, Eigen::Vector3d::UnitX())) * translation(-50, 80, 200));
+	const auto output = cycle(
+		std::move(p), recipe, Eigen::Isometry3d(Eigen::AngleAxisd(1.0, Eigen::Vector3d::UnitX())) * translation(-50, 80, 200));
 	ASSERT_EQ(output.value.size(), joints);
 	// Unsaturated the wrench would be about (-7.5, -18.8, 26.3, 14.4, 0, 0).
 	EXPECT_TRUE(output.value.isApprox(vector6(-1, -1, 1, 1.2, 0, 0), 1e-12)) << output.value.transpose();
@@ -280,7 +283,8 @@ TEST_F(CartesianImpedance, CycleFailuresAndShortVectors)
 	CartesianImpedanceController notStarted(parameters(ReferenceFrame::Base), dynamics);
 	ControlIterationInfo empty;
 	EXPECT_TRUE(notStarted(empty, Eigen::Isometry3d::Identity()).error);
-	EXPECT_TRUE(capture->contains(Log::Error, "CartesianImpedanceController", "The controller runs only after a successful init"));
+	EXPECT_TRUE(
+		capture->contains(Log::Error, "CartesianImpedanceController", "The controller runs only after a successful init"));
 }
 
 TEST(PlanarCartesianImpedance, TheNormalAxisTakesTheNormalStiffness)
@@ -334,8 +338,9 @@ TEST(PlanarCartesianImpedance, RunsTheInnerControllerAndRefusesAZeroNormalStiffn
 		auto zero = make(0.0, true);
 		EXPECT_FALSE(zero->init(state));
 		EXPECT_EQ(capture->texts(Log::Error, "PlanarCartesianImpedanceController"),
-			std::vector<std::string>{"The stiffness on the normal axis can't be zero for stability reasons; it can be set to really small "
-									 "values, depending on the robot"});
+			std::vector<std::string>{
+				"The stiffness on the normal axis can't be zero for stability reasons; it can be set to really small "
+				"values, depending on the robot"});
 		EXPECT_TRUE((*zero)(info, Eigen::Isometry3d::Identity()).error);
 	}
 

@@ -27,8 +27,7 @@ public:
 	PointMassRobot(double mass, const std::shared_ptr<RobotInstance>& instance)
 		: m_mass(mass)
 		, m_instance(instance)
-	{
-	}
+	{}
 
 	void addWall(double stiffness, double damping)
 	{

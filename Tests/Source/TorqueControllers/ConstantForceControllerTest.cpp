@@ -39,7 +39,8 @@ protected:
 	}
 
 	/// A cycle whose commanded effector position is distance (mm) from the desired one.
-	ControlIterationInfo cycleInfo(double time, double distance = 0.0, const Eigen::Isometry3d& base_T_effector = Eigen::Isometry3d::Identity())
+	ControlIterationInfo cycleInfo(
+		double time, double distance = 0.0, const Eigen::Isometry3d& base_T_effector = Eigen::Isometry3d::Identity())
 	{
 		StateRecipe recipe = restingRecipe(joints, base_T_effector);
 		recipe.desiredEffector = base_T_effector;
@@ -138,11 +139,13 @@ TEST_F(ConstantForce, TheForceActsAlongTheAxisOfItsFrame)
 	const std::vector<Case> cases = {
 		{"base z", ReferenceFrame::Base, Axis::Z, Eigen::Isometry3d::Identity(), tiltedAboutX, {0, 0, 1}},
 		{"base x", ReferenceFrame::Base, Axis::X, Eigen::Isometry3d::Identity(), tiltedAboutX, {1, 0, 0}},
-		{"effector z, tilted about x", ReferenceFrame::Effector, Axis::Z, Eigen::Isometry3d::Identity(), tiltedAboutX, {0, -1, 0}},
+		{"effector z, tilted about x", ReferenceFrame::Effector, Axis::Z, Eigen::Isometry3d::Identity(), tiltedAboutX,
+			{0, -1, 0}},
 		{"effector y, tilted about x", ReferenceFrame::Effector, Axis::Y, Eigen::Isometry3d::Identity(), tiltedAboutX, {0, 0, 1}},
 		// The Jacobian is in base axes: the base's placement in the world does not turn the force.
 		{"effector z, base turned in the world", ReferenceFrame::Effector, Axis::Z, turnedAboutZ, tiltedAboutX, {0, -1, 0}},
-		{"effector x, base turned in the world", ReferenceFrame::Effector, Axis::X, turnedAboutZ, Eigen::Isometry3d::Identity(), {1, 0, 0}},
+		{"effector x, base turned in the world", ReferenceFrame::Effector, Axis::X, turnedAboutZ, Eigen::Isometry3d::Identity(),
+			{1, 0, 0}},
 	};
 	for (const Case& c : cases)
 	{
@@ -191,7 +194,8 @@ TEST_F(ConstantForce, TorqueFeedbackLeavesOutOtherControllersAndTheStartingExter
 	EXPECT_EQ(controller.filteredForceTarget(), filtered);
 	info.timeSinceStart = 0.0;
 	info.dt = 0.0;
-	const Eigen::Vector3d expected = Eigen::Vector3d(0, 0, 9.8 * filtered) * (1 + Force::proportionalGain) - Force::proportionalGain * fedBack;
+	const Eigen::Vector3d expected =
+		Eigen::Vector3d(0, 0, 9.8 * filtered) * (1 + Force::proportionalGain) - Force::proportionalGain * fedBack;
 	EXPECT_TRUE(controller(info, torqueIn).value.isApprox(expected, 1e-12));
 }
 
@@ -223,13 +227,16 @@ TEST_F(ConstantForce, ForceControllerFailuresAndShortVectors)
 		std::string message;
 	};
 	const std::vector<Case> cases = {
-		{"no tau_desired", [](auto&, auto& info, auto&, auto&) { info.tau_desired.reset(); }, "", "This controller needs tau_desired"},
+		{"no tau_desired", [](auto&, auto& info, auto&, auto&) { info.tau_desired.reset(); }, "",
+			"This controller needs tau_desired"},
 		{"short tau_desired", [](auto&, auto& info, auto&, auto&) { info.tau_desired = Eigen::VectorXd::Zero(2); },
 			"UnalignedConstantForceTorqueController", "tau_desired has 2 entries, but the robot has 3 joints"},
-		{"short torque in", [](auto&, auto&, auto& in, auto&) { in = Eigen::VectorXd::Zero(1); }, "UnalignedConstantForceTorqueController",
+		{"short torque in", [](auto&, auto&, auto& in, auto&) { in = Eigen::VectorXd::Zero(1); },
+			"UnalignedConstantForceTorqueController",
 			"The torque of the other controllers has 1 entries, but the robot has 3 joints"},
 		{"no effector poses", [](auto&, auto& info, auto&, auto&) { info.robotState->cartesianFrames.reset(); },
-			"UnalignedConstantForceTorqueController", "The cycle's state does not report the effector's commanded and desired poses"},
+			"UnalignedConstantForceTorqueController",
+			"The cycle's state does not report the effector's commanded and desired poses"},
 		{"no Jacobian", [](auto& d, auto&, auto&, auto&) { d.jacobian.reset(); }, "", ""},
 		{"Jacobian of two columns", [](auto& d, auto&, auto&, auto&) { d.jacobian = identityJacobian(2); },
 			"UnalignedConstantForceTorqueController", "The Jacobian has 2 columns, but the robot has 3 joints"},
@@ -237,8 +244,8 @@ TEST_F(ConstantForce, ForceControllerFailuresAndShortVectors)
 			"Frame not handled in UnalignedConstantForceTorqueController"},
 		{"flange frame", [](auto&, auto&, auto&, auto& p) { p.referenceFrame = ReferenceFrame::Flange; }, "",
 			"Frame not handled in UnalignedConstantForceTorqueController"},
-		{"axis out of range", [](auto&, auto&, auto&, auto& p) { p.axis = static_cast<Axis>(7); }, "UnalignedConstantForceTorqueController",
-			"The axis 7 is none of x (0), y (1), z (2)"},
+		{"axis out of range", [](auto&, auto&, auto&, auto& p) { p.axis = static_cast<Axis>(7); },
+			"UnalignedConstantForceTorqueController", "The axis 7 is none of x (0), y (1), z (2)"},
 	};
 	for (const Case& c : cases)
 	{
@@ -275,7 +282,8 @@ TEST_F(ConstantForce, ForceControllerNeedsTorqueMeasurementsAndGravityAtInit)
 			initDynamics.gravity.reset();
 		Force controller(std::make_unique<Force::Parameters>(), initDynamics);
 		EXPECT_FALSE(controller.init(makeState(instance, recipe)));
-		EXPECT_EQ(capture->texts(Log::Error, ""), std::vector<std::string>{"This robot doesn't provide joint torque measurements"});
+		EXPECT_EQ(
+			capture->texts(Log::Error, ""), std::vector<std::string>{"This robot doesn't provide joint torque measurements"});
 		EXPECT_TRUE(controller(cycleInfo(0.001)).error);
 	}
 }
@@ -291,7 +299,8 @@ TEST_F(ConstantForce, CompositionBuildsASoftNormalAxisAndCopiesItsParameters)
 		p->referenceFrame = ReferenceFrame::Base;
 		const ConstantForceTorqueController controller(std::move(p), dynamics);
 		const auto* inner = controller.planarController()->innerParameters();
-		EXPECT_EQ(inner->translationalStiffness.value(), axis == Axis::Z ? Eigen::Vector3d(150, 200, 10) : Eigen::Vector3d(10, 150, 200));
+		EXPECT_EQ(inner->translationalStiffness.value(),
+			axis == Axis::Z ? Eigen::Vector3d(150, 200, 10) : Eigen::Vector3d(10, 150, 200));
 		EXPECT_EQ(inner->rotationalStiffness.value(), Eigen::Vector3d(30, 30, 30));
 		EXPECT_EQ(inner->referenceFrame.value(), ReferenceFrame::Base);
 	}

@@ -17,18 +17,20 @@ std::string serialArmUrdf(int joints)
 	std::string urdf = "<?xml version=\"1.0\"?>\n<robot name=\"serial_arm\">\n";
 	for (int i = 0; i <= joints; ++i)
 		urdf += "  <link name=\"link_" + std::to_string(i) +
-				"\"><inertial><mass value=\"1\"/><inertia ixx=\"0.01\" iyy=\"0.01\" izz=\"0.01\" ixy=\"0\" ixz=\"0\" iyz=\"0\"/></inertial></link>\n";
+			"\"><inertial><mass value=\"1\"/><inertia ixx=\"0.01\" iyy=\"0.01\" izz=\"0.01\" ixy=\"0\" ixz=\"0\" "
+			"iyz=\"0\"/></inertial></link>\n";
 	for (int i = 1; i <= joints; ++i)
-		urdf += "  <joint name=\"joint_" + std::to_string(i) + "\" type=\"revolute\"><parent link=\"link_" + std::to_string(i - 1) +
-				"\"/><child link=\"link_" + std::to_string(i) + "\"/><origin xyz=\"0 0 0.1\"/><axis xyz=\"" + (i % 2 ? "0 0 1" : "0 1 0") +
-				"\"/><limit lower=\"-3\" upper=\"3\" effort=\"10\" velocity=\"1\"/></joint>\n";
+		urdf += "  <joint name=\"joint_" + std::to_string(i) + "\" type=\"revolute\"><parent link=\"link_" +
+			std::to_string(i - 1) + "\"/><child link=\"link_" + std::to_string(i) + "\"/><origin xyz=\"0 0 0.1\"/><axis xyz=\"" +
+			(i % 2 ? "0 0 1" : "0 1 0") + "\"/><limit lower=\"-3\" upper=\"3\" effort=\"10\" velocity=\"1\"/></joint>\n";
 	return urdf + "</robot>\n";
 }
 
 std::string serialArmSrdf(int joints)
 {
-	return "<?xml version=\"1.0\"?>\n<robot name=\"serial_arm\"><group name=\"arm\"><chain base_link=\"link_0\" tip_link=\"link_" +
-		   std::to_string(joints) + "\"/></group></robot>\n";
+	return "<?xml version=\"1.0\"?>\n<robot name=\"serial_arm\"><group name=\"arm\"><chain base_link=\"link_0\" "
+		   "tip_link=\"link_" +
+		std::to_string(joints) + "\"/></group></robot>\n";
 }
 
 template <typename Result, typename Value>
@@ -36,7 +38,8 @@ Result answer(const std::optional<Value>& value, const char* what)
 {
 	if (value)
 		return *value;
-	return Utils::makeUnexpected(ErrorFrontEnd(std::make_unique<SimpleErrorMessage>(std::string(what) + " not available in this test", __FILE__, __LINE__)));
+	return Utils::makeUnexpected(ErrorFrontEnd(
+		std::make_unique<SimpleErrorMessage>(std::string(what) + " not available in this test", __FILE__, __LINE__)));
 }
 
 }  // namespace

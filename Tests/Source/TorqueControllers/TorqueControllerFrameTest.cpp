@@ -176,7 +176,8 @@ TEST(TorqueControllerParameters, KeysLabelsDefaultsAndIndependentClones)
 		{{"saturateTau", "Saturate tau"}, {"Force (N)", ""}, {"Reference Frame", "Reference Frame"}, {"Axis", ""}}});
 	cases.push_back({std::make_unique<ConstantForceTorqueController::Parameters>(),
 		{{"saturateTau", "Saturate tau"}, {"Force (N)", ""}, {"Planar Stiffness (N/m)", "Planar Stiffness (N/m)"},
-			{"Rotational Stiffness (N/rad)", "Rotational Stiffness (N/rad)"}, {"Reference Frame", "Reference Frame"}, {"Axis", ""}}});
+			{"Rotational Stiffness (N/rad)", "Rotational Stiffness (N/rad)"}, {"Reference Frame", "Reference Frame"},
+			{"Axis", ""}}});
 
 	for (const Case& c : cases)
 	{
@@ -227,8 +228,7 @@ TEST(TorqueControllerParameters, KeysLabelsDefaultsAndIndependentClones)
 TEST(TorqueControllerParameters, CloneOfAnObjectThatIsNotItsTypeIsEmpty)
 {
 	class Stray : public TorqueControllerParametersBase<CartesianImpedanceController::Parameters>
-	{
-	};
+	{};
 	EXPECT_EQ(Stray().clone(), nullptr);
 
 	CartesianImpedanceController::Parameters source;

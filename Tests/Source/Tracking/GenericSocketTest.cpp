@@ -33,8 +33,7 @@ std::vector<std::string> receiveAll(GenericSocketInterface& socket, size_t count
 }
 
 class SocketOverLoopback : public ::testing::TestWithParam<bool>
-{
-};
+{};
 
 TEST_P(SocketOverLoopback, FramesUpTo127BytesGoOutIntactAndLongerOnesAreRefused)
 {
@@ -156,8 +155,8 @@ TEST(GenericSocketTestingAlgorithm, EscapesDecodeAsInC)
 		EXPECT_EQ(GenericSocketTestingAlgorithm::escapeSequence(c.text), c.bytes) << c.text;
 		EXPECT_EQ(log->countContaining("Unrecognized escape sequence "), static_cast<size_t>(c.errors)) << c.text;
 	}
-	EXPECT_TRUE(GenericSocketTestingAlgorithm::escapeSequence("\\x") == "x"
-				&& log->contains(Log::Error, "", "Unrecognized escape sequence \\x"));
+	EXPECT_TRUE(GenericSocketTestingAlgorithm::escapeSequence("\\x") == "x" &&
+		log->contains(Log::Error, "", "Unrecognized escape sequence \\x"));
 }
 
 TEST(GenericSocketTestingAlgorithm, RefusesInputsAndBadPorts)

@@ -16,7 +16,10 @@ namespace Robotics {
 namespace {
 
 std::atomic<uint64_t> fakeNow{0};
-uint64_t fakeClock() { return fakeNow.load(); }
+uint64_t fakeClock()
+{
+	return fakeNow.load();
+}
 
 /// A game pad that exists only in SDL: 6 axes, 8 buttons; attached while the object lives.
 class VirtualPad
@@ -57,13 +60,16 @@ private:
 class PolledJoystick : public JoystickTrackingStream
 {
 public:
-	using JoystickTrackingStream::JoystickTrackingStream;
-	using JoystickTrackingStream::doWork;
-	using JoystickTrackingStream::openImpl;
 	using JoystickTrackingStream::closeImpl;
+	using JoystickTrackingStream::doWork;
+	using JoystickTrackingStream::JoystickTrackingStream;
+	using JoystickTrackingStream::openImpl;
 };
 
-Eigen::Matrix4d absolutePose(const JoystickTrackingStream& stream) { return stream.devices().at(0).matrix; }
+Eigen::Matrix4d absolutePose(const JoystickTrackingStream& stream)
+{
+	return stream.devices().at(0).matrix;
+}
 
 TEST(JoystickTrackingStream, StepsAccumulateInThePosesOwnFrame)
 {
@@ -81,7 +87,8 @@ TEST(JoystickTrackingStream, StepsAccumulateInThePosesOwnFrame)
 	EXPECT_EQ(devices[0].id.name(), "absolute");
 	EXPECT_EQ(devices[1].id.id(), "joystick-relative");
 	EXPECT_TRUE(devices[0].matrix.isApprox((step * step).matrix(), 1e-12));
-	EXPECT_TRUE(devices[0].matrix.topRightCorner(3, 1).isApprox(Eigen::Vector3d(1, 1, 0), 1e-12)) << "second step along the turned x";
+	EXPECT_TRUE(devices[0].matrix.topRightCorner(3, 1).isApprox(Eigen::Vector3d(1, 1, 0), 1e-12))
+		<< "second step along the turned x";
 	EXPECT_TRUE(devices[1].matrix.isApprox(step.matrix(), 1e-12));
 	EXPECT_EQ(devices[1].quality, 1.0);
 }

@@ -28,7 +28,10 @@ namespace Robotics {
 namespace {
 
 std::atomic<uint64_t> fakeNow{0};
-uint64_t fakeClock() { return fakeNow.load(); }
+uint64_t fakeClock()
+{
+	return fakeNow.load();
+}
 
 QGuiApplication& application()
 {
@@ -87,10 +90,10 @@ TEST_F(KeyboardInput, OneReportPerEventTypeAndInterval)
 	fakeNow = 10000;
 	send(QEvent::KeyPress, Qt::Key_A, 10000);
 	send(QEvent::KeyPress, Qt::Key_A, 10030, true);  // auto-repeat: never reported
-	send(QEvent::KeyPress, Qt::Key_B, 10050);       // same type within 100 ms
+	send(QEvent::KeyPress, Qt::Key_B, 10050);  // same type within 100 ms
 	send(QEvent::KeyRelease, Qt::Key_A, 10120);
 	send(QEvent::KeyRelease, Qt::Key_B, 10130);
-	send(QEvent::KeyPress, Qt::Key_C, 5000);        // clock stepped back: reported
+	send(QEvent::KeyPress, Qt::Key_C, 5000);  // clock stepped back: reported
 	EXPECT_EQ(reports, (std::vector<std::pair<char, int>>{{'p', Qt::Key_A}, {'r', Qt::Key_A}, {'p', Qt::Key_C}}));
 	EXPECT_EQ(target.reached, 3) << "reported events are consumed while blocking; the others go on";
 
@@ -114,7 +117,8 @@ TEST_F(KeyboardInput, MouseWheelStepsAndTimerIntervals)
 	receiver.wheelMoved.connect([&](Eigen::Vector2d step) { steps.push_back(step); });
 	for (int delta : {120, 0, -240})
 	{
-		QWheelEvent wheel(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+		QWheelEvent wheel(
+			QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
 		QCoreApplication::sendEvent(&target, &wheel);
 	}
 	ASSERT_EQ(steps.size(), 2u);
@@ -154,7 +158,9 @@ TEST_F(KeyboardInput, BindingsAreChordsAndReadBackUnchanged)
 	EXPECT_EQ(log->countContaining("Failed to parse key combination: "), 8u);
 
 	ASSERT_TRUE(stream.open());
-	auto press = [&](int key, bool held) { (held ? stream.receiver()->keyPressed : stream.receiver()->keyReleased).emitSignal(key); };
+	auto press = [&](int key, bool held) {
+		(held ? stream.receiver()->keyPressed : stream.receiver()->keyReleased).emitSignal(key);
+	};
 	press(Qt::Key_W, true);
 	EXPECT_TRUE(stream.isActive({Qt::Key_W}));
 	EXPECT_FALSE(stream.isActive({Qt::Key_W, Qt::Key_S}));
@@ -216,8 +222,8 @@ TEST_F(KeyboardInput, AHeldKeyMovesTheRobotThroughTeleoperation)
 
 	// The slave's flange follows by the same step along its base X.
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-	while ((flange().translation() - start.translation() - Eigen::Vector3d(moved, 0, 0)).norm() > 0.05
-		   && std::chrono::steady_clock::now() < deadline)
+	while ((flange().translation() - start.translation() - Eigen::Vector3d(moved, 0, 0)).norm() > 0.05 &&
+		std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	EXPECT_LT((flange().translation() - start.translation() - Eigen::Vector3d(moved, 0, 0)).norm(), 0.05);
 	slave.stopMotion();

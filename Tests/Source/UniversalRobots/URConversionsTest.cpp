@@ -33,7 +33,8 @@ Eigen::Isometry3d translation(double x, double y, double z)
 }
 
 /// Rotation vectors of a half turn are equally right with either sign.
-void expectRotationVector(const std::vector<double>& actual, const Eigen::Vector3d& expected, double tolerance, const std::string& what)
+void expectRotationVector(
+	const std::vector<double>& actual, const Eigen::Vector3d& expected, double tolerance, const std::string& what)
 {
 	ASSERT_EQ(actual.size(), 6u) << what;
 	const Eigen::Vector3d vector(actual[3], actual[4], actual[5]);
@@ -64,7 +65,8 @@ TEST(URConversions, TransformToURPoseTable)
 		{"quarter turn about x", rotation(pi / 2, Eigen::Vector3d::UnitX()), {0, 0, 0}, {pi / 2, 0, 0}, 1e-12},
 		{"negative turn about y", rotation(-2.0, Eigen::Vector3d::UnitY()), {0, 0, 0}, {0, -2.0, 0}, 1e-12},
 		{"half turn about z (the controller base)", rotation(pi, Eigen::Vector3d::UnitZ()), {0, 0, 0}, {0, 0, pi}, 1e-12},
-		{"half turn about x (tool down)", translation(400, 0, 200) * rotation(pi, Eigen::Vector3d::UnitX()), {0.4, 0, 0.2}, {pi, 0, 0}, 1e-12},
+		{"half turn about x (tool down)", translation(400, 0, 200) * rotation(pi, Eigen::Vector3d::UnitX()), {0.4, 0, 0.2},
+			{pi, 0, 0}, 1e-12},
 		{"half turn about the xy diagonal (UR home tool)", rotation(pi, diagonal), {0, 0, 0}, pi * diagonal, 1e-12},
 		{"just short of a half turn", rotation(pi - 1e-7, oblique), {0, 0, 0}, (pi - 1e-7) * oblique, 1e-9},
 		{"tiny turn", rotation(1e-9, Eigen::Vector3d::UnitY()), {0, 0, 0}, {0, 1e-9, 0}, 1e-18},
@@ -74,7 +76,7 @@ TEST(URConversions, TransformToURPoseTable)
 		const std::vector<double> pose = isom3ToURPose(row.transform);
 		ASSERT_EQ(pose.size(), 6u);
 		EXPECT_TRUE(Eigen::Vector3d(pose[0], pose[1], pose[2]).isApprox(row.position, 1e-12) ||
-					(row.position.isZero() && Eigen::Vector3d(pose[0], pose[1], pose[2]).isZero()))
+			(row.position.isZero() && Eigen::Vector3d(pose[0], pose[1], pose[2]).isZero()))
 			<< row.what;
 		expectRotationVector(pose, row.rotationVector, row.tolerance, row.what);
 	}
@@ -96,7 +98,8 @@ TEST(URConversions, URPoseToTransformAndRoundTrips)
 		EXPECT_TRUE(transform.linear().isIdentity());
 	}
 	EXPECT_TRUE(URPoseToIsom3({0, 0, 0, 0, 0, pi / 2}).isApprox(rotation(pi / 2, Eigen::Vector3d::UnitZ())));
-	EXPECT_TRUE(URPoseToIsom3({0.1, 0, 0, 0, 0, pi / 2, 42.0}).isApprox(translation(100, 0, 0) * rotation(pi / 2, Eigen::Vector3d::UnitZ())));
+	EXPECT_TRUE(URPoseToIsom3({0.1, 0, 0, 0, 0, pi / 2, 42.0})
+					.isApprox(translation(100, 0, 0) * rotation(pi / 2, Eigen::Vector3d::UnitZ())));
 	{
 		Log::ScopedCapture capture(Log::Debug);
 		EXPECT_TRUE(URPoseToIsom3({0.1, 0.2, 0.3, 0, 0}).isApprox(Eigen::Isometry3d::Identity()));
@@ -126,7 +129,7 @@ TEST(URConversions, ReceiveRecordToRobotState)
 	values.targetTcpPose = {0, 0.2, 0, 0, 0, pi / 2};
 	using Field = ur_rtde::RobotState::Field;
 	values.presentFields = ur_rtde::fieldBit(Field::Timestamp) | ur_rtde::fieldBit(Field::ActualQ) |
-						   ur_rtde::fieldBit(Field::ActualTcpPose) | ur_rtde::fieldBit(Field::TargetTcpPose);
+		ur_rtde::fieldBit(Field::ActualTcpPose) | ur_rtde::fieldBit(Field::TargetTcpPose);
 	const auto record = makeReceiveRecord(values);
 	const URRobotState state = URRobotStateToURRobotState(*record, instance);
 
@@ -184,7 +187,8 @@ TEST(URConversions, ControllerBaseIsTheModelBaseTurnedHalfAboutZ)
 	};
 	const Row rows[] = {{UR5eArmRobotModel(), ur_rtde::simulation::UrKinematics::ur5e()},
 		{UR10eArmRobotModel(), ur_rtde::simulation::UrKinematics::ur10e()}};
-	const double configurations[][6] = {{0, -pi / 2, pi / 2, -pi / 2, -pi / 2, 0}, {0.3, -1.2, 1.4, -1.6, -1.5, 0.4}, {-2, -0.4, -1, 0.5, 2, -3}};
+	const double configurations[][6] = {
+		{0, -pi / 2, pi / 2, -pi / 2, -pi / 2, 0}, {0.3, -1.2, 1.4, -1.6, -1.5, 0.4}, {-2, -0.4, -1, 0.5, 2, -3}};
 	for (const Row& row : rows)
 	{
 		auto instance = std::make_shared<RobotInstance>(row.model);
@@ -199,7 +203,8 @@ TEST(URConversions, ControllerBaseIsTheModelBaseTurnedHalfAboutZ)
 			Eigen::Isometry3d controllerFlange = dh.forward(Eigen::Map<const ur_rtde::simulation::JointVector>(values));
 			controllerFlange.translation() *= 1000.0;
 			EXPECT_TRUE(modelFlange->isApprox(urControllerBaseRotation() * controllerFlange, 1e-6))
-				<< modelFlange->matrix() << "\n\n" << (urControllerBaseRotation() * controllerFlange).matrix();
+				<< modelFlange->matrix() << "\n\n"
+				<< (urControllerBaseRotation() * controllerFlange).matrix();
 		}
 	}
 }

@@ -54,8 +54,7 @@ protected:
 	URRunnerTest()
 		: instance(std::make_shared<RobotInstance>(UR5eArmRobotModel()))
 		, runner(URRobotLocation(simulatorAddress, SupportedRobotTypes::UR5e), instance, RateLimits{})
-	{
-	}
+	{}
 
 	void connect()
 	{
@@ -123,8 +122,8 @@ TEST_F(URRunnerTest, ConnectionAndStatusFollowTheController)
 		int32_t safetyMode;
 		int status;
 	};
-	const Row rows[] = {{1, 2}, {2, 2}, {4, 2}, {11, 2}, {3, 5}, {5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}, {10, 5}, {12, 5}, {13, 5}, {22, 5},
-		{99, 5}, {1, 2}};
+	const Row rows[] = {{1, 2}, {2, 2}, {4, 2}, {11, 2}, {3, 5}, {5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}, {10, 5}, {12, 5},
+		{13, 5}, {22, 5}, {99, 5}, {1, 2}};
 	for (const Row& row : rows)
 	{
 		simulator.setSafetyMode(row.safetyMode);
@@ -240,8 +239,8 @@ TEST_F(URRunnerTest, ForceControlParametersDecideWhetherAMotionStarts)
 {
 	Log::ScopedCapture capture(Log::Debug);
 	connect();
-	const std::string unsupported =
-		"The 'Force Control' controller was not provided an unsupported value for the 'Axis' parameter (expected 'X', 'Y', or 'Z'): '";
+	const std::string unsupported = "The 'Force Control' controller was not provided an unsupported value for the 'Axis' "
+									"parameter (expected 'X', 'Y', or 'Z'): '";
 	struct Refusal
 	{
 		ControllerConfiguration configuration;
@@ -321,7 +320,8 @@ TEST_F(URRunnerTest, StopReplaceAndFaultsEndMotionsWithoutHanging)
 	// A stop during a Cartesian motion.
 	auto pose = simulator.tcpPose();
 	before = simulator.executedCommands().size();
-	const Eigen::Isometry3d goal = urControllerBaseRotation() * URPoseToIsom3({pose[0], pose[1], pose[2] - 0.1, pose[3], pose[4], pose[5]});
+	const Eigen::Isometry3d goal =
+		urControllerBaseRotation() * URPoseToIsom3({pose[0], pose[1], pose[2] - 0.1, pose[3], pose[4], pose[5]});
 	result = runner.startMotion(goal, RateLimits{20, 0.5, 100, 1.0});
 	ASSERT_TRUE(result);
 	std::this_thread::sleep_for(200ms);

@@ -18,10 +18,10 @@
 #include "Source/UniversalRobots/URRobotModels.h"
 #include "Source/UniversalRobots/URRunner.h"
 #include "Source/UniversalRobots/URStateStream.h"
-#include "Tests/Source/RobotModel/ModelFixtures.h"
-#include "Tests/Source/UniversalRobots/URTestSupport.h"
 #include "Support/ur_rtde/ControlProtocol.h"
 #include "Support/ur_rtde/simulation/UrKinematics.h"
+#include "Tests/Source/RobotModel/ModelFixtures.h"
+#include "Tests/Source/UniversalRobots/URTestSupport.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
@@ -38,15 +38,13 @@ class StateRecorder
 public:
 	explicit StateRecorder(RobotStateStream& stream)
 	{
-		m_connection = stream.signalOutput.connect(
-			[this](std::shared_ptr<const StreamData> data)
+		m_connection = stream.signalOutput.connect([this](std::shared_ptr<const StreamData> data) {
+			if (const auto* item = dynamic_cast<const RobotStateStreamData*>(data.get()))
 			{
-				if (const auto* item = dynamic_cast<const RobotStateStreamData*>(data.get()))
-				{
-					std::lock_guard<std::mutex> lock(m_mutex);
-					m_states.push_back(item->robotState);
-				}
-			});
+				std::lock_guard<std::mutex> lock(m_mutex);
+				m_states.push_back(item->robotState);
+			}
+		});
 	}
 	~StateRecorder() { m_connection->disconnect(); }
 
@@ -90,8 +88,9 @@ TEST(URModels, EmbeddedDescriptionsLoadOncePerArm)
 		EXPECT_EQ(model->baseName(), "base_link");
 		EXPECT_EQ(model->flangeName(), std::optional<std::string>("tool0"));
 		EXPECT_EQ(model->endEffectorName(), "tool0");
-		EXPECT_EQ(model->jointNames(true), (std::vector<std::string>{"shoulder_pan_joint", "shoulder_lift_joint", "elbow_joint",
-											   "wrist_1_joint", "wrist_2_joint", "wrist_3_joint"}));
+		EXPECT_EQ(model->jointNames(true),
+			(std::vector<std::string>{
+				"shoulder_pan_joint", "shoulder_lift_joint", "elbow_joint", "wrist_1_joint", "wrist_2_joint", "wrist_3_joint"}));
 		const auto states = model->groupStates();
 		for (const char* name : {"home", "up", "test_configuration"})
 			EXPECT_TRUE(states.count(name)) << name;
@@ -218,8 +217,7 @@ TEST(FakeURStream, PublishesTheToolAnalogInputsWithEveryState)
 }
 
 class URStreamsTest : public URSimulatorFixture
-{
-};
+{};
 
 TEST_F(URStreamsTest, StateStreamPublishesTheControllerStateWithAnalogInputs)
 {
@@ -281,7 +279,8 @@ TEST_F(URStreamsTest, ControlStreamEndToEndThroughCreateRobotStream)
 	CreateRobotStreamAlgorithm algorithm;
 	algorithm.robotType.setValue(SupportedRobotTypes::UR5e);
 	algorithm.streamType.setValue(RobotStreamType::Control);
-	Properties properties = *RobotFactory::instance().streamCreationProperties(RobotStreamType::Control, SupportedRobotTypes::UR5e);
+	Properties properties =
+		*RobotFactory::instance().streamCreationProperties(RobotStreamType::Control, SupportedRobotTypes::UR5e);
 	properties.setParam("ip", simulatorAddress);
 	algorithm.setStreamProperties(properties);
 	algorithm.compute();
@@ -295,7 +294,8 @@ TEST_F(URStreamsTest, ControlStreamEndToEndThroughCreateRobotStream)
 	for (const char* name : {"StatusInterface", "ControllerInterface", "CartesianPTPControlInterface", "JointPTPControlInterface",
 			 "PlanningFrameInterface"})
 		EXPECT_TRUE(stream->controlInterfaces.count(name)) << name;
-	for (const char* name : {"JointStreamingControlInterface", "CartesianStreamingControlInterface", "CollisionDetectionPresetInterface"})
+	for (const char* name :
+		{"JointStreamingControlInterface", "CartesianStreamingControlInterface", "CollisionDetectionPresetInterface"})
 		EXPECT_FALSE(stream->controlInterfaces.count(name)) << name;
 	auto* status = dynamic_cast<StatusInterface*>(stream->controlInterfaces.at("StatusInterface"));
 	auto* joint = dynamic_cast<JointPTPControlInterface*>(stream->controlInterfaces.at("JointPTPControlInterface"));
@@ -358,7 +358,8 @@ TEST_F(URStreamsTest, ControlStreamEndToEndThroughCreateRobotStream)
 		here[2] -= 0.2;
 		controllerGoal = ur_rtde::simulation::poseToTransform(here);
 		controllerGoal.translation() *= 1000.0;
-		result = cartesian->startMotion(world_T_base * urControllerBaseRotation() * controllerGoal, RateLimits{50, 0.5, 200, 1.0});
+		result =
+			cartesian->startMotion(world_T_base * urControllerBaseRotation() * controllerGoal, RateLimits{50, 0.5, 200, 1.0});
 		ASSERT_TRUE(result);
 		std::this_thread::sleep_for(300ms);
 		const size_t beforeStop = simulator.executedCommands().size();
@@ -380,7 +381,8 @@ TEST_F(URStreamsTest, ControlStreamEndToEndThroughCreateRobotStream)
 	ur_rtde::simulation::JointVector moved = simulator.jointPositions();
 	moved[5] += 0.5;
 	simulator.setJointPositions(moved);
-	EXPECT_TRUE(eventually([&] { return std::abs(recorder.states().back()->jointState.position.measured[5] - moved[5]) < 1e-9; }, 2s));
+	EXPECT_TRUE(
+		eventually([&] { return std::abs(recorder.states().back()->jointState.position.measured[5] - moved[5]) < 1e-9; }, 2s));
 
 	// Stop disconnects, start connects again; close is final.
 	EXPECT_TRUE(stream->stop());

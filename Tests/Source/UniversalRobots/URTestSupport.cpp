@@ -34,12 +34,10 @@ void registerURBlueprintOnce()
 {
 	registerPathHandlersOnce();
 	static std::once_flag once;
-	std::call_once(once,
-		[]
-		{
-			for (auto& blueprint : urBlueprints())
-				RobotFactory::instance().registerBlueprint(std::move(blueprint));
-		});
+	std::call_once(once, [] {
+		for (auto& blueprint : urBlueprints())
+			RobotFactory::instance().registerBlueprint(std::move(blueprint));
+	});
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout)

@@ -80,9 +80,10 @@ TEST(AssimpMeshImportTest, OnlyTheExactZUpElementTurnsTheMesh)
 		ASSERT_EQ(mesh->numberOfVertices(), imported[0]->numberOfVertices());
 		for (size_t v = 0; v < mesh->numberOfVertices(); ++v)
 		{
-			const Eigen::Vector3d expected = turned ? Eigen::Vector3d(yUpToZUp * imported[0]->vertices()[v])
-													: imported[0]->vertices()[v];
-			EXPECT_TRUE(mesh->vertices()[v].isApprox(expected, 1e-9) || (expected.norm() < 1e-12 && mesh->vertices()[v].norm() < 1e-12))
+			const Eigen::Vector3d expected =
+				turned ? Eigen::Vector3d(yUpToZUp * imported[0]->vertices()[v]) : imported[0]->vertices()[v];
+			EXPECT_TRUE(
+				mesh->vertices()[v].isApprox(expected, 1e-9) || (expected.norm() < 1e-12 && mesh->vertices()[v].norm() < 1e-12))
 				<< mesh->vertices()[v].transpose() << " instead of " << expected.transpose();
 		}
 	}
@@ -116,8 +117,7 @@ TEST(AssimpMeshImportTest, PolygonsBecomeTrianglesWithFreshNormals)
 TEST(AssimpMeshImportTest, MaterialColourReplacesVertexColours)
 {
 	TemporaryDirectory directory;
-	const std::string path =
-		directory.write("colored.obj", "v 0 0 0 1 0 0\nv 1 0 0 1 0 0\nv 0 1 0 1 0 0\nf 1 2 3\n");
+	const std::string path = directory.write("colored.obj", "v 0 0 0 1 0 0\nv 1 0 0 1 0 0\nv 0 1 0 1 0 0\nf 1 2 3\n");
 	std::vector<std::unique_ptr<Mesh>> meshes;
 	ASSERT_TRUE(AssimpIO::assimpReadFile(path, meshes, false));
 	ASSERT_EQ(meshes.size(), 1u);
@@ -186,7 +186,7 @@ std::unique_ptr<aiScene> triangleScene(unsigned materials, bool embeddedTexture)
 	mesh->mFaces[0] = AssimpIO::vec3iToAIFace(corners);
 	mesh->mMaterialIndex = 0;
 	scene->mNumMeshes = 1;
-	scene->mMeshes = new aiMesh*[1]{mesh};
+	scene->mMeshes = new aiMesh* [1] { mesh };
 	scene->mRootNode = new aiNode();
 	scene->mRootNode->mNumMeshes = 1;
 	scene->mRootNode->mMeshes = new unsigned[1]{0};
@@ -206,7 +206,7 @@ std::unique_ptr<aiScene> triangleScene(unsigned materials, bool embeddedTexture)
 	if (embeddedTexture)
 	{
 		scene->mNumTextures = 1;
-		scene->mTextures = new aiTexture*[1]{new aiTexture()};
+		scene->mTextures = new aiTexture* [1] { new aiTexture() };
 	}
 	return scene;
 }
@@ -249,7 +249,7 @@ TEST(AssimpMeshImportTest, SceneConversionColoursTexturesAndNodeChecks)
 	EXPECT_FALSE(AssimpIO::sceneToMeshArray(unlisted.get(), meshes, directory.path()));
 	auto twice = triangleScene(1, false);
 	twice->mRootNode->mNumChildren = 1;
-	twice->mRootNode->mChildren = new aiNode*[1]{new aiNode()};
+	twice->mRootNode->mChildren = new aiNode* [1] { new aiNode() };
 	twice->mRootNode->mChildren[0]->mNumMeshes = 1;
 	twice->mRootNode->mChildren[0]->mMeshes = new unsigned[1]{0};
 	EXPECT_FALSE(AssimpIO::sceneToMeshArray(twice.get(), meshes, directory.path()));
@@ -262,7 +262,7 @@ TEST(AssimpMeshImportTest, ThreeMfFilesGoThroughTheHostReader)
 	// The package lists objects of the root's children only.
 	scene->mRootNode->mNumMeshes = 0;
 	scene->mRootNode->mNumChildren = 1;
-	scene->mRootNode->mChildren = new aiNode*[1]{new aiNode("part")};
+	scene->mRootNode->mChildren = new aiNode* [1] { new aiNode("part") };
 	scene->mRootNode->mChildren[0]->mParent = scene->mRootNode;
 	scene->mRootNode->mChildren[0]->mNumMeshes = 1;
 	scene->mRootNode->mChildren[0]->mMeshes = new unsigned[1]{0};

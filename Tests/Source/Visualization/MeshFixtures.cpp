@@ -56,8 +56,7 @@ std::string collada(const std::vector<ColladaGeometry>& geometries, const std::s
 			   << id << "\" count=\"" << 3 * geometry.positions.size() << "\">";
 		for (const auto& position : geometry.positions)
 			meshes << position.x() << ' ' << position.y() << ' ' << position.z() << ' ';
-		meshes << "</float_array><technique_common><accessor source=\"#array" << id << "\" count=\""
-			   << geometry.positions.size()
+		meshes << "</float_array><technique_common><accessor source=\"#array" << id << "\" count=\"" << geometry.positions.size()
 			   << "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/>"
 				  "<param name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n"
 			   << "<vertices id=\"vertices" << id << "\"><input semantic=\"POSITION\" source=\"#positions" << id
@@ -76,13 +75,13 @@ std::string collada(const std::vector<ColladaGeometry>& geometries, const std::s
 	return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
 		   "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
 		   "<asset><unit name=\"meter\" meter=\"1\"/>" +
-		   upAxis +
-		   "</asset>\n"
-		   "<library_effects>\n" +
-		   effects.str() + "</library_effects>\n<library_materials>\n" + materials.str() +
-		   "</library_materials>\n<library_geometries>\n" + meshes.str() +
-		   "</library_geometries>\n<library_visual_scenes><visual_scene id=\"scene\">\n" + nodes.str() +
-		   "</visual_scene></library_visual_scenes>\n<scene><instance_visual_scene url=\"#scene\"/></scene>\n</COLLADA>\n";
+		upAxis +
+		"</asset>\n"
+		"<library_effects>\n" +
+		effects.str() + "</library_effects>\n<library_materials>\n" + materials.str() +
+		"</library_materials>\n<library_geometries>\n" + meshes.str() +
+		"</library_geometries>\n<library_visual_scenes><visual_scene id=\"scene\">\n" + nodes.str() +
+		"</visual_scene></library_visual_scenes>\n<scene><instance_visual_scene url=\"#scene\"/></scene>\n</COLLADA>\n";
 }
 
 ColladaGeometry colladaTriangle(const Eigen::Vector3f& diffuse)

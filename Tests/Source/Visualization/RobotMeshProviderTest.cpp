@@ -76,8 +76,18 @@ TEST(RobotMeshProviderTest, DataFileReferencesPickOneMeshAndReadTheFileOnce)
 		int expectedMesh;  // -1: no mesh
 	};
 	const std::vector<Case> cases = {
-		{":mesh2", 2}, {":mesh", 0}, {":mesh1", 1}, {":mesh7", -1}, {":mesh-1", -1}, {":mesh 2", 2}, {":mesh+1", 1},
-		{":mesh1st", 1}, {":meshX", -1}, {":mesh99999999999", -1}, {":mesh-2147483649", -1}, {":mesh2147483647", -1},
+		{":mesh2", 2},
+		{":mesh", 0},
+		{":mesh1", 1},
+		{":mesh7", -1},
+		{":mesh-1", -1},
+		{":mesh 2", 2},
+		{":mesh+1", 1},
+		{":mesh1st", 1},
+		{":meshX", -1},
+		{":mesh99999999999", -1},
+		{":mesh-2147483649", -1},
+		{":mesh2147483647", -1},
 	};
 	for (size_t i = 0; i < cases.size(); ++i)
 	{

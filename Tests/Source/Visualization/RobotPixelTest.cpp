@@ -32,7 +32,8 @@ struct Scene
 
 std::shared_ptr<const RobotModel> ur5eModel()
 {
-	static const auto model = std::make_shared<const RobotModel>(Robotics::Testing::loadEmbedded(Robotics::Testing::urArm("ur5e")));
+	static const auto model =
+		std::make_shared<const RobotModel>(Robotics::Testing::loadEmbedded(Robotics::Testing::urArm("ur5e")));
 	return model;
 }
 
@@ -52,7 +53,7 @@ QColor backgroundAt(const ImageView3D& view, int y, int height)
 	const double t = height > 1 ? double(y) / (height - 1) : 0.0;
 	const QColor top = view.backgroundTop(), bottom = view.backgroundBottom();
 	return QColor::fromRgbF(top.redF() + t * (bottom.redF() - top.redF()), top.greenF() + t * (bottom.greenF() - top.greenF()),
-							top.blueF() + t * (bottom.blueF() - top.blueF()));
+		top.blueF() + t * (bottom.blueF() - top.blueF()));
 }
 
 class RobotPixelTest : public ::testing::TestWithParam<Scene>
@@ -137,11 +138,11 @@ TEST_P(RobotPixelTest, RobotColourWhereTheLinksAreAndBackgroundElsewhere)
 	visualization.hide();
 }
 
-INSTANTIATE_TEST_SUITE_P(PandaAndUr5e, RobotPixelTest, ::testing::ValuesIn(scenes()),
-						 [](const ::testing::TestParamInfo<Scene>& info) {
-							 std::string name = info.param.name;
-							 for (char& c : name)
-								 if (c == '-')
-									 c = '_';
-							 return name;
-						 });
+INSTANTIATE_TEST_SUITE_P(
+	PandaAndUr5e, RobotPixelTest, ::testing::ValuesIn(scenes()), [](const ::testing::TestParamInfo<Scene>& info) {
+		std::string name = info.param.name;
+		for (char& c : name)
+			if (c == '-')
+				c = '_';
+		return name;
+	});

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <set>
-#include <atomic>
 #include <thread>
 
 #include "Host/Algorithms/Progress.h"
@@ -59,10 +59,7 @@ int countMarked(const RobotVisualization& visualization)
 class RecordingProgress : public Progress
 {
 public:
-	void setProgress(const std::string& task, int step, int steps) override
-	{
-		reports.push_back({task, step, steps});
-	}
+	void setProgress(const std::string& task, int step, int steps) override { reports.push_back({task, step, steps}); }
 
 	struct Report
 	{
@@ -210,8 +207,8 @@ TEST_F(RobotVisualizationTest, AttachedObjectsKeepTheirSlots)
 	Log::ScopedCapture capture(Log::Warning);
 	GlVolumeView view;  // outlives the visualisation, which leaves it when destroyed
 	RobotVisualization visualization(stateAt(instance, 0.3), nullptr);
-	EXPECT_TRUE(capture.sink().contains(Log::Error, "",
-										"Mesh with path '" + robot.missingPath + "' could not be found and won't be displayed."));
+	EXPECT_TRUE(capture.sink().contains(
+		Log::Error, "", "Mesh with path '" + robot.missingPath + "' could not be found and won't be displayed."));
 
 	visualization.setOutputView(&view);
 	visualization.draw(false);
@@ -259,8 +256,7 @@ TEST_F(RobotVisualizationTest, WithoutMeshesEveryDrawSaysSo)
 	EXPECT_TRUE(visualization.meshes().empty());
 	visualization.draw(false);
 	visualization.draw(true);
-	EXPECT_EQ(capture.sink().texts(Log::Error, category),
-			  std::vector<std::string>(2, "Can't draw robot, no meshes available"));
+	EXPECT_EQ(capture.sink().texts(Log::Error, category), std::vector<std::string>(2, "Can't draw robot, no meshes available"));
 
 	capture.sink().clear();
 	JointState joints;
@@ -277,7 +273,7 @@ TEST_F(RobotVisualizationTest, LoadingReportsOneStepPerLoadedMeshOnTheMainThread
 	{
 		RobotVisualization visualization(stateAt(instance, 0.0), &progress);
 		ASSERT_EQ(progress.reports.size(), 1u) << "only the task's start; steps run when the main thread next "
-												   "processes posted work";
+												  "processes posted work";
 		EXPECT_EQ(progress.reports[0].step, 0);
 	}
 	// The posted steps hold the task: they run after the visualisation is gone.

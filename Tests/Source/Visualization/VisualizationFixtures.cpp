@@ -16,14 +16,18 @@ std::string urdf(const std::string& mesh, const std::string& missing, const std:
 <robot name="meshes">
   <material name="green"><color rgba="0 1 0 1"/></material>
   <link name="base">
-    <visual><geometry><mesh filename=")" + mesh + R"("/></geometry><material name="green"/></visual>
+    <visual><geometry><mesh filename=")" +
+		mesh + R"("/></geometry><material name="green"/></visual>
   </link>
   <link name="arm">
-    <visual><geometry><mesh filename=")" + missing + R"("/></geometry></visual>
-    <visual><origin xyz="0 0 0.1"/><geometry><mesh filename=")" + mesh + R"("/></geometry></visual>
+    <visual><geometry><mesh filename=")" +
+		missing + R"("/></geometry></visual>
+    <visual><origin xyz="0 0 0.1"/><geometry><mesh filename=")" +
+		mesh + R"("/></geometry></visual>
   </link>
   <link name="tip">
-    <visual><geometry><mesh filename=")" + mesh + R"(" scale=")" + tipScale + R"("/></geometry></visual>
+    <visual><geometry><mesh filename=")" +
+		mesh + R"(" scale=")" + tipScale + R"("/></geometry></visual>
   </link>
   <joint name="joint_1" type="revolute">
     <parent link="base"/><child link="arm"/>

@@ -186,8 +186,8 @@ TEST(TRAC_IK, BoundsFreeTheComponentsTheyName)
 		SCOPED_TRACE(c.name);
 		Solver solver(robot.chain, robot.lower, robot.upper, budget, eps);
 		KDL::JntArray result;
-		const int code = solver.CartToJnt(robot.midRange(), spun,
-			result, KDL::Twist(KDL::Vector::Zero(), KDL::Vector(0.0, 0.0, c.spinTolerance)));
+		const int code = solver.CartToJnt(
+			robot.midRange(), spun, result, KDL::Twist(KDL::Vector::Zero(), KDL::Vector(0.0, 0.0, c.spinTolerance)));
 		if (!c.solvable)
 		{
 			EXPECT_EQ(code, Solver::NoSolution);

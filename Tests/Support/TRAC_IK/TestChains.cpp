@@ -10,16 +10,15 @@ ReferenceChain mixedChain()
 	ReferenceChain robot;
 	robot.name = "Mixed";
 	KDL::Chain& chain = robot.chain;
-	chain.addSegment(KDL::Segment("a",
-		KDL::Joint("tilt", KDL::Vector(0.1, 0.0, 0.2), KDL::Vector(0.0, 0.6, 0.8), KDL::Joint::RotAxis),
-		KDL::Frame(KDL::Rotation::RPY(0.1, 0.2, 0.3), KDL::Vector(0.1, 0.05, 0.3))));
+	chain.addSegment(
+		KDL::Segment("a", KDL::Joint("tilt", KDL::Vector(0.1, 0.0, 0.2), KDL::Vector(0.0, 0.6, 0.8), KDL::Joint::RotAxis),
+			KDL::Frame(KDL::Rotation::RPY(0.1, 0.2, 0.3), KDL::Vector(0.1, 0.05, 0.3))));
 	chain.addSegment(KDL::Segment("b",
 		KDL::Joint("slide", KDL::Vector(0.0, 0.0, 0.1), KDL::Vector(1.0, 0.0, 0.0), KDL::Joint::TransAxis, 0.5, 0.1),
 		KDL::Frame(KDL::Vector(0.0, 0.2, 0.0))));
-	chain.addSegment(KDL::Segment("c", KDL::Joint("fixed", KDL::Joint::None),
-		KDL::Frame(KDL::Rotation::RotY(0.4), KDL::Vector(0.0, 0.0, 0.25))));
-	chain.addSegment(KDL::Segment("d", KDL::Joint("roll", KDL::Joint::RotX, 2.0, 0.3),
-		KDL::Frame(KDL::Vector(0.2, 0.0, 0.0))));
+	chain.addSegment(KDL::Segment(
+		"c", KDL::Joint("fixed", KDL::Joint::None), KDL::Frame(KDL::Rotation::RotY(0.4), KDL::Vector(0.0, 0.0, 0.25))));
+	chain.addSegment(KDL::Segment("d", KDL::Joint("roll", KDL::Joint::RotX, 2.0, 0.3), KDL::Frame(KDL::Vector(0.2, 0.0, 0.0))));
 	chain.addSegment(KDL::Segment("e", KDL::Joint("lift", KDL::Joint::TransZ), KDL::Frame(KDL::Vector(0.0, 0.1, 0.0))));
 	chain.addSegment(KDL::Segment("f", KDL::Joint("pitch", KDL::Joint::RotY), KDL::Frame(KDL::Vector(0.0, 0.0, 0.15))));
 	robot.lower = KDL::JntArray(5);

@@ -46,22 +46,14 @@ const char* reasonOf(int status)
 {
 	switch (status)
 	{
-	case 200:
-		return "OK";
-	case 400:
-		return "Bad Request";
-	case 401:
-		return "Unauthorized";
-	case 403:
-		return "Forbidden";
-	case 404:
-		return "Not Found";
-	case 409:
-		return "Conflict";
-	case 500:
-		return "Internal Server Error";
-	default:
-		return "Status";
+		case 200: return "OK";
+		case 400: return "Bad Request";
+		case 401: return "Unauthorized";
+		case 403: return "Forbidden";
+		case 404: return "Not Found";
+		case 409: return "Conflict";
+		case 500: return "Internal Server Error";
+		default: return "Status";
 	}
 }
 
@@ -105,7 +97,9 @@ struct LoopbackHttpsServer::Tls
 	SSL_CTX* context = nullptr;
 };
 
-LoopbackHttpsServer::LoopbackHttpsServer(Handler handler) : m_tls(std::make_unique<Tls>()), m_handler(std::move(handler))
+LoopbackHttpsServer::LoopbackHttpsServer(Handler handler)
+	: m_tls(std::make_unique<Tls>())
+	, m_handler(std::move(handler))
 {
 	// A client that hangs up while the server writes must not end the test program.
 	std::signal(SIGPIPE, SIG_IGN);
@@ -148,8 +142,8 @@ LoopbackHttpsServer::LoopbackHttpsServer(Handler handler) : m_tls(std::make_uniq
 	m_publicKeyPin = "sha256//" + std::string(reinterpret_cast<char*>(base64), static_cast<size_t>(base64Length));
 
 	m_tls->context = SSL_CTX_new(TLS_server_method());
-	if (!m_tls->context || SSL_CTX_use_certificate(m_tls->context, certificate) != 1
-		|| SSL_CTX_use_PrivateKey(m_tls->context, m_tls->key) != 1)
+	if (!m_tls->context || SSL_CTX_use_certificate(m_tls->context, certificate) != 1 ||
+		SSL_CTX_use_PrivateKey(m_tls->context, m_tls->key) != 1)
 		throw std::runtime_error("test TLS context");
 
 	m_listenSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -159,8 +153,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(Handler handler) : m_tls(std::make_uniq
 	address.sin_family = AF_INET;
 	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 	address.sin_port = 0;
-	if (::bind(m_listenSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
-		|| ::listen(m_listenSocket, 8) != 0)
+	if (::bind(m_listenSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(m_listenSocket, 8) != 0)
 		throw std::runtime_error("test server socket");
 	socklen_t length = sizeof(address);
 	::getsockname(m_listenSocket, reinterpret_cast<sockaddr*>(&address), &length);

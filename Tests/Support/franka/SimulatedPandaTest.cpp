@@ -32,13 +32,12 @@ bool eventually(Condition condition, std::chrono::milliseconds timeout = std::ch
 }
 
 /// A smooth joint motion (cosine blend over `seconds`) of every joint by `offset` rad.
-std::function<franka::JointPositions(const franka::RobotState&, franka::Duration)> blend(double offset, double seconds,
-	std::array<double, 7>* start)
+std::function<franka::JointPositions(const franka::RobotState&, franka::Duration)> blend(
+	double offset, double seconds, std::array<double, 7>* start)
 {
 	auto time = std::make_shared<double>(0.0);
 	auto from = std::make_shared<std::array<double, 7>>();
-	return [=](const franka::RobotState& state, franka::Duration period)
-	{
+	return [=](const franka::RobotState& state, franka::Duration period) {
 		if (*time == 0.0 && period.toMSec() == 0)
 		{
 			*from = state.q_d;
@@ -94,11 +93,9 @@ TEST(SimulatedPandaLayer, LimitViolationsEndWithAReflexAndRecoveryClearsIt)
 	};
 	const std::vector<Case> cases = {
 		{"joint jump",
-			[](franka::Robot& robot)
-			{
+			[](franka::Robot& robot) {
 				robot.control(
-					[](const franka::RobotState& state, franka::Duration)
-					{
+					[](const franka::RobotState& state, franka::Duration) {
 						std::array<double, 7> q = state.q_d;
 						q[0] += 0.1;
 						return franka::JointPositions(q);
@@ -106,11 +103,9 @@ TEST(SimulatedPandaLayer, LimitViolationsEndWithAReflexAndRecoveryClearsIt)
 					franka::ControllerMode::kJointImpedance, false);
 			}},
 		{"pose that is no rigid transform",
-			[](franka::Robot& robot)
-			{
+			[](franka::Robot& robot) {
 				robot.control(
-					[](const franka::RobotState& state, franka::Duration)
-					{
+					[](const franka::RobotState& state, franka::Duration) {
 						std::array<double, 16> pose = state.O_T_EE_c;
 						pose[0] = 2.0;
 						return franka::CartesianPose(pose);
@@ -118,10 +113,10 @@ TEST(SimulatedPandaLayer, LimitViolationsEndWithAReflexAndRecoveryClearsIt)
 					franka::ControllerMode::kCartesianImpedance, false);
 			}},
 		{"torque above the joint limit",
-			[](franka::Robot& robot)
-			{
-				robot.control([](const franka::RobotState&, franka::Duration)
-					{ return franka::Torques(std::array<double, 7>{{0.0, 0.0, 0.0, 0.0, 20.0, 0.0, 0.0}}); });
+			[](franka::Robot& robot) {
+				robot.control([](const franka::RobotState&, franka::Duration) {
+					return franka::Torques(std::array<double, 7>{{0.0, 0.0, 0.0, 0.0, 20.0, 0.0, 0.0}});
+				});
 			}},
 	};
 	ScopedSimulatedPanda panda("sim-limits");
@@ -155,7 +150,8 @@ TEST(SimulatedPandaLayer, RateLimitingSmoothsACommandThatStartsTooAbruptly)
 	franka::Robot robot(panda.address());
 	// A blend this quick needs more acceleration than joint 2 has.
 	std::array<double, 7> start{};
-	EXPECT_THROW(robot.control(blend(0.2, 0.3, &start), franka::ControllerMode::kJointImpedance, false), franka::ControlException);
+	EXPECT_THROW(
+		robot.control(blend(0.2, 0.3, &start), franka::ControllerMode::kJointImpedance, false), franka::ControlException);
 	robot.automaticErrorRecovery();
 	ASSERT_TRUE(eventually([&] { return robot.readOnce().robot_mode == franka::RobotMode::kIdle; }));
 	robot.control(blend(0.2, 0.3, &start), franka::ControllerMode::kJointImpedance, true);
@@ -190,12 +186,10 @@ TEST(SimulatedPandaLayer, InjectedFaultsReachTheClient)
 	panda->injectLateCycle(10);
 	std::uint64_t longest = 0;
 	auto motion = blend(0.05, 0.1, &start);
-	robot.control(
-		[&](const franka::RobotState& state, franka::Duration period)
-		{
-			longest = std::max<std::uint64_t>(longest, period.toMSec());
-			return motion(state, period);
-		});
+	robot.control([&](const franka::RobotState& state, franka::Duration period) {
+		longest = std::max<std::uint64_t>(longest, period.toMSec());
+		return motion(state, period);
+	});
 	EXPECT_GE(longest, 2u);
 
 	panda->failModelLoading(true);
@@ -204,12 +198,10 @@ TEST(SimulatedPandaLayer, InjectedFaultsReachTheClient)
 	EXPECT_NO_THROW(robot.loadModel());
 
 	// The link drops in the middle of a loop.
-	std::thread dropper(
-		[&]
-		{
-			std::this_thread::sleep_for(std::chrono::milliseconds(50));
-			panda->dropConnection();
-		});
+	std::thread dropper([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		panda->dropConnection();
+	});
 	EXPECT_THROW(robot.control(blend(0.1, 2.0, &start)), franka::NetworkException);
 	dropper.join();
 	EXPECT_THROW(robot.readOnce(), franka::NetworkException);
@@ -224,19 +216,15 @@ TEST(SimulatedPandaLayer, StopPreemptsALoopAndSettingsWaitForItsEnd)
 	franka::Robot robot(panda.address());
 	franka::Robot other(panda.address());
 	std::atomic<bool> running{false};
-	std::thread loop(
-		[&]
-		{
-			std::array<double, 7> start{};
-			auto motion = blend(0.3, 5.0, &start);
-			EXPECT_THROW(robot.control(
-							 [&](const franka::RobotState& state, franka::Duration period)
-							 {
-								 running = true;
-								 return motion(state, period);
-							 }),
-				franka::ControlException);
-		});
+	std::thread loop([&] {
+		std::array<double, 7> start{};
+		auto motion = blend(0.3, 5.0, &start);
+		EXPECT_THROW(robot.control([&](const franka::RobotState& state, franka::Duration period) {
+			running = true;
+			return motion(state, period);
+		}),
+			franka::ControlException);
+	});
 	ASSERT_TRUE(eventually([&] { return running.load(); }));
 	EXPECT_THROW(other.setLoad(1.0, {{0, 0, 0.1}}, {}), franka::CommandException);
 	EXPECT_THROW(other.setCollisionBehavior({}, {}, {}, {}), franka::CommandException);
@@ -265,12 +253,10 @@ TEST(SimulatedPandaLayer, ModesFollowGuidingUserStopAndCollisions)
 	// A push above the collision threshold during a motion is a reflex.
 	robot.setCollisionBehavior({{5, 5, 5, 5, 5, 5, 5}}, {{5, 5, 5, 5, 5, 5, 5}}, {{5, 5, 5, 5, 5, 5}}, {{5, 5, 5, 5, 5, 5}});
 	std::array<double, 7> start{};
-	std::thread push(
-		[&]
-		{
-			std::this_thread::sleep_for(std::chrono::milliseconds(30));
-			panda->setExternalTorque({{0, 8, 0, 0, 0, 0, 0}});
-		});
+	std::thread push([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(30));
+		panda->setExternalTorque({{0, 8, 0, 0, 0, 0, 0}});
+	});
 	EXPECT_THROW(robot.control(blend(0.1, 2.0, &start)), franka::ControlException);
 	push.join();
 	panda->setExternalTorque({});

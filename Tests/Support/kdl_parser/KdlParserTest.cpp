@@ -45,9 +45,8 @@ TEST(KdlParser, JointsOriginsAndInertias)
 	ASSERT_GE(fk.JntToCart(q, pose), 0);
 	// The same chain written out as a product of joint origins and joint motions.
 	KDL::Frame expected = KDL::Frame(KDL::Vector(0, 0, 0.5)) * KDL::Frame(KDL::Rotation::RotZ(M_PI / 2)) *
-						  KDL::Frame(KDL::Rotation::RPY(M_PI / 2, 0, 0), KDL::Vector(0.3, 0, 0)) *
-						  KDL::Frame(KDL::Rotation::RotZ(M_PI / 2)) * KDL::Frame(KDL::Vector(0.2 + 0.1, 0, 0)) *
-						  KDL::Frame(KDL::Vector(0, 0, 0.05));
+		KDL::Frame(KDL::Rotation::RPY(M_PI / 2, 0, 0), KDL::Vector(0.3, 0, 0)) * KDL::Frame(KDL::Rotation::RotZ(M_PI / 2)) *
+		KDL::Frame(KDL::Vector(0.2 + 0.1, 0, 0)) * KDL::Frame(KDL::Vector(0, 0, 0.05));
 	EXPECT_TRUE(KDL::Equal(pose, expected, 1e-12));
 
 	const KDL::Segment& a = tree.getSegment("a")->second.segment;

@@ -23,17 +23,19 @@ public:
 	};
 
 	DurationOracle(State start, State target, double vMax, double aMax, double jMax)
-		: m_start(start), m_target(target), m_v(vMax), m_a(aMax), m_j(jMax)
-	{
-	}
+		: m_start(start)
+		, m_target(target)
+		, m_v(vMax)
+		, m_a(aMax)
+		, m_j(jMax)
+	{}
 
 	/// Whether the target can be reached in exactly `duration`.
 	bool feasible(double duration) const
 	{
 		double lowest = std::numeric_limits<double>::infinity();
 		double highest = -lowest;
-		const auto consider = [&](const double* t, const double* j, int n)
-		{
+		const auto consider = [&](const double* t, const double* j, int n) {
 			double p = 0.0;
 			if (reaches(t, j, n, p))
 			{
@@ -64,8 +66,8 @@ public:
 			const double jerks4Q[4] = {s * J, -s * J, 0.0, s * J};
 			// P held at s A; q = s Q solves q^2 - 2 A q + K J A = 0.
 			{
-				const double K = (s * dv - (2.0 * A * A - a0 * a0 + af * af) / (2.0 * J)) / A
-					+ (2.0 * A - s * a0 + s * af) / J - T;
+				const double K =
+					(s * dv - (2.0 * A * A - a0 * a0 + af * af) / (2.0 * J)) / A + (2.0 * A - s * a0 + s * af) / J - T;
 				const double d = A * A - K * J * A;
 				if (d >= 0.0)
 				{
@@ -79,8 +81,8 @@ public:
 			}
 			// Q held at -s A; p = s P solves p^2 + 2 A p + K J A = 0.
 			{
-				const double K = ((-a0 * a0 - 2.0 * A * A + af * af) / (2.0 * J) - s * dv) / A
-					+ (2.0 * A - s * a0 + s * af) / J - T;
+				const double K =
+					((-a0 * a0 - 2.0 * A * A + af * af) / (2.0 * J) - s * dv) / A + (2.0 * A - s * a0 + s * af) / J - T;
 				const double d = A * A - K * J * A;
 				if (d >= 0.0)
 				{
@@ -96,8 +98,8 @@ public:
 			{
 				const double sum = T - (4.0 * A - s * a0 + s * af) / J;
 				const double difference = (s * dv - (af * af - a0 * a0) / (2.0 * J)) / A;
-				const double t[5] = {(A - s * a0) / J, (sum + difference) / 2.0, 2.0 * A / J, (sum - difference) / 2.0,
-					(s * af + A) / J};
+				const double t[5] = {
+					(A - s * a0) / J, (sum + difference) / 2.0, 2.0 * A / J, (sum - difference) / 2.0, (s * af + A) / J};
 				const double jerks5[5] = {s * J, 0.0, -s * J, 0.0, s * J};
 				consider(t, jerks5, 5);
 			}

@@ -22,12 +22,14 @@ inline double restToRestDuration(double distance, double vMax, double aMax, doub
 	if (d == 0.0)
 		return 0.0;
 	// Duration and distance of speeding up to v and down again, no cruise.
-	const auto changeDuration = [&](double v)
-	{ return v * jMax >= aMax * aMax ? aMax / jMax + v / aMax : 2.0 * std::sqrt(v / jMax); };
+	const auto changeDuration = [&](double v) {
+		return v * jMax >= aMax * aMax ? aMax / jMax + v / aMax : 2.0 * std::sqrt(v / jMax);
+	};
 	const double atLimit = vMax * changeDuration(vMax);
 	if (d >= atLimit)
 		return changeDuration(vMax) + d / vMax;
-	const double peakIfAccelerationReached = aMax / 2.0 * (-aMax / jMax + std::sqrt(aMax * aMax / (jMax * jMax) + 4.0 * d / aMax));
+	const double peakIfAccelerationReached =
+		aMax / 2.0 * (-aMax / jMax + std::sqrt(aMax * aMax / (jMax * jMax) + 4.0 * d / aMax));
 	if (peakIfAccelerationReached * jMax >= aMax * aMax)
 		return 2.0 * changeDuration(peakIfAccelerationReached);
 	return 4.0 * std::cbrt(d / (2.0 * jMax));
@@ -44,7 +46,8 @@ struct RunSummary
 /// checks the limits and the jerk between consecutive cycles as it goes.
 /// `velocityBound` lets a start beyond the velocity limit overshoot by that much.
 template <std::size_t N>
-RunSummary runToTarget(ruckig::InputParameter<N> input, const std::array<double, N>& velocityBound, std::size_t maxCycles = 200000)
+RunSummary runToTarget(
+	ruckig::InputParameter<N> input, const std::array<double, N>& velocityBound, std::size_t maxCycles = 200000)
 {
 	ruckig::Ruckig<N> generator(CycleTime);
 	ruckig::OutputParameter<N> output;
@@ -64,7 +67,8 @@ RunSummary runToTarget(ruckig::InputParameter<N> input, const std::array<double,
 			EXPECT_LE(std::abs(output.new_velocity[i]), velocityBound[i] * (1.0 + tolerance) + tolerance) << "axis " << i;
 			EXPECT_LE(std::abs(output.new_acceleration[i]), allowedAcceleration * (1.0 + tolerance) + tolerance) << "axis " << i;
 			EXPECT_LE(std::abs(output.new_acceleration[i] - previousAcceleration[i]),
-				input.max_jerk[i] * CycleTime * (1.0 + tolerance) + tolerance) << "axis " << i;
+				input.max_jerk[i] * CycleTime * (1.0 + tolerance) + tolerance)
+				<< "axis " << i;
 			previousAcceleration[i] = output.new_acceleration[i];
 		}
 		output.pass_to_input(input);

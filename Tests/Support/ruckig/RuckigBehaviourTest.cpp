@@ -27,8 +27,8 @@ bool allFinite(const ruckig::OutputParameter<6>& output)
 {
 	for (std::size_t i = 0; i < 6; ++i)
 	{
-		if (!std::isfinite(output.new_position[i]) || !std::isfinite(output.new_velocity[i])
-			|| !std::isfinite(output.new_acceleration[i]))
+		if (!std::isfinite(output.new_position[i]) || !std::isfinite(output.new_velocity[i]) ||
+			!std::isfinite(output.new_acceleration[i]))
 			return false;
 	}
 	return true;
@@ -210,8 +210,8 @@ TEST(Ruckig, StreamedTargetsKeepTheMotionWithinTheLimits)
 		{
 			ASSERT_LE(std::abs(output.new_velocity[i]), input.max_velocity[i] + 1e-9) << "cycle " << cycle;
 			ASSERT_LE(std::abs(output.new_acceleration[i]), input.max_acceleration[i] + 1e-9) << "cycle " << cycle;
-			ASSERT_LE(std::abs(output.new_acceleration[i] - previousAcceleration[i]),
-				input.max_jerk[i] * CycleTime + 1e-9) << "cycle " << cycle;
+			ASSERT_LE(std::abs(output.new_acceleration[i] - previousAcceleration[i]), input.max_jerk[i] * CycleTime + 1e-9)
+				<< "cycle " << cycle;
 			previousAcceleration[i] = output.new_acceleration[i];
 		}
 		output.pass_to_input(input);

@@ -36,7 +36,9 @@ struct Kind
 class AxisProblems
 {
 public:
-	explicit AxisProblems(unsigned seed) : m_random(seed) {}
+	explicit AxisProblems(unsigned seed)
+		: m_random(seed)
+	{}
 
 	ruckig::InputParameter<1> next(const Kind& kind)
 	{
@@ -69,25 +71,25 @@ private:
 		{
 			switch (motion)
 			{
-			case Motion::Moving:
-				v = uniform(-vMax, vMax);
-				a = 0.0;
-				break;
-			case Motion::Accelerating:
-				v = uniform(-vMax, vMax);
-				a = uniform(-aMax, aMax);
-				break;
-			default:
-			{
-				// Close to the velocity limit with as much acceleration as can still be
-				// ramped away (or, looking back at a target, ramped in) within it.
-				v = std::copysign(vMax * uniform(0.9, 1.0), uniform(-1.0, 1.0));
-				const double sign = uniform(-1.0, 1.0) > 0.0 ? 1.0 : -1.0;
-				const bool outward = (direction * sign > 0.0) == (v > 0.0);
-				const double room = outward ? vMax - std::abs(v) : vMax + std::abs(v);
-				a = sign * std::min(aMax, std::sqrt(2.0 * jMax * room)) * uniform(0.97, 1.0);
-				break;
-			}
+				case Motion::Moving:
+					v = uniform(-vMax, vMax);
+					a = 0.0;
+					break;
+				case Motion::Accelerating:
+					v = uniform(-vMax, vMax);
+					a = uniform(-aMax, aMax);
+					break;
+				default:
+				{
+					// Close to the velocity limit with as much acceleration as can still be
+					// ramped away (or, looking back at a target, ramped in) within it.
+					v = std::copysign(vMax * uniform(0.9, 1.0), uniform(-1.0, 1.0));
+					const double sign = uniform(-1.0, 1.0) > 0.0 ? 1.0 : -1.0;
+					const bool outward = (direction * sign > 0.0) == (v > 0.0);
+					const double room = outward ? vMax - std::abs(v) : vMax + std::abs(v);
+					a = sign * std::min(aMax, std::sqrt(2.0 * jMax * room)) * uniform(0.97, 1.0);
+					break;
+				}
 			}
 		} while (std::abs(v + direction * a * std::abs(a) / (2.0 * jMax)) > vMax);
 	}
@@ -194,7 +196,8 @@ TEST(RuckigOptimality, ExtremeScalesKeepFullPrecision)
 			{
 				input.current_velocity = {n % 3 == 0 ? 0.0 : problems.uniform(-V, V)};
 				input.current_acceleration = {n % 4 == 0 ? 0.0 : problems.uniform(-A, A)};
-			} while (std::abs(input.current_velocity[0] + input.current_acceleration[0] * std::abs(input.current_acceleration[0]) / (2.0 * J)) > V);
+			} while (std::abs(input.current_velocity[0] +
+						 input.current_acceleration[0] * std::abs(input.current_acceleration[0]) / (2.0 * J)) > V);
 
 			ruckig::Ruckig<1> generator(CycleTime);
 			ruckig::OutputParameter<1> output;
@@ -251,12 +254,11 @@ TEST(RuckigOptimality, NoMotionWithinTheLimitsIsFasterOrOfABlockedDuration)
 	for (int n = 0; n < 6000; ++n)
 	{
 		const ruckig::AxisLimits limits{uniform(0.2, 3.0), uniform(0.5, 10.0), uniform(5.0, 200.0)};
-		const ruckig::AxisState start{uniform(-3.0, 3.0), uniform(-limits.velocity, limits.velocity),
-			uniform(-limits.acceleration, limits.acceleration)};
+		const ruckig::AxisState start{
+			uniform(-3.0, 3.0), uniform(-limits.velocity, limits.velocity), uniform(-limits.acceleration, limits.acceleration)};
 		double p = start.position, v = start.velocity, a = start.acceleration, duration = 0.0;
 		bool withinLimits = true;
-		const auto advance = [&](double t, double j)
-		{
+		const auto advance = [&](double t, double j) {
 			for (int k = 1; k <= 40; ++k)
 			{
 				const double s = t * k / 40.0;
@@ -359,7 +361,8 @@ TEST(RuckigOptimality, TimeSynchronisationTakesTheFirstDurationEveryAxisCanTake)
 		EXPECT_GE(common, slowest * (1.0 - 1e-12));
 		gapsCrossed += common > slowest * (1.0 + 1e-9) ? 1 : 0;
 		for (std::size_t i = 0; i < Axes; ++i)
-			EXPECT_TRUE(oracleFor(axes[i]).feasible(common) || oracleFor(axes[i]).feasible(common * (1.0 + 1e-10))) << "axis " << i;
+			EXPECT_TRUE(oracleFor(axes[i]).feasible(common) || oracleFor(axes[i]).feasible(common * (1.0 + 1e-10)))
+				<< "axis " << i;
 		for (int k = 0; k < 200 && common > slowest * (1.0 + 1e-9); ++k)
 		{
 			const double earlier = slowest + (common - slowest) * (1.0 - 1e-7) * double(k) / 200.0;

@@ -19,7 +19,9 @@ constexpr std::size_t Dofs = 7;
 class ProblemGenerator
 {
 public:
-	explicit ProblemGenerator(unsigned seed) : m_random(seed) {}
+	explicit ProblemGenerator(unsigned seed)
+		: m_random(seed)
+	{}
 
 	ruckig::InputParameter<Dofs> next(ruckig::Synchronization synchronization, bool atRest)
 	{
@@ -49,8 +51,8 @@ private:
 	bool coin(double probability) { return uniform(0.0, 1.0) < probability; }
 
 	/// `direction` 1 for a start state (looking ahead), -1 for a target (looking back).
-	void reachableState(const ruckig::InputParameter<Dofs>& input, std::size_t i, double& velocity, double& acceleration,
-		double direction)
+	void reachableState(
+		const ruckig::InputParameter<Dofs>& input, std::size_t i, double& velocity, double& acceleration, double direction)
 	{
 		const double vMax = input.max_velocity[i];
 		const double aMax = input.max_acceleration[i];
@@ -72,8 +74,7 @@ struct SynchronizationCase
 };
 
 class RandomProblems : public ::testing::TestWithParam<SynchronizationCase>
-{
-};
+{};
 
 }  // namespace
 
@@ -162,8 +163,8 @@ TEST(RuckigClosedForm, RestToRestDurationIsTimeOptimal)
 		ruckig::Ruckig<1> generator(CycleTime);
 		ruckig::OutputParameter<1> output;
 		ASSERT_GE(generator.update(input, output), 0);
-		const double expected = restToRestDuration(input.target_position[0] - input.current_position[0],
-			input.max_velocity[0], input.max_acceleration[0], input.max_jerk[0]);
+		const double expected = restToRestDuration(input.target_position[0] - input.current_position[0], input.max_velocity[0],
+			input.max_acceleration[0], input.max_jerk[0]);
 		EXPECT_NEAR(output.trajectory.get_duration(), expected, 1e-9 * (1.0 + expected)) << "problem " << n;
 	}
 }

@@ -32,7 +32,10 @@ const char* const urdfText = R"(<?xml version="1.0"?>
     <axis xyz="0 -1 0"/><limit lower="0" upper="0.04" effort="1" velocity="1"/><mimic joint="finger_joint1"/></joint>
 </robot>)";
 
-std::string robot(const std::string& body) { return "<?xml version=\"1.0\"?>\n<robot name=\"testbot\">\n" + body + "</robot>"; }
+std::string robot(const std::string& body)
+{
+	return "<?xml version=\"1.0\"?>\n<robot name=\"testbot\">\n" + body + "</robot>";
+}
 
 std::vector<std::string> groupNames(const srdf::Model& model)
 {
@@ -137,10 +140,9 @@ TEST_F(SrdfModel, ReadsEveryElementInDocumentOrder)
 	EXPECT_EQ(states[0].name_, "open");
 	EXPECT_EQ(states[0].group_, "zeta_hand");
 	EXPECT_EQ(states[0].joint_values_,
-			  (std::map<std::string, std::vector<double>>{{"finger_joint1", {0.035}}, {"finger_joint2", {0.035}}}));
+		(std::map<std::string, std::vector<double>>{{"finger_joint1", {0.035}}, {"finger_joint2", {0.035}}}));
 	EXPECT_EQ(states[1].joint_values_, (std::map<std::string, std::vector<double>>{{"j1", {0.5}}, {"j2", {-0.1}}}));
-	EXPECT_EQ(states[2].joint_values_,
-			  (std::map<std::string, std::vector<double>>{{"world_joint", {0, 0, 1.5, 0, 0, 0, 1}}}));
+	EXPECT_EQ(states[2].joint_values_, (std::map<std::string, std::vector<double>>{{"world_joint", {0, 0, 1.5, 0, 0, 0, 1}}}));
 
 	const auto& endEffectors = model.getEndEffectors();
 	ASSERT_EQ(endEffectors.size(), 2u);
@@ -156,7 +158,7 @@ TEST_F(SrdfModel, ReadsEveryElementInDocumentOrder)
 	ASSERT_EQ(model.getVirtualJoints().size(), 1u);
 	const auto& virtualJoint = model.getVirtualJoints()[0];
 	EXPECT_EQ(virtualJoint.name_ + virtualJoint.type_ + virtualJoint.parent_frame_ + virtualJoint.child_link_,
-			  "world_jointfloatingworldbase");
+		"world_jointfloatingworldbase");
 	ASSERT_EQ(model.getDisabledCollisionPairs().size(), 1u);
 	EXPECT_EQ(model.getDisabledCollisionPairs()[0].link1_, "finger_l");
 	EXPECT_EQ(model.getDisabledCollisionPairs()[0].reason_, "Adjacent");
@@ -192,35 +194,30 @@ TEST_F(SrdfModel, DropsGroupsWhoseSubgroupsDoNotResolve)
 	};
 	const std::vector<Case> cases{
 		{"unknown subgroup, and the group naming the dropped one",
-		 R"(<group name="a"><group name="ghost"/></group>
+			R"(<group name="a"><group name="ghost"/></group>
 		    <group name="b"><group name="a"/></group>
 		    <group name="c"><link name="base"/></group>)",
-		 {"c"},
-		 "SRDF group 'a' is dropped: it names the unknown subgroup 'ghost'"},
+			{"c"}, "SRDF group 'a' is dropped: it names the unknown subgroup 'ghost'"},
 		{"self cycle", R"(<group name="a"><group name="a"/></group><group name="b"/>)", {"b"}, "subgroup cycle"},
 		{"cycle of three, a dependant, an independent group",
-		 R"(<group name="free"/>
+			R"(<group name="free"/>
 		    <group name="user"><group name="x"/></group>
 		    <group name="x"><group name="y"/></group>
 		    <group name="y"><group name="z"/></group>
 		    <group name="z"><group name="x"/></group>)",
-		 {"free"},
-		 "SRDF group 'z' is dropped: its subgroup 'x' leads back to it (subgroup cycle)"},
+			{"free"}, "SRDF group 'z' is dropped: its subgroup 'x' leads back to it (subgroup cycle)"},
 		{"shared subgroup is no cycle",
-		 R"(<group name="top"><group name="l"/><group name="r"/></group>
+			R"(<group name="top"><group name="l"/><group name="r"/></group>
 		    <group name="l"><group name="leaf"/></group>
 		    <group name="r"><group name="leaf"/></group>
 		    <group name="leaf"><link name="tool"/></group>)",
-		 {"top", "l", "r", "leaf"},
-		 ""},
+			{"top", "l", "r", "leaf"}, ""},
 		{"later declaration of a name",
-		 R"(<group name="a"><link name="base"/></group><group name="a"><link name="tool"/></group>)",
-		 {"a"},
-		 "SRDF group 'a' is declared again"},
+			R"(<group name="a"><link name="base"/></group><group name="a"><link name="tool"/></group>)", {"a"},
+			"SRDF group 'a' is declared again"},
 		{"member without a name", R"(<group name="a"><link/></group><group><link name="base"/></group>)", {},
-		 "SRDF group 'a' is dropped: a link entry has no name"},
-		{"chain without tip", R"(<group name="a"><chain base_link="base"/></group>)", {},
-		 "lacks its base_link or tip_link"},
+			"SRDF group 'a' is dropped: a link entry has no name"},
+		{"chain without tip", R"(<group name="a"><chain base_link="base"/></group>)", {}, "lacks its base_link or tip_link"},
 	};
 	for (const auto& c : cases)
 	{
@@ -246,12 +243,12 @@ TEST_F(SrdfModel, DropsStatesAndEndEffectorsThatNameUnknownParts)
 	};
 	const std::vector<Case> cases{
 		{R"(<group_state name="s" group="nobody"><joint name="j1" value="0"/></group_state>)",
-		 "SRDF group state 's' of group 'nobody' is dropped: the group is unknown or was dropped"},
+			"SRDF group state 's' of group 'nobody' is dropped: the group is unknown or was dropped"},
 		{R"(<group_state name="s" group="dropped"/>)", "the group is unknown or was dropped"},
 		{R"(<group_state name="s" group="arm"><joint name="j9" value="0"/></group_state>)",
-		 "neither the URDF nor the SRDF defines the joint 'j9'"},
+			"neither the URDF nor the SRDF defines the joint 'j9'"},
 		{R"(<group_state name="s" group="arm"><joint name="j1" value="zero"/></group_state>)",
-		 "the value 'zero' of joint 'j1' is not a list of numbers"},
+			"the value 'zero' of joint 'j1' is not a list of numbers"},
 		{R"(<group_state name="s" group="arm"><joint name="j1" value="1 2x"/></group_state>)", "is not a list of numbers"},
 		{R"(<group_state name="s" group="arm"><joint name="j1" value="+-1"/></group_state>)", "is not a list of numbers"},
 		{R"(<group_state name="s" group="arm"><joint name="j1" value="nan"/></group_state>)", "is not a list of numbers"},
@@ -259,16 +256,14 @@ TEST_F(SrdfModel, DropsStatesAndEndEffectorsThatNameUnknownParts)
 		{R"(<group_state name="s" group="arm"><joint name="j1" value=" "/></group_state>)", "is not a list of numbers"},
 		{R"(<group_state name="s" group="arm"><joint name="j1"/></group_state>)", "lacks its name or value"},
 		{R"(<end_effector name="e" parent_link="link2" group="nobody"/>)",
-		 "SRDF end effector 'e' is dropped: its group 'nobody' is unknown or was dropped"},
+			"SRDF end effector 'e' is dropped: its group 'nobody' is unknown or was dropped"},
 		{R"(<end_effector name="e" parent_link="link2" group="dropped"/>)", "its group 'dropped'"},
-		{R"(<end_effector name="e" parent_link="link2" group="hand" parent_group="nobody"/>)",
-		 "its parent group 'nobody'"},
+		{R"(<end_effector name="e" parent_link="link2" group="hand" parent_group="nobody"/>)", "its parent group 'nobody'"},
 		{R"(<end_effector name="e" parent_link="no_link" group="hand"/>)", "the URDF has no link 'no_link'"},
 		{R"(<end_effector name="e" group="hand"/>)", "it needs name, group and parent_link"},
 		{R"(<passive_joint name="j9"/>)", "SRDF passive joint 'j9' is dropped"},
 		{R"(<virtual_joint name="v" type="spherical" parent_frame="world" child_link="base"/>)", "its type 'spherical'"},
-		{R"(<virtual_joint name="v" type="fixed" parent_frame="world" child_link="no_link"/>)",
-		 "the URDF has no link 'no_link'"},
+		{R"(<virtual_joint name="v" type="fixed" parent_frame="world" child_link="no_link"/>)", "the URDF has no link 'no_link'"},
 		{R"(<disable_collisions link1="base" link2="no_link"/>)", "the URDF lacks one of the links"},
 	};
 	for (const auto& c : cases)
@@ -288,7 +283,7 @@ TEST_F(SrdfModel, DropsStatesAndEndEffectorsThatNameUnknownParts)
 TEST_F(SrdfModel, RejectsTextThatIsNoSrdfDocumentAndForgetsTheOldOne)
 {
 	for (const std::string text : {"", "   ", "not xml at all", "<robot", "<robot><group name=\"a\"></robot>",
-								   "<?xml version=\"1.0\"?>", "<urdf name=\"x\"/>", "<robot/><robot/>"})
+			 "<?xml version=\"1.0\"?>", "<urdf name=\"x\"/>", "<robot/><robot/>"})
 	{
 		srdf::Model model = parse(R"(<group name="arm"><link name="base"/></group>)");
 		EXPECT_FALSE(model.initString(*urdf_, text)) << text;

@@ -176,7 +176,8 @@ TEST_F(RtdeLoopback, ControlProgramRunsMovesStopsForceAndTeachMode)
 	EXPECT_EQ(simulator.executedCommands().size(), sent);
 
 	const auto commands = simulator.executedCommands();
-	const auto force = std::find_if(commands.begin(), commands.end(), [](const auto& c) { return c.command == ControlProtocol::ForceMode; });
+	const auto force =
+		std::find_if(commands.begin(), commands.end(), [](const auto& c) { return c.command == ControlProtocol::ForceMode; });
 	ASSERT_NE(force, commands.end());
 	EXPECT_EQ(force->selection, 0b100);
 	EXPECT_EQ(force->forceType, 2);

@@ -55,7 +55,8 @@ TEST(SimulatedController, KinematicsRoundTripAndStopDistance)
 		{home, {-0.3922 - 0.0997, -0.1333, 0.1625 + 0.425 - 0.0996}},
 	};
 	for (const Row& row : rows)
-		EXPECT_TRUE(kinematics.forward(row.q).translation().isApprox(row.position, 1e-9)) << kinematics.forward(row.q).translation();
+		EXPECT_TRUE(kinematics.forward(row.q).translation().isApprox(row.position, 1e-9))
+			<< kinematics.forward(row.q).translation();
 	EXPECT_TRUE(kinematics.forward(home).linear().col(2).isApprox(Eigen::Vector3d(0, 0, -1), 1e-9));
 
 	JointVector q;

@@ -5,8 +5,7 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::Interval {
 Length::Length(std::uint64_t n)
 	: AbstractFunctionDenseDifferential<IntervalPartitionXd, double>(static_cast<int>(n), 1)
 	, n(n)
-{
-}
+{}
 
 Length::~Length() = default;
 

@@ -5,8 +5,7 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::Interval {
 VectorToIntervalPartition::VectorToIntervalPartition(std::uint64_t n)
 	: AbstractFunctionDenseDifferential<Eigen::VectorXd, IntervalPartitionXd>(static_cast<int>(n), static_cast<int>(n))
 	, n(n)
-{
-}
+{}
 
 VectorToIntervalPartition::~VectorToIntervalPartition() = default;
 

@@ -23,7 +23,8 @@ public:
 	/// False when the output has not n sub-intervals or x not n entries.
 	bool valueImpl(const Eigen::Ref<const Eigen::VectorXd>& x, IntervalPartitionXd& y) const override;
 	/// The Jacobian is the n x n identity.
-	bool valueAndDifferentialDenseImpl(const Eigen::Ref<const Eigen::VectorXd>& x, IntervalPartitionXd& y, DenseJacobianRef& J) const override;
+	bool valueAndDifferentialDenseImpl(
+		const Eigen::Ref<const Eigen::VectorXd>& x, IntervalPartitionXd& y, DenseJacobianRef& J) const override;
 
 private:
 	std::uint64_t n;

@@ -14,8 +14,7 @@ Derivative::Derivative(std::uint64_t n, std::uint64_t nglp, std::uint64_t dim, s
 	: FunctionPolToPol(n, nglp, dim, dim)
 	, order(order)
 	, matrix(Matrices::getDerivativeMatrix(static_cast<std::int64_t>(n), nglp, dim, order))
-{
-}
+{}
 
 Derivative::~Derivative() = default;
 

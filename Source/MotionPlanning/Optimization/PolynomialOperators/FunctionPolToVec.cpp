@@ -10,8 +10,7 @@ FunctionPolToVec::FunctionPolToVec(std::uint64_t n, std::uint64_t nglp, std::uin
 	, n(n)
 	, nglp(nglp)
 	, dim(dim)
-{
-}
+{}
 
 Any FunctionPolToVec::codomainBufferImpl() const
 {

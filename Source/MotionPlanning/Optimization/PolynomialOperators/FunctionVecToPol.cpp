@@ -7,8 +7,7 @@ FunctionVecToPol::FunctionVecToPol(int domainDimension, std::uint64_t n, std::ui
 	, n(n)
 	, nglp(nglp)
 	, dim(dim)
-{
-}
+{}
 
 Any FunctionVecToPol::codomainBufferImpl() const
 {

@@ -7,10 +7,10 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialOperators 
 namespace Matrices = ::Kestrova::Robotics::MotionPlanning::PolynomialOperators;
 
 InitialPointDerivative::InitialPointDerivative(std::uint64_t n, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order)
-	: LinearPolToVec(n, nglp, dim, static_cast<int>(dim), Matrices::getInitialPointDerivativeMatrix(unitPartition(n), nglp, dim, order))
+	: LinearPolToVec(
+		  n, nglp, dim, static_cast<int>(dim), Matrices::getInitialPointDerivativeMatrix(unitPartition(n), nglp, dim, order))
 	, order(order)
-{
-}
+{}
 
 InitialPointDerivative::~InitialPointDerivative() = default;
 

@@ -7,8 +7,7 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialOperators 
 LinearPolToVec::LinearPolToVec(std::uint64_t n, std::uint64_t nglp, std::uint64_t dim, int rows, SparseMatrix matrix)
 	: FunctionPolToVec(n, nglp, dim, rows)
 	, m_matrix(std::move(matrix))
-{
-}
+{}
 
 IntervalPartitionXd LinearPolToVec::unitPartition(std::uint64_t n)
 {
@@ -17,7 +16,10 @@ IntervalPartitionXd LinearPolToVec::unitPartition(std::uint64_t n)
 
 void LinearPolToVec::refit(const IntervalPartitionXd&, SparseMatrix&) const {}
 
-SparseMatrix LinearPolToVec::differentialSparsityStructure() const { return m_matrix; }
+SparseMatrix LinearPolToVec::differentialSparsityStructure() const
+{
+	return m_matrix;
+}
 
 bool LinearPolToVec::valueImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y) const
 {
@@ -28,8 +30,8 @@ bool LinearPolToVec::valueImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>&
 	return true;
 }
 
-bool LinearPolToVec::valueAndDifferentialSparseImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y,
-													SparseJacobianRef& J) const
+bool LinearPolToVec::valueAndDifferentialSparseImpl(
+	const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y, SparseJacobianRef& J) const
 {
 	return LinearPolToVec::valueImpl(x, y) && copyCoefficients(m_matrix, J);
 }

@@ -16,9 +16,9 @@ bool hasShape(const Polynomial& p, std::uint64_t n, std::uint64_t nglp, std::uin
 	if (Log::isAccepted(Log::Error, ""))
 	{
 		Log::log(Log::Error, "",
-			"The operator expects a polynomial of " + std::to_string(n) + " sub-intervals, " + std::to_string(nglp)
-				+ " points and dimension " + std::to_string(dim) + ", not " + std::to_string(p.intervalPartition().size())
-				+ ", " + std::to_string(p.numberOfGLPoints()) + " and " + std::to_string(p.codomainDimension()));
+			"The operator expects a polynomial of " + std::to_string(n) + " sub-intervals, " + std::to_string(nglp) +
+				" points and dimension " + std::to_string(dim) + ", not " + std::to_string(p.intervalPartition().size()) + ", " +
+				std::to_string(p.numberOfGLPoints()) + " and " + std::to_string(p.codomainDimension()));
 	}
 	return false;
 }

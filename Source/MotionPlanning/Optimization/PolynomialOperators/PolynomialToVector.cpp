@@ -8,8 +8,7 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialOperators 
 
 PolynomialToVector::PolynomialToVector(std::uint64_t n, std::uint64_t nglp, std::uint64_t dim)
 	: FunctionPolToVec(n, nglp, dim, static_cast<int>(nglp * dim * n))
-{
-}
+{}
 
 PolynomialToVector::~PolynomialToVector() = default;
 

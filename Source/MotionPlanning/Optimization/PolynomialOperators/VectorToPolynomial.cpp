@@ -7,8 +7,7 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialOperators 
 VectorToPolynomial::VectorToPolynomial(IntervalPartitionXd partition, std::uint64_t nglp, std::uint64_t dim)
 	: FunctionVecToPol(static_cast<int>(nglp * dim * partition.size()), partition.size(), nglp, dim)
 	, partition(std::move(partition))
-{
-}
+{}
 
 VectorToPolynomial::~VectorToPolynomial() = default;
 

@@ -21,8 +21,8 @@ void reportDimensionMismatches(const std::vector<Eigen::VectorXd>& waypoints)
 	{
 		if (waypoint.size() != waypoints.front().size())
 		{
-			logError("All waypoints must have the same dimension. Waypoint at index  as " + std::to_string(waypoint.size())
-				+ "is didfernt from front " + std::to_string(waypoints.front().size()));
+			logError("All waypoints must have the same dimension. Waypoint at index  as " + std::to_string(waypoint.size()) +
+				"is didfernt from front " + std::to_string(waypoints.front().size()));
 		}
 	}
 }
@@ -31,15 +31,14 @@ void reportDimensionMismatches(const std::vector<Eigen::VectorXd>& waypoints)
 
 BSplineInterpolation::BSplineInterpolation(const std::vector<Eigen::VectorXd>& waypoints, std::uint64_t nglp)
 	: AbstractFunctionDenseDifferential<IntervalPartitionXd, Polynomial>(
-		static_cast<int>(waypoints.empty() ? 0 : waypoints.size() - 1),
-		static_cast<int>(waypoints.empty() ? 0 : (waypoints.size() - 1) * (nglp * dimensionOf(waypoints) + 1)))
+		  static_cast<int>(waypoints.empty() ? 0 : waypoints.size() - 1),
+		  static_cast<int>(waypoints.empty() ? 0 : (waypoints.size() - 1) * (nglp * dimensionOf(waypoints) + 1)))
 	, nIntervals(waypoints.empty() ? 0 : waypoints.size() - 1)
 	, continuityOrder(nglp - 2)
 	, nglp(nglp)
 	, dim(dimensionOf(waypoints))
 	, impl((reportDimensionMismatches(waypoints), std::make_unique<Impl>(waypoints, nglp)))
-{
-}
+{}
 
 BSplineInterpolation::~BSplineInterpolation() = default;
 

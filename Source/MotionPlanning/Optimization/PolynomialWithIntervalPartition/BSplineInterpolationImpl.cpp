@@ -72,9 +72,9 @@ bool BSplineInterpolation::Impl::solve(const IntervalPartitionXd& partition, Pol
 	const auto nValues = static_cast<Eigen::Index>(valueCount());
 	if (static_cast<Eigen::Index>(partition.size()) != nIntervals || y.values.size() != nValues)
 	{
-		logError("Cannot interpolate on a partition of " + std::to_string(partition.size()) + " sub-intervals into "
-			+ std::to_string(y.values.size()) + " values: the interpolation has " + std::to_string(nIntervals)
-			+ " sub-intervals and " + std::to_string(nValues) + " values");
+		logError("Cannot interpolate on a partition of " + std::to_string(partition.size()) + " sub-intervals into " +
+			std::to_string(y.values.size()) + " values: the interpolation has " + std::to_string(nIntervals) +
+			" sub-intervals and " + std::to_string(nValues) + " values");
 		return false;
 	}
 	variables.head(nIntervals) = partition.constSubIntervalLengths;
@@ -82,8 +82,8 @@ bool BSplineInterpolation::Impl::solve(const IntervalPartitionXd& partition, Pol
 	// give a stale polynomial as if it were the interpolant.
 	if (!evaluateConstraints())
 	{
-		logError("Cannot interpolate on the sub-interval lengths (" + lengthsText(partition)
-			+ "): every length must be a finite number above 0.001");
+		logError("Cannot interpolate on the sub-interval lengths (" + lengthsText(partition) +
+			"): every length must be a finite number above 0.001");
 		return false;
 	}
 	valueJacobian = jacobian.rightCols(nValues);

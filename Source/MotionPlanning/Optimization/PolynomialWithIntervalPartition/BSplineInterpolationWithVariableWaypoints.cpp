@@ -30,13 +30,14 @@ std::uint64_t checkedDimension(std::uint64_t numberOfWaypoints, const FixedWaypo
 	{
 		if (index >= numberOfWaypoints || seen[index])
 		{
-			throw std::invalid_argument("Fixed waypoint index " + std::to_string(index)
-				+ (index >= numberOfWaypoints ? " is beyond the " + std::to_string(numberOfWaypoints) + " waypoints" : " is given twice"));
+			throw std::invalid_argument("Fixed waypoint index " + std::to_string(index) +
+				(index >= numberOfWaypoints ? " is beyond the " + std::to_string(numberOfWaypoints) + " waypoints"
+											: " is given twice"));
 		}
 		if (waypoint.size() != fixed.front().second.size())
 		{
-			throw std::invalid_argument("Fixed waypoint " + std::to_string(index) + " has " + std::to_string(waypoint.size())
-				+ " coordinates, the first fixed waypoint " + std::to_string(fixed.front().second.size()));
+			throw std::invalid_argument("Fixed waypoint " + std::to_string(index) + " has " + std::to_string(waypoint.size()) +
+				" coordinates, the first fixed waypoint " + std::to_string(fixed.front().second.size()));
 		}
 		seen[index] = true;
 	}
@@ -54,7 +55,8 @@ BSplineInterpolationWithVariableWaypoints::BSplineInterpolationWithVariableWaypo
 	, nglp(nglp)
 	, dim(checkedDimension(numberOfWaypoints, fixedWaypoints))
 	, fixedWaypoints(fixedWaypoints)
-	, waypointRightHandSide(Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(nIntervals * nglp * dim), static_cast<Eigen::Index>(dim)))
+	, waypointRightHandSide(
+		  Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(nIntervals * nglp * dim), static_cast<Eigen::Index>(dim)))
 	, impl(std::make_unique<BSplineInterpolation::Impl>(nIntervals, nglp, dim))
 {
 	domainDimensionRef() = static_cast<int>(nIntervals + dim * nFreeWaypoints);
@@ -82,7 +84,8 @@ Any BSplineInterpolationWithVariableWaypoints::codomainBufferImpl() const
 	return Any(Polynomial(nIntervals, nglp, dim));
 }
 
-bool BSplineInterpolationWithVariableWaypoints::setFreeWaypoints(const std::vector<Eigen::Ref<const Eigen::VectorXd>>& waypoints) const
+bool BSplineInterpolationWithVariableWaypoints::setFreeWaypoints(
+	const std::vector<Eigen::Ref<const Eigen::VectorXd>>& waypoints) const
 {
 	if (waypoints.size() != nFreeWaypoints)
 	{
@@ -93,8 +96,8 @@ bool BSplineInterpolationWithVariableWaypoints::setFreeWaypoints(const std::vect
 	{
 		if (waypoints[i].size() != static_cast<Eigen::Index>(dim))
 		{
-			logError("Free waypoint " + std::to_string(i) + " has " + std::to_string(waypoints[i].size())
-				+ " coordinates instead of " + std::to_string(dim));
+			logError("Free waypoint " + std::to_string(i) + " has " + std::to_string(waypoints[i].size()) +
+				" coordinates instead of " + std::to_string(dim));
 			return false;
 		}
 	}
@@ -112,7 +115,8 @@ bool BSplineInterpolationWithVariableWaypoints::valueImpl(DomainArg x, Polynomia
 	return setFreeWaypoints(waypoints) && impl->solve(partition.get(), y);
 }
 
-bool BSplineInterpolationWithVariableWaypoints::valueAndDifferentialDenseImpl(DomainArg x, Polynomial& y, DenseJacobianRef& J) const
+bool BSplineInterpolationWithVariableWaypoints::valueAndDifferentialDenseImpl(
+	DomainArg x, Polynomial& y, DenseJacobianRef& J) const
 {
 	J.setZero();
 	const auto& [partition, waypoints] = x;
@@ -128,8 +132,8 @@ bool BSplineInterpolationWithVariableWaypoints::valueAndDifferentialDenseImpl(Do
 	{
 		const auto row = static_cast<Eigen::Index>(*impl->constraints.indexInConstraintsVectorOfWaypoint(freeWaypointIndices[k]));
 		waypointRightHandSide.middleRows(row, d).setIdentity();
-		J.block(lengths, lengths + static_cast<Eigen::Index>(k) * d, waypointRightHandSide.rows(), d)
-			= impl->solveWithFactorisation(waypointRightHandSide);
+		J.block(lengths, lengths + static_cast<Eigen::Index>(k) * d, waypointRightHandSide.rows(), d) =
+			impl->solveWithFactorisation(waypointRightHandSide);
 		waypointRightHandSide.middleRows(row, d).setZero();
 	}
 	return true;

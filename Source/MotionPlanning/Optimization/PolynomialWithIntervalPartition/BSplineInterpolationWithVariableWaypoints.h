@@ -30,7 +30,8 @@ public:
 	/// waypoint (the dimension comes from them), a fixed index out of range or
 	/// given twice, fixed waypoints of different lengths, or fewer than 2 points
 	/// per sub-interval.
-	BSplineInterpolationWithVariableWaypoints(std::uint64_t numberOfWaypoints, const FixedWaypoints& fixedWaypoints, std::uint64_t nglp);
+	BSplineInterpolationWithVariableWaypoints(
+		std::uint64_t numberOfWaypoints, const FixedWaypoints& fixedWaypoints, std::uint64_t nglp);
 	~BSplineInterpolationWithVariableWaypoints() override;
 
 	Any codomainBufferImpl() const override;

@@ -50,7 +50,8 @@ bool ContinuityError::valueImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>
 	return true;
 }
 
-bool ContinuityError::valueAndDifferentialSparseImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y, SparseJacobianRef& J) const
+bool ContinuityError::valueAndDifferentialSparseImpl(
+	const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y, SparseJacobianRef& J) const
 {
 	if (!valueImpl(x, y) || !hasJacobianShape(J, codomainDimension(), domainDimension(), patternNonZeros))
 	{
@@ -64,7 +65,8 @@ bool ContinuityError::valueAndDifferentialSparseImpl(const Polynomial& x, Eigen:
 		{
 			const auto level = static_cast<std::uint64_t>(row / rowsPerLevel);
 			const auto junction = static_cast<std::uint64_t>((row % rowsPerLevel) / static_cast<Eigen::Index>(dim));
-			lengthEntries = {lengthDerivative(matrix, row, x, level, junction), lengthDerivative(matrix, row, x, level, junction + 1)};
+			lengthEntries = {
+				lengthDerivative(matrix, row, x, level, junction), lengthDerivative(matrix, row, x, level, junction + 1)};
 		}
 		if (!writeRow(J, row, lengthEntries, matrix, row))
 		{

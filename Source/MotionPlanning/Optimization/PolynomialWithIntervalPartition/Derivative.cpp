@@ -1,7 +1,7 @@
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/Derivative.h"
 
-#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/LengthJacobian.h"
 #include "Source/MotionPlanning/Optimization/PolynomialOperators/OperatorMatrix.h"
+#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/LengthJacobian.h"
 #include "Source/MotionPlanning/PolynomialOperators.h"
 
 #include <Eigen/SparseCore>
@@ -17,8 +17,7 @@ Derivative::Derivative(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64
 	: FunctionPolToPol(nIntervals, nglp, dim, dim)
 	, order(order)
 	, matrix(Matrices::getDerivativeMatrix(static_cast<std::int64_t>(nIntervals), nglp, dim, order))
-{
-}
+{}
 
 Derivative::~Derivative() = default;
 

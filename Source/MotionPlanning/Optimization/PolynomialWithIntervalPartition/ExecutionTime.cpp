@@ -7,8 +7,7 @@ ExecutionTime::ExecutionTime(std::uint64_t nIntervals, std::uint64_t nglp, std::
 	, nIntervals(nIntervals)
 	, nglp(nglp)
 	, dim(dim)
-{
-}
+{}
 
 ExecutionTime::~ExecutionTime() = default;
 

@@ -8,12 +8,12 @@
 namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialWithIntervalPartition {
 
 FunctionPolToVec::FunctionPolToVec(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, int codomainDimension)
-	: AbstractFunctionSparseDifferential<Polynomial, Eigen::VectorXd>(static_cast<int>(nIntervals * (nglp * dim + 1)), codomainDimension)
+	: AbstractFunctionSparseDifferential<Polynomial, Eigen::VectorXd>(
+		  static_cast<int>(nIntervals * (nglp * dim + 1)), codomainDimension)
 	, nIntervals(nIntervals)
 	, nglp(nglp)
 	, dim(dim)
-{
-}
+{}
 
 Any FunctionPolToVec::codomainBufferImpl() const
 {

@@ -4,12 +4,11 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialWithInterv
 
 FunctionVecToPol::FunctionVecToPol(int domainDimension, std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim)
 	: AbstractFunctionSparseDifferential<Eigen::VectorXd, Polynomial>(
-		domainDimension, static_cast<int>(nIntervals * (nglp * dim + 1)))
+		  domainDimension, static_cast<int>(nIntervals * (nglp * dim + 1)))
 	, nIntervals(nIntervals)
 	, nglp(nglp)
 	, dim(dim)
-{
-}
+{}
 
 Any FunctionVecToPol::codomainBufferImpl() const
 {

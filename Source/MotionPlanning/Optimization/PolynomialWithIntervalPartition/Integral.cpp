@@ -15,8 +15,7 @@ Integral::Integral(std::uint64_t nIntervals, std::uint64_t nglp)
 	, integralRow(Matrices::getIntegralRowVector(IntervalPartitionXd(0.0, 1.0, static_cast<int>(nIntervals)), nglp))
 	, nIntervals(nIntervals)
 	, nglp(nglp)
-{
-}
+{}
 
 Integral::~Integral() = default;
 

@@ -16,8 +16,7 @@ L2Norm::L2Norm(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim)
 	, nglp(nglp)
 	, dim(dim)
 	, normMatrix(*Matrices::getIntegralNormMatrix(nIntervals, nglp, dim))
-{
-}
+{}
 
 L2Norm::~L2Norm() = default;
 

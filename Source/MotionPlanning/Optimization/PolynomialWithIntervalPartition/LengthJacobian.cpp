@@ -8,7 +8,8 @@
 
 namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialWithIntervalPartition {
 
-SparseMatrix lengthAndShiftedPattern(const SparseMatrix& matrix, std::uint64_t nIntervals, const LengthColumnsOfRow& lengthColumns)
+SparseMatrix lengthAndShiftedPattern(
+	const SparseMatrix& matrix, std::uint64_t nIntervals, const LengthColumnsOfRow& lengthColumns)
 {
 	const auto shift = static_cast<int>(nIntervals);
 	std::vector<Eigen::Triplet<double, int>> entries;
@@ -51,8 +52,8 @@ bool writeRow(SparseJacobianRef& J, Eigen::Index row, const std::vector<double>&
 	return true;
 }
 
-double lengthDerivative(const SparseMatrix& matrix, Eigen::Index matrixRow, const Polynomial& p, std::uint64_t scaleOrder,
-	std::uint64_t k)
+double lengthDerivative(
+	const SparseMatrix& matrix, Eigen::Index matrixRow, const Polynomial& p, std::uint64_t scaleOrder, std::uint64_t k)
 {
 	if (scaleOrder == 0)
 	{

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Source/MotionPlanning/Optimization/FunctionTypes.h"
 #include "Source/MotionPlanning/IntervalPartitionXd.h"
+#include "Source/MotionPlanning/Optimization/FunctionTypes.h"
 #include "Source/MotionPlanning/Polynomial.h"
 
 #include <Eigen/Core>
@@ -22,7 +22,8 @@ using LengthColumnsOfRow = std::function<std::vector<int>(Eigen::Index row)>;
 
 /// For every row of matrix: the row's length columns, then the matrix's row at
 /// nIntervals + column. The result has matrix.rows() rows, every stored value 1.
-SparseMatrix lengthAndShiftedPattern(const SparseMatrix& matrix, std::uint64_t nIntervals, const LengthColumnsOfRow& lengthColumns);
+SparseMatrix lengthAndShiftedPattern(
+	const SparseMatrix& matrix, std::uint64_t nIntervals, const LengthColumnsOfRow& lengthColumns);
 
 /// True when J has the given shape, is compressed and stores nonZeros entries.
 bool hasJacobianShape(const SparseJacobianRef& J, Eigen::Index rows, Eigen::Index cols, Eigen::Index nonZeros);
@@ -36,8 +37,8 @@ bool writeRow(SparseJacobianRef& J, Eigen::Index row, const std::vector<double>&
 /// The derivative with respect to the length of sub-interval k of row matrixRow
 /// of matrix times the values, for a matrix whose coefficients on sub-interval k
 /// scale with len_k^(-scaleOrder) (a derivative of that order).
-double lengthDerivative(const SparseMatrix& matrix, Eigen::Index matrixRow, const Polynomial& p, std::uint64_t scaleOrder,
-	std::uint64_t k);
+double lengthDerivative(
+	const SparseMatrix& matrix, Eigen::Index matrixRow, const Polynomial& p, std::uint64_t scaleOrder, std::uint64_t k);
 
 /// nIntervals sub-intervals of length 1 from 0: the partition the operator
 /// matrices are built on before the real lengths fill them in.

@@ -12,8 +12,8 @@ std::uint64_t freeWaypointCount(std::uint64_t nIntervals, std::uint64_t nFixedWa
 {
 	if (nFixedWaypoints > nIntervals + 1)
 	{
-		throw std::invalid_argument(std::to_string(nFixedWaypoints) + " fixed waypoints are more than the "
-			+ std::to_string(nIntervals + 1) + " waypoints of " + std::to_string(nIntervals) + " sub-intervals");
+		throw std::invalid_argument(std::to_string(nFixedWaypoints) + " fixed waypoints are more than the " +
+			std::to_string(nIntervals + 1) + " waypoints of " + std::to_string(nIntervals) + " sub-intervals");
 	}
 	return nIntervals + 1 - nFixedWaypoints;
 }
@@ -28,13 +28,12 @@ int variableCount(std::uint64_t nIntervals, std::uint64_t nFixedWaypoints, std::
 VectorToIntervalPartitionAndWaypointsVector::VectorToIntervalPartitionAndWaypointsVector(
 	std::uint64_t nIntervals, std::uint64_t nFixedWaypoints, std::uint64_t dim)
 	: AbstractFunctionDenseDifferential<Eigen::VectorXd, PartitionAndWaypoints>(
-		variableCount(nIntervals, nFixedWaypoints, dim), variableCount(nIntervals, nFixedWaypoints, dim))
+		  variableCount(nIntervals, nFixedWaypoints, dim), variableCount(nIntervals, nFixedWaypoints, dim))
 	, nIntervals(nIntervals)
 	, nFixedWaypoints(nFixedWaypoints)
 	, nFreeWaypoints(freeWaypointCount(nIntervals, nFixedWaypoints))
 	, dim(dim)
-{
-}
+{}
 
 VectorToIntervalPartitionAndWaypointsVector::~VectorToIntervalPartitionAndWaypointsVector() = default;
 
@@ -65,9 +64,9 @@ bool VectorToIntervalPartitionAndWaypointsVector::valueImpl(const Eigen::Ref<con
 	}
 	if (static_cast<Eigen::Index>(partition.size()) != lengths || x.size() != domainDimension())
 	{
-		logError("Cannot convert " + std::to_string(x.size()) + " variables into a partition of " + std::to_string(partition.size())
-			+ " sub-intervals: expected " + std::to_string(domainDimension()) + " variables and " + std::to_string(nIntervals)
-			+ " sub-intervals");
+		logError("Cannot convert " + std::to_string(x.size()) + " variables into a partition of " +
+			std::to_string(partition.size()) + " sub-intervals: expected " + std::to_string(domainDimension()) +
+			" variables and " + std::to_string(nIntervals) + " sub-intervals");
 		return false;
 	}
 	partition.subIntervalLengths = x.head(lengths);
@@ -93,13 +92,12 @@ bool VectorToIntervalPartitionAndWaypointsVector::valueAndDifferentialDenseImpl(
 TupleIntervalPartitionWaypointsToIntervalPartition::TupleIntervalPartitionWaypointsToIntervalPartition(
 	std::uint64_t nIntervals, std::uint64_t nFixedWaypoints, std::uint64_t dim)
 	: AbstractFunctionDenseDifferential<PartitionAndWaypoints, IntervalPartitionXd>(
-		variableCount(nIntervals, nFixedWaypoints, dim), static_cast<int>(nIntervals))
+		  variableCount(nIntervals, nFixedWaypoints, dim), static_cast<int>(nIntervals))
 	, nIntervals(nIntervals)
 	, nFixedWaypoints(nFixedWaypoints)
 	, nFreeWaypoints(freeWaypointCount(nIntervals, nFixedWaypoints))
 	, dim(dim)
-{
-}
+{}
 
 TupleIntervalPartitionWaypointsToIntervalPartition::~TupleIntervalPartitionWaypointsToIntervalPartition() = default;
 

@@ -19,7 +19,8 @@ using PartitionAndWaypoints = std::tuple<IntervalPartitionXd, std::vector<Eigen:
 
 /// The variable vector as (partition, free waypoints); the partition keeps its
 /// start. Identity Jacobian.
-class VectorToIntervalPartitionAndWaypointsVector : public AbstractFunctionDenseDifferential<Eigen::VectorXd, PartitionAndWaypoints>
+class VectorToIntervalPartitionAndWaypointsVector
+	: public AbstractFunctionDenseDifferential<Eigen::VectorXd, PartitionAndWaypoints>
 {
 public:
 	/// Throws std::invalid_argument when more waypoints are fixed than there are.
@@ -31,7 +32,8 @@ public:
 	/// False, logged, when the output does not hold nFreeWaypoints waypoints of
 	/// dim entries or a partition of nIntervals sub-intervals; it is left unchanged then.
 	bool valueImpl(const Eigen::Ref<const Eigen::VectorXd>& x, CodomainArg y) const override;
-	bool valueAndDifferentialDenseImpl(const Eigen::Ref<const Eigen::VectorXd>& x, CodomainArg y, DenseJacobianRef& J) const override;
+	bool valueAndDifferentialDenseImpl(
+		const Eigen::Ref<const Eigen::VectorXd>& x, CodomainArg y, DenseJacobianRef& J) const override;
 
 private:
 	std::uint64_t nIntervals;
@@ -42,11 +44,13 @@ private:
 
 /// The partition of a (partition, free waypoints) pair; the Jacobian is the
 /// identity on the length columns and zero on the waypoint columns.
-class TupleIntervalPartitionWaypointsToIntervalPartition : public AbstractFunctionDenseDifferential<PartitionAndWaypoints, IntervalPartitionXd>
+class TupleIntervalPartitionWaypointsToIntervalPartition
+	: public AbstractFunctionDenseDifferential<PartitionAndWaypoints, IntervalPartitionXd>
 {
 public:
 	/// Throws std::invalid_argument when more waypoints are fixed than there are.
-	TupleIntervalPartitionWaypointsToIntervalPartition(std::uint64_t nIntervals, std::uint64_t nFixedWaypoints, std::uint64_t dim);
+	TupleIntervalPartitionWaypointsToIntervalPartition(
+		std::uint64_t nIntervals, std::uint64_t nFixedWaypoints, std::uint64_t dim);
 	~TupleIntervalPartitionWaypointsToIntervalPartition() override;
 
 	Any codomainBufferImpl() const override;

@@ -25,7 +25,8 @@ PointDerivative::~PointDerivative() = default;
 
 SparseMatrix PointDerivative::differentialSparsityStructure() const
 {
-	return lengthAndShiftedPattern(matrix, nIntervals, [&](Eigen::Index) { return std::vector<int>{static_cast<int>(endInterval)}; });
+	return lengthAndShiftedPattern(
+		matrix, nIntervals, [&](Eigen::Index) { return std::vector<int>{static_cast<int>(endInterval)}; });
 }
 
 bool PointDerivative::valueImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y) const
@@ -39,7 +40,8 @@ bool PointDerivative::valueImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>
 	return true;
 }
 
-bool PointDerivative::valueAndDifferentialSparseImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y, SparseJacobianRef& J) const
+bool PointDerivative::valueAndDifferentialSparseImpl(
+	const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y, SparseJacobianRef& J) const
 {
 	if (!valueImpl(x, y) || !hasJacobianShape(J, codomainDimension(), domainDimension(), patternNonZeros))
 	{
@@ -55,18 +57,17 @@ bool PointDerivative::valueAndDifferentialSparseImpl(const Polynomial& x, Eigen:
 	return true;
 }
 
-InitialPointDerivative::InitialPointDerivative(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order)
+InitialPointDerivative::InitialPointDerivative(
+	std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order)
 	: PointDerivative(nIntervals, nglp, dim, order, 0,
 		  Matrices::getInitialPointDerivativeMatrix(unitPartition(nIntervals), nglp, dim, order),
 		  &Matrices::fillInitialPointDerivativeMatrix)
-{
-}
+{}
 
 FinalPointDerivative::FinalPointDerivative(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order)
 	: PointDerivative(nIntervals, nglp, dim, order, nIntervals - 1,
 		  Matrices::getFinalPointDerivativeMatrix(unitPartition(nIntervals), nglp, dim, order),
 		  &Matrices::fillFinalPointDerivativeMatrix)
-{
-}
+{}
 
 }  // namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialWithIntervalPartition

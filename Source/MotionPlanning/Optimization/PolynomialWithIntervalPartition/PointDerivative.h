@@ -23,8 +23,8 @@ protected:
 	using MatrixFill = void (*)(const IntervalPartitionXd&, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order,
 		::Kestrova::Robotics::MotionPlanning::PolynomialOperators::SparseMatrixRef);
 
-	PointDerivative(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order, std::uint64_t endInterval,
-		SparseMatrix matrix, MatrixFill fill);
+	PointDerivative(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, std::uint64_t order,
+		std::uint64_t endInterval, SparseMatrix matrix, MatrixFill fill);
 
 private:
 	std::uint64_t order;

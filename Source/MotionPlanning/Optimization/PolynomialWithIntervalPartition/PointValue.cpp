@@ -53,17 +53,14 @@ bool PointValue::valueAndDifferentialSparseImpl(const Polynomial& x, Eigen::Ref<
 
 InitialPoint::InitialPoint(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim)
 	: PointValue(nIntervals, nglp, dim, Matrices::getInitialPointMatrix(unitPartition(nIntervals), nglp, dim))
-{
-}
+{}
 
 FinalPoint::FinalPoint(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim)
 	: PointValue(nIntervals, nglp, dim, Matrices::getFinalPointMatrix(unitPartition(nIntervals), nglp, dim))
-{
-}
+{}
 
 LeftJunctionPoint::LeftJunctionPoint(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, std::uint64_t junction)
 	: PointValue(nIntervals, nglp, dim, Matrices::getLeftJunctionPointMatrix(unitPartition(nIntervals), nglp, dim, junction))
-{
-}
+{}
 
 }  // namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialWithIntervalPartition

@@ -6,8 +6,7 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialWithInterv
 
 PolynomialToVector::PolynomialToVector(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim)
 	: FunctionPolToVec(nIntervals, nglp, dim, static_cast<int>(nIntervals * (nglp * dim + 1)))
-{
-}
+{}
 
 PolynomialToVector::~PolynomialToVector() = default;
 
@@ -30,7 +29,8 @@ bool PolynomialToVector::valueImpl(const Polynomial& x, Eigen::Ref<Eigen::Vector
 	return true;
 }
 
-bool PolynomialToVector::valueAndDifferentialSparseImpl(const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y, SparseJacobianRef& J) const
+bool PolynomialToVector::valueAndDifferentialSparseImpl(
+	const Polynomial& x, Eigen::Ref<Eigen::VectorXd>& y, SparseJacobianRef& J) const
 {
 	if (!valueImpl(x, y) || J.nonZeros() != domainDimension() || !J.isCompressed())
 	{

@@ -10,8 +10,7 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialWithInterv
 PolynomialWithPartitionToVectorOfCoefficients::PolynomialWithPartitionToVectorOfCoefficients(
 	std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim)
 	: FunctionPolToVec(nIntervals, nglp, dim, static_cast<int>(nIntervals * nglp * dim))
-{
-}
+{}
 
 PolynomialWithPartitionToVectorOfCoefficients::~PolynomialWithPartitionToVectorOfCoefficients() = default;
 

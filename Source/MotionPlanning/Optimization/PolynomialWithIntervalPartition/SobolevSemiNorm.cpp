@@ -5,8 +5,8 @@
 namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialWithIntervalPartition {
 namespace {
 
-std::vector<std::tuple<double, std::unique_ptr<Derivative>>> makeTerms(std::uint64_t nIntervals, std::uint64_t nglp,
-	std::uint64_t dim, const std::vector<std::pair<double, std::uint64_t>>& terms)
+std::vector<std::tuple<double, std::unique_ptr<Derivative>>> makeTerms(
+	std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, const std::vector<std::pair<double, std::uint64_t>>& terms)
 {
 	if (terms.empty())
 	{
@@ -23,8 +23,8 @@ std::vector<std::tuple<double, std::unique_ptr<Derivative>>> makeTerms(std::uint
 
 }  // namespace
 
-SobolevSemiNorm::SobolevSemiNorm(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim,
-	const std::vector<std::pair<double, std::uint64_t>>& terms)
+SobolevSemiNorm::SobolevSemiNorm(
+	std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim, const std::vector<std::pair<double, std::uint64_t>>& terms)
 	: AbstractFunctionDenseDifferential<Polynomial, double>(static_cast<int>(nIntervals * (nglp * dim + 1)), 1)
 	, nIntervals(nIntervals)
 	, nglp(nglp)
@@ -34,8 +34,7 @@ SobolevSemiNorm::SobolevSemiNorm(std::uint64_t nIntervals, std::uint64_t nglp, s
 	, normGradient(DenseMatrix::Zero(1, static_cast<Eigen::Index>(nIntervals * (nglp * dim + 1))))
 	, derivative(nIntervals, nglp, dim)
 	, norm(nIntervals, nglp, dim)
-{
-}
+{}
 
 SobolevSemiNorm::~SobolevSemiNorm() = default;
 
@@ -71,8 +70,8 @@ bool SobolevSemiNorm::valueAndDifferentialDenseImpl(const Polynomial& x, double&
 		SparseJacobianRef derivativeJacobianView(derivativeJacobian);
 		DenseJacobianRef gradientView(normGradient);
 		double termNorm = 0.0;
-		if (!operation->valueAndDifferential(x, derivative, derivativeJacobianView)
-			|| !norm.valueAndDifferential(derivative, termNorm, gradientView))
+		if (!operation->valueAndDifferential(x, derivative, derivativeJacobianView) ||
+			!norm.valueAndDifferential(derivative, termNorm, gradientView))
 		{
 			return false;
 		}

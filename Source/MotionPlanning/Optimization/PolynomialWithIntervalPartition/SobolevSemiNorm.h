@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Source/MotionPlanning/Optimization/AbstractFunctionDenseDifferential.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/Derivative.h"
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/L2Norm.h"
-#include "Source/MotionPlanning/Optimization/AbstractFunctionDenseDifferential.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/VectorToPolynomial.h"
 
-#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/LengthJacobian.h"
 #include "Source/MotionPlanning/Optimization/PolynomialOperators/OperatorMatrix.h"
+#include "Source/MotionPlanning/Optimization/PolynomialWithIntervalPartition/LengthJacobian.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,7 @@ constexpr double smallestLength = 0.001;
 
 VectorToPolynomial::VectorToPolynomial(std::uint64_t nIntervals, std::uint64_t nglp, std::uint64_t dim)
 	: FunctionVecToPol(static_cast<int>(nIntervals * (nglp * dim + 1)), nIntervals, nglp, dim)
-{
-}
+{}
 
 VectorToPolynomial::~VectorToPolynomial() = default;
 
@@ -37,8 +36,8 @@ bool VectorToPolynomial::valueImpl(const Eigen::Ref<const Eigen::VectorXd>& x, P
 	const auto lengths = x.head(lengthCount);
 	// A NaN or infinite length would spread through every scaling of the
 	// operators behind this one without any sign of it, so it is refused too.
-	const bool usable = std::all_of(lengths.begin(), lengths.end(),
-		[](double length) { return std::isfinite(length) && length > smallestLength; });
+	const bool usable = std::all_of(
+		lengths.begin(), lengths.end(), [](double length) { return std::isfinite(length) && length > smallestLength; });
 	if (!usable)
 	{
 		logError("Cannot have too small interval lenghts");

@@ -17,7 +17,8 @@ public:
 
 	SparseMatrix differentialSparsityStructure() const override;
 	bool valueImpl(const Eigen::Ref<const Eigen::VectorXd>& x, Polynomial& y) const override;
-	bool valueAndDifferentialSparseImpl(const Eigen::Ref<const Eigen::VectorXd>& x, Polynomial& y, SparseJacobianRef& J) const override;
+	bool valueAndDifferentialSparseImpl(
+		const Eigen::Ref<const Eigen::VectorXd>& x, Polynomial& y, SparseJacobianRef& J) const override;
 };
 
 }  // namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialWithIntervalPartition

@@ -6,8 +6,7 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::SE3Operators {
 
 Chart::Chart()
 	: AbstractFunctionDenseDifferential<Eigen::Isometry3d, Eigen::VectorXd>(6, 6)
-{
-}
+{}
 
 Chart::~Chart() = default;
 
@@ -21,8 +20,7 @@ bool Chart::valueImpl(const Eigen::Isometry3d& x, Eigen::Ref<Eigen::VectorXd>& y
 	return SE3::chart(x, y);
 }
 
-bool Chart::valueAndDifferentialDenseImpl(const Eigen::Isometry3d& x, Eigen::Ref<Eigen::VectorXd>& y,
-	DenseJacobianRef& J) const
+bool Chart::valueAndDifferentialDenseImpl(const Eigen::Isometry3d& x, Eigen::Ref<Eigen::VectorXd>& y, DenseJacobianRef& J) const
 {
 	if (!jacobian)
 	{

@@ -18,8 +18,8 @@ public:
 
 	Any codomainBufferImpl() const override;
 	bool valueImpl(const Eigen::Isometry3d& x, Eigen::Ref<Eigen::VectorXd>& y) const override;
-	bool valueAndDifferentialDenseImpl(const Eigen::Isometry3d& x, Eigen::Ref<Eigen::VectorXd>& y,
-		DenseJacobianRef& J) const override;
+	bool valueAndDifferentialDenseImpl(
+		const Eigen::Isometry3d& x, Eigen::Ref<Eigen::VectorXd>& y, DenseJacobianRef& J) const override;
 
 private:
 	mutable std::optional<Eigen::MatrixXd> jacobian;

@@ -6,8 +6,7 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::SE3Operators {
 
 Error::Error()
 	: AbstractFunctionDenseDifferential<std::tuple<Eigen::Isometry3d, Eigen::Isometry3d>, double>(12, 1)
-{
-}
+{}
 
 Error::~Error() = default;
 

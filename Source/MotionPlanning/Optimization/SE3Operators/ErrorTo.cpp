@@ -7,8 +7,7 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::SE3Operators {
 ErrorTo::ErrorTo(Eigen::Isometry3d target)
 	: AbstractFunctionDenseDifferential<Eigen::Isometry3d, double>(6, 1)
 	, target(target)
-{
-}
+{}
 
 ErrorTo::~ErrorTo() = default;
 

@@ -18,12 +18,11 @@ int numberOfPoints(const SE3::PolynomialSE3& target)
 
 ErrorToPolynomial::ErrorToPolynomial(const SE3::PolynomialSE3& target)
 	: AbstractFunctionSparseDifferential<SE3::PolynomialSE3, MPolynomial<double>>(
-		6 * numberOfPoints(target), numberOfPoints(target))
+		  6 * numberOfPoints(target), numberOfPoints(target))
 	, nglp(target.coordinates.numberOfGLPoints())
 	, partition(target.coordinates.intervalPartition())
 	, target(target)
-{
-}
+{}
 
 ErrorToPolynomial::~ErrorToPolynomial() = default;
 

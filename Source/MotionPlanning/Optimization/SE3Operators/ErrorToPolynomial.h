@@ -21,8 +21,7 @@ public:
 	SparseMatrix differentialSparsityStructure() const override;
 	Any codomainBufferImpl() const override;
 	bool valueImpl(const SE3::PolynomialSE3& x, MPolynomial<double>& y) const override;
-	bool valueAndDifferentialSparseImpl(
-		const SE3::PolynomialSE3& x, MPolynomial<double>& y, SparseJacobianRef& J) const override;
+	bool valueAndDifferentialSparseImpl(const SE3::PolynomialSE3& x, MPolynomial<double>& y, SparseJacobianRef& J) const override;
 
 private:
 	bool walk(const SE3::PolynomialSE3& x, MPolynomial<double>& y, double* jacobianValues) const;

@@ -6,8 +6,7 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::SE3Operators {
 
 Parametrization::Parametrization()
 	: AbstractFunctionDenseDifferential<Eigen::VectorXd, Eigen::Isometry3d>(6, 6)
-{
-}
+{}
 
 Parametrization::~Parametrization() = default;
 
@@ -21,8 +20,8 @@ bool Parametrization::valueImpl(const Eigen::Ref<const Eigen::VectorXd>& x, Eige
 	return SE3::parametrization(x, y);
 }
 
-bool Parametrization::valueAndDifferentialDenseImpl(const Eigen::Ref<const Eigen::VectorXd>& x, Eigen::Isometry3d& y,
-	DenseJacobianRef& J) const
+bool Parametrization::valueAndDifferentialDenseImpl(
+	const Eigen::Ref<const Eigen::VectorXd>& x, Eigen::Isometry3d& y, DenseJacobianRef& J) const
 {
 	if (!jacobian)
 	{

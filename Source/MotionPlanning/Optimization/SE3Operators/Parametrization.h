@@ -19,8 +19,8 @@ public:
 
 	Any codomainBufferImpl() const override;
 	bool valueImpl(const Eigen::Ref<const Eigen::VectorXd>& x, Eigen::Isometry3d& y) const override;
-	bool valueAndDifferentialDenseImpl(const Eigen::Ref<const Eigen::VectorXd>& x, Eigen::Isometry3d& y,
-		DenseJacobianRef& J) const override;
+	bool valueAndDifferentialDenseImpl(
+		const Eigen::Ref<const Eigen::VectorXd>& x, Eigen::Isometry3d& y, DenseJacobianRef& J) const override;
 
 private:
 	mutable std::optional<Eigen::MatrixXd> jacobian;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Source/MotionPlanning/Optimization/FunctionTypes.h"
 #include "Source/MotionPlanning/IntervalPartitionXd.h"
+#include "Source/MotionPlanning/Optimization/FunctionTypes.h"
 
 #include <cstddef>
 

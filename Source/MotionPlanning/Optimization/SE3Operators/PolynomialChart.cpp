@@ -18,12 +18,11 @@ int pointDimension(std::uint64_t numberOfIntervals, std::uint64_t nglp)
 
 PolynomialChart::PolynomialChart(std::uint64_t numberOfIntervals, std::uint64_t nglp)
 	: AbstractFunctionSparseDifferential<SE3::PolynomialSE3, Polynomial>(
-		pointDimension(numberOfIntervals, nglp), pointDimension(numberOfIntervals, nglp))
+		  pointDimension(numberOfIntervals, nglp), pointDimension(numberOfIntervals, nglp))
 	, nglp(nglp)
 	, numberOfIntervals(numberOfIntervals)
 	, work(Eigen::MatrixXd::Zero(6, 6))
-{
-}
+{}
 
 PolynomialChart::~PolynomialChart() = default;
 

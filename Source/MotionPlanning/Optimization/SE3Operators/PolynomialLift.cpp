@@ -9,14 +9,13 @@ namespace Kestrova::Robotics::MotionPlanning::Optimization::SE3Operators {
 
 PolynomialLift::PolynomialLift(const LiftedFunction& f, std::uint64_t numberOfIntervals, std::uint64_t nglp)
 	: AbstractFunctionSparseDifferential<Polynomial, SE3::PolynomialSE3>(
-		static_cast<int>(numberOfIntervals * nglp) * f.domainDimension(),
-		static_cast<int>(numberOfIntervals * nglp) * f.codomainDimension())
+		  static_cast<int>(numberOfIntervals * nglp) * f.domainDimension(),
+		  static_cast<int>(numberOfIntervals * nglp) * f.codomainDimension())
 	, function(f)
 	, nglp(nglp)
 	, numberOfIntervals(numberOfIntervals)
 	, work(DenseMatrix::Zero(f.codomainDimension(), f.domainDimension()))
-{
-}
+{}
 
 PolynomialLift::PolynomialLift(std::unique_ptr<LiftedFunction> f, std::uint64_t numberOfIntervals, std::uint64_t nglp)
 	: PolynomialLift(*f, numberOfIntervals, nglp)

@@ -18,12 +18,11 @@ int pointDimension(std::uint64_t numberOfIntervals, std::uint64_t nglp)
 
 PolynomialParametrization::PolynomialParametrization(std::uint64_t numberOfIntervals, std::uint64_t nglp)
 	: AbstractFunctionSparseDifferential<Polynomial, SE3::PolynomialSE3>(
-		pointDimension(numberOfIntervals, nglp), pointDimension(numberOfIntervals, nglp))
+		  pointDimension(numberOfIntervals, nglp), pointDimension(numberOfIntervals, nglp))
 	, nglp(nglp)
 	, numberOfIntervals(numberOfIntervals)
 	, work(Eigen::MatrixXd::Zero(6, 6))
-{
-}
+{}
 
 PolynomialParametrization::~PolynomialParametrization() = default;
 

@@ -29,7 +29,9 @@ struct Finishable
 struct Torques : Finishable
 {
 	Torques() = default;
-	explicit Torques(const std::array<double, 7>& torques) noexcept : tau_J(torques) {}
+	explicit Torques(const std::array<double, 7>& torques) noexcept
+		: tau_J(torques)
+	{}
 	std::array<double, 7> tau_J{};
 };
 
@@ -37,7 +39,9 @@ struct Torques : Finishable
 struct JointPositions : Finishable
 {
 	JointPositions() = default;
-	explicit JointPositions(const std::array<double, 7>& positions) noexcept : q(positions) {}
+	explicit JointPositions(const std::array<double, 7>& positions) noexcept
+		: q(positions)
+	{}
 	std::array<double, 7> q{};
 };
 
@@ -45,7 +49,9 @@ struct JointPositions : Finishable
 struct JointVelocities : Finishable
 {
 	JointVelocities() = default;
-	explicit JointVelocities(const std::array<double, 7>& velocities) noexcept : dq(velocities) {}
+	explicit JointVelocities(const std::array<double, 7>& velocities) noexcept
+		: dq(velocities)
+	{}
 	std::array<double, 7> dq{};
 };
 
@@ -54,7 +60,9 @@ struct JointVelocities : Finishable
 struct CartesianPose : Finishable
 {
 	CartesianPose() = default;
-	explicit CartesianPose(const std::array<double, 16>& pose) noexcept : O_T_EE(pose) {}
+	explicit CartesianPose(const std::array<double, 16>& pose) noexcept
+		: O_T_EE(pose)
+	{}
 	std::array<double, 16> O_T_EE{};
 };
 

@@ -11,12 +11,13 @@ class Duration
 {
 public:
 	Duration() noexcept = default;
-	explicit Duration(std::uint64_t milliseconds) noexcept : m_milliseconds(milliseconds) {}
+	explicit Duration(std::uint64_t milliseconds) noexcept
+		: m_milliseconds(milliseconds)
+	{}
 	template <typename Rep, typename Period>
 	explicit Duration(std::chrono::duration<Rep, Period> duration) noexcept
 		: m_milliseconds(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()))
-	{
-	}
+	{}
 
 	double toSec() const noexcept { return static_cast<double>(m_milliseconds) / 1000.0; }
 	std::uint64_t toMSec() const noexcept { return m_milliseconds; }

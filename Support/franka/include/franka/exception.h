@@ -32,8 +32,7 @@ struct ControlException : Exception
 	explicit ControlException(const std::string& what, std::vector<Record> log = {})
 		: Exception(what)
 		, log(std::move(log))
-	{
-	}
+	{}
 
 	/// The last cycles before the failure, oldest first.
 	const std::vector<Record> log;

@@ -44,7 +44,8 @@ public:
 	/// Coriolis and centrifugal torques C(q, dq)·dq.
 	std::array<double, 7> coriolis(const RobotState& state) const;
 	/// Gravity torques for the given gravity vector in the base frame (m/s²).
-	std::array<double, 7> gravity(const RobotState& state, const std::array<double, 3>& gravity_earth = {{0.0, 0.0, -9.81}}) const;
+	std::array<double, 7> gravity(
+		const RobotState& state, const std::array<double, 3>& gravity_earth = {{0.0, 0.0, -9.81}}) const;
 
 private:
 	friend class Robot;

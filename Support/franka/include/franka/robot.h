@@ -45,8 +45,8 @@ public:
 	/// With kEnforce, real-time scheduling of the control loop is attempted and
 	/// the loop runs with normal priority where the system refuses it. The last
 	/// log_size cycles of a control loop are kept for ControlException::log.
-	explicit Robot(const std::string& franka_address, RealtimeConfig realtime_config = RealtimeConfig::kEnforce,
-		std::size_t log_size = 50);
+	explicit Robot(
+		const std::string& franka_address, RealtimeConfig realtime_config = RealtimeConfig::kEnforce, std::size_t log_size = 50);
 	Robot(Robot&& other) noexcept;
 	Robot& operator=(Robot&& other) noexcept;
 	/// Closes the connection.
@@ -77,8 +77,7 @@ public:
 		const std::array<double, 7>& upper_torque_thresholds_nominal,
 		const std::array<double, 6>& lower_force_thresholds_acceleration,
 		const std::array<double, 6>& upper_force_thresholds_acceleration,
-		const std::array<double, 6>& lower_force_thresholds_nominal,
-		const std::array<double, 6>& upper_force_thresholds_nominal);
+		const std::array<double, 6>& lower_force_thresholds_nominal, const std::array<double, 6>& upper_force_thresholds_nominal);
 	/// The same thresholds for accelerating and nominal phases.
 	void setCollisionBehavior(const std::array<double, 7>& lower_torque_thresholds,
 		const std::array<double, 7>& upper_torque_thresholds, const std::array<double, 6>& lower_force_thresholds,

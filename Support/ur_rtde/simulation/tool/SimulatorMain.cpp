@@ -37,8 +37,8 @@ int main(int argc, char** argv)
 	{
 		ur_rtde::simulation::ControllerSimulator simulator(options);
 		const ur_rtde::ControllerPorts ports = simulator.ports();
-		std::cout << "UR controller simulator (" << options.model << ") on 127.0.0.1: RTDE " << ports.rtde << ", script " << ports.script
-				  << ", dashboard " << ports.dashboard << std::endl;
+		std::cout << "UR controller simulator (" << options.model << ") on 127.0.0.1: RTDE " << ports.rtde << ", script "
+				  << ports.script << ", dashboard " << ports.dashboard << std::endl;
 		int received = 0;
 		sigwait(&signals, &received);
 	}
