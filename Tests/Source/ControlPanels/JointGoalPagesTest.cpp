@@ -1,15 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "Host/Core/Log.h"
+#include "Source/ControlPanels/CartesianGoalSubcontroller.h"
+#include "Source/ControlPanels/DisplacementGoalSubcontroller.h"
 #include "Source/ControlPanels/GroupStateSubcontroller.h"
 #include "Source/ControlPanels/JointGoalSubcontroller.h"
 #include "Source/ControlPanels/JointSliderWidget.h"
+#include "Source/ControlPanels/RobotGuiPropsSubcontroller.h"
 #include "Source/Model/RobotJoint.h"
+#include "Source/Model/RobotModel.h"
 #include "Source/Runtime/RobotInstance.h"
 #include "Source/Runtime/RobotState.h"
 #include "Source/Visualization/GoalStateVisualization.h"
@@ -201,4 +211,48 @@ TEST_F(PandaGoal, AStateTheActiveGroupDoesNotHaveIsRefused)
 	page.findChild<QPushButton*>("pushButton")->click();
 	EXPECT_EQ(emitted, 0);
 	EXPECT_EQ(log->texts(Log::Error, "GroupStateSubcontroller"), (std::vector<std::string>{"Invalid state selected"}));
+}
+
+TEST_F(PandaGoal, PagesRenderSideBySide)
+{
+	// The goal pages as the goal panel's tabs hold them, for the documentation's
+	// screenshots (written when KESTROVA_SCREENSHOT_DIR names a folder).
+	QWidget sheet;
+	auto* layout = new QHBoxLayout(&sheet);
+	auto* left = new QVBoxLayout();
+	auto* right = new QVBoxLayout();
+	layout->addLayout(left);
+	layout->addLayout(right);
+	auto boxed = [](QVBoxLayout* column, const QString& title, QWidget* page) {
+		auto* box = new QGroupBox(title);
+		(new QVBoxLayout(box))->addWidget(page);
+		column->addWidget(box);
+	};
+	auto* joints = new JointGoalSubcontroller();
+	ASSERT_TRUE(joints->init(visualization.get()));
+	auto* states = new GroupStateSubcontroller();
+	ASSERT_TRUE(states->init(visualization.get()));
+	auto* cartesian = new CartesianGoalSubcontroller();
+	Eigen::Isometry3d pose = Eigen::Isometry3d(Eigen::AngleAxisd(pi, Eigen::Vector3d::UnitX()));
+	pose.translation() = Eigen::Vector3d(306.9, 0.0, 486.5);
+	cartesian->setMatrix(pose);
+	auto* guiProps = new RobotGuiPropsSubcontroller();
+	guiProps->setGuiProperties(instance->model()->guiProperties());
+	guiProps->findChild<QGroupBox*>("groupBox_guiProps")->setChecked(true);
+	boxed(left, "Joint Position", joints);
+	boxed(left, "Group State", states);
+	boxed(right, "Cartesian Position", cartesian);
+	boxed(right, "Displacement", new DisplacementGoalSubcontroller());
+	left->addWidget(guiProps);
+	right->addStretch();
+	sheet.resize(sheet.sizeHint());
+	// Spin boxes fill in their text when first shown.
+	sheet.show();
+	QCoreApplication::processEvents();
+
+	const QImage image = sheet.grab().toImage();
+	EXPECT_GT(image.width(), 400);
+	EXPECT_GT(image.height(), 300);
+	if (const char* directory = std::getenv("KESTROVA_SCREENSHOT_DIR"))
+		image.save(QDir(directory).filePath("goal-pages-panda.png"));
 }
