@@ -1,6 +1,9 @@
 #include "Source/ControlPanels/JointGoalSubcontroller.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "Host/Core/Log.h"
 #include "Source/ControlPanels/JointSliderWidget.h"
@@ -80,6 +83,12 @@ void JointGoalSubcontroller::buildRows()
 		m_nameToRow.emplace(joints[i]->name(), static_cast<int>(i));
 		m_rows.push_back(std::move(row));
 	}
+	// The names take the same width in every row, so that the sliders line up.
+	int labelWidth = 0;
+	for (const auto& row : m_rows)
+		labelWidth = std::max(labelWidth, row->findChild<QLabel*>(QStringLiteral("label_jointName"))->sizeHint().width());
+	for (const auto& row : m_rows)
+		row->findChild<QLabel*>(QStringLiteral("label_jointName"))->setMinimumWidth(labelWidth);
 	setLayout(layout);
 }
 

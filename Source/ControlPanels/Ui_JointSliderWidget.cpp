@@ -37,6 +37,9 @@ void Ui_JointSliderWidget::setupUi(QWidget* form)
 	doubleSpinBox = new QDoubleSpinBox(form);
 	doubleSpinBox->setObjectName(QStringLiteral("doubleSpinBox"));
 	doubleSpinBox->setDecimals(0);
+	// Wide enough for any joint's range, so that rows stacked on a page line up.
+	doubleSpinBox->setRange(-9999.0, 9999.0);
+	doubleSpinBox->setMinimumWidth(doubleSpinBox->sizeHint().width());
 	horizontalLayout->addWidget(doubleSpinBox);
 
 	verticalLayout->addLayout(horizontalLayout);

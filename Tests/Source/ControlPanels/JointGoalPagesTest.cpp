@@ -245,7 +245,7 @@ TEST_F(PandaGoal, PagesRenderSideBySide)
 	boxed(right, "Displacement", new DisplacementGoalSubcontroller());
 	left->addWidget(guiProps);
 	right->addStretch();
-	sheet.resize(sheet.sizeHint());
+	sheet.resize(sheet.sizeHint().width() + 160, sheet.sizeHint().height());
 	// Spin boxes fill in their text when first shown.
 	sheet.show();
 	QCoreApplication::processEvents();
