@@ -1,0 +1,75 @@
+#include "Tests/Source/ControlPanels/PanelTestStream.h"
+
+#include "Source/Runtime/RobotInstance.h"
+#include "Source/Runtime/RobotState.h"
+#include "Tests/Source/Runtime/RuntimeFixtures.h"
+
+namespace Kestrova {
+namespace Robotics {
+namespace Testing {
+
+PanelTestStream::PanelTestStream(unsigned offers, std::shared_ptr<const RobotModel> model)
+	: RobotStateStream("Test Robot", RobotStreamType::Control, "Panel Test Stream")
+{
+	init(std::make_shared<RobotInstance>(model ? model : pandaArmModel()));
+	const std::pair<Offer, std::pair<const char*, ControlInterfaceBase*>> entries[] = {
+		{Status, {"StatusInterface", static_cast<StatusInterface*>(this)}},
+		{JointStreaming, {"JointStreamingControlInterface", static_cast<JointStreamingControlInterface*>(this)}},
+		{CartesianStreaming, {"CartesianStreamingControlInterface", static_cast<CartesianStreamingControlInterface*>(this)}},
+		{JointPTP, {"JointPTPControlInterface", static_cast<JointPTPControlInterface*>(this)}},
+		{CartesianPTP, {"CartesianPTPControlInterface", static_cast<CartesianPTPControlInterface*>(this)}},
+		{Controllers, {"ControllerInterface", static_cast<ControllerConfigurationInterface*>(this)}},
+		{Collision, {"CollisionDetectionPresetInterface", static_cast<CollisionDetectionPresetInterface*>(this)}},
+	};
+	for (const auto& [bit, entry] : entries)
+		if (offers & bit)
+			controlInterfaces[entry.first] = entry.second;
+}
+
+PanelTestStream::~PanelTestStream()
+{
+	close();
+}
+
+void PanelTestStream::publish(const std::optional<Eigen::VectorXd>& joints)
+{
+	auto state = std::make_shared<RobotState>(std::shared_ptr<const RobotInstance>(instance));
+	if (joints)
+		state->jointState.position.measured = *joints;
+	publishNewData(state);
+}
+
+MotionResult PanelTestStream::accepted()
+{
+	std::promise<bool> done;
+	done.set_value(true);
+	return done.get_future().share();
+}
+
+MotionResult PanelTestStream::startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>&& generator)
+{
+	jointGenerator = std::move(generator);
+	return accepted();
+}
+
+MotionResult PanelTestStream::startMotion(std::unique_ptr<MotionGenerator<Eigen::Isometry3d>>&& generator)
+{
+	cartesianGenerator = std::move(generator);
+	return accepted();
+}
+
+MotionResult PanelTestStream::startMotion(const Eigen::VectorXd& target, RateLimits limits)
+{
+	jointPTPStart = std::make_pair(target, limits);
+	return accepted();
+}
+
+MotionResult PanelTestStream::startMotion(const Eigen::Isometry3d& target, RateLimits limits)
+{
+	cartesianPTPStart = std::make_pair(target, limits);
+	return accepted();
+}
+
+}  // namespace Testing
+}  // namespace Robotics
+}  // namespace Kestrova

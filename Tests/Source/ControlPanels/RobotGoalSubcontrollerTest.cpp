@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QStandardItemModel>
+#include <QTabWidget>
+
+#include "Host/Config/Properties.h"
+#include "Host/Core/Log.h"
+#include "Source/Common/EndpointNames.h"
+#include "Source/ControlPanels/RobotGoalSubcontroller.h"
+#include "Source/Model/RobotJoint.h"
+#include "Source/Model/RobotModel.h"
+#include "Source/Model/RobotSegmentMap.h"
+#include "Source/Model/RobotTree.h"
+#include "Source/Runtime/RobotInstance.h"
+#include "Source/Visualization/GoalStateVisualization.h"
+#include "Tests/Source/ControlPanels/PanelTestStream.h"
+#include "Tests/Source/ControlPanels/PanelTestSupport.h"
+#include "Tests/Source/Runtime/RuntimeFixtures.h"
+
+using namespace Kestrova;
+using namespace Kestrova::Robotics;
+using Kestrova::Robotics::Testing::PanelTestStream;
+using Kestrova::Robotics::Testing::posesNear;
+using Kestrova::Robotics::Testing::processEventsUntil;
+using Source = RobotGoalSubcontroller::Source;
+
+namespace {
+
+constexpr unsigned streamingRobot =
+	PanelTestStream::Status | PanelTestStream::JointStreaming | PanelTestStream::CartesianStreaming;
+
+class RobotGoalSubcontrollerTest : public ::testing::Test
+{
+protected:
+	RobotGoalSubcontrollerTest() { Robotics::Testing::setUpPanelApplication(); }
+
+	static std::unique_ptr<RobotGoalSubcontroller> makePanel(RobotStateStream& stream)
+	{
+		return std::make_unique<RobotGoalSubcontroller>(&stream, nullptr, nullptr, nullptr);
+	}
+	template <typename T>
+	static T* child(const QWidget& panel, const char* name)
+	{
+		return panel.findChild<T*>(QString::fromLatin1(name));
+	}
+	static QStringList items(const QComboBox* box)
+	{
+		QStringList texts;
+		for (int i = 0; i < box->count(); ++i)
+			texts << box->itemText(i);
+		return texts;
+	}
+	static bool itemEnabled(const QComboBox* box, const QString& text)
+	{
+		const auto* model = qobject_cast<const QStandardItemModel*>(box->model());
+		return model->item(box->findText(text))->isEnabled();
+	}
+	/// Waits until the panel's goal differs from before (an inverse-kinematics answer arrived).
+	static bool goalChangedFrom(const RobotGoalSubcontroller& panel, const Eigen::VectorXd& before)
+	{
+		return processEventsUntil([&] { return !panel.goalJointPos().isApprox(before, 1e-12); });
+	}
+	/// A point in the middle of the arm's reach: the Panda's "ready" pose.
+	static Eigen::VectorXd pandaReady()
+	{
+		Eigen::VectorXd q(7);
+		q << 0.0, -0.785398163397, 0.0, -2.356194490192, 0.0, 1.570796326795, 0.785398163397;
+		return q;
+	}
+
+	Log::ScopedCapture log;
+};
+
+TEST_F(RobotGoalSubcontrollerTest, BuiltOnAStreamThatPublishedNothingTheGoalIsTheNeutralState)
+{
+	PanelTestStream stream(streamingRobot);
+	auto panel = makePanel(stream);
+	const RobotState neutral(std::shared_ptr<const RobotInstance>(panel->goalInstance()));
+	EXPECT_EQ(panel->goalJointPos(), neutral.jointState.position.measured);
+
+	auto* frames = child<QComboBox>(*panel, "comboBox_frame");
+	EXPECT_EQ(items(frames), (QStringList{"World", "Base", "Flange", "Effector"}));
+	EXPECT_TRUE(itemEnabled(frames, "Flange"));
+	EXPECT_TRUE(itemEnabled(frames, "Effector"));
+	auto* endpoints = child<QComboBox>(*panel, "comboBox_endpoint");
+	EXPECT_EQ(items(endpoints), (QStringList{"panda_link8", QString::fromStdString(TCP_KESTROVA)}));
+	EXPECT_EQ(endpoints->currentText().toStdString(), TCP_KESTROVA);
+	EXPECT_EQ(panel->goalStateVisualization()->endpoint(), TCP_KESTROVA);
+}
+
+TEST_F(RobotGoalSubcontrollerTest, ModelWithoutFlangeOffersNoTcpAndADisabledFlange)
+{
+	PanelTestStream stream(streamingRobot, Robotics::Testing::customModelWithoutFlange());
+	stream.publish();
+	auto panel = makePanel(stream);
+	auto* endpoints = child<QComboBox>(*panel, "comboBox_endpoint");
+	EXPECT_EQ(endpoints->findText(QString::fromStdString(TCP_KESTROVA)), -1);
+	ASSERT_GT(endpoints->count(), 0);
+	EXPECT_EQ(endpoints->currentIndex(), 0);
+	auto* frames = child<QComboBox>(*panel, "comboBox_frame");
+	EXPECT_FALSE(itemEnabled(frames, "Flange"));
+	EXPECT_TRUE(panel->currentMotionGoal());
+}
+
+TEST_F(RobotGoalSubcontrollerTest, GoalRecordsFollowTheTabAndTheGoalState)
+{
+	PanelTestStream stream(streamingRobot);
+	stream.publish();
+	Eigen::Isometry3d tool = Eigen::Isometry3d::Identity();
+	tool.translation() = Eigen::Vector3d(0.0, 0.0, 100.0);
+	stream.robotInstance()->set_flange_T_effector_override(tool);
+	auto panel = makePanel(stream);
+
+	auto* tabs = child<QTabWidget>(*panel, "tabWidget_goalType");
+	tabs->setCurrentIndex(4);
+	ASSERT_EQ(tabs->tabText(4), "Hold");
+	auto hold = panel->currentGoal();
+	auto* holdGoal = dynamic_cast<RobotGoalSubcontroller::HoldPositionGoal*>(hold.get());
+	ASSERT_TRUE(holdGoal);
+	EXPECT_FALSE(holdGoal->duration);
+	child<QCheckBox>(*panel, "checkBox_holdPositionLimitedDuration")->setChecked(true);
+	child<QDoubleSpinBox>(*panel, "doubleSpinBox_holdPositionDurationSec")->setValue(2.5);
+	hold = panel->currentGoal();
+	EXPECT_EQ(dynamic_cast<RobotGoalSubcontroller::HoldPositionGoal&>(*hold).duration, 2.5);
+
+	tabs->setCurrentIndex(1);
+	std::vector<Eigen::VectorXd> announced;
+	panel->newJointGoal.connect([&](Eigen::VectorXd q) { announced.push_back(q); });
+	const Eigen::VectorXd q = pandaReady();
+	panel->onNewJointGoal(q);
+	ASSERT_EQ(announced.size(), 1u);
+	EXPECT_EQ(announced.front(), q);
+	auto goal = panel->currentGoal();
+	auto* motion = dynamic_cast<RobotGoalSubcontroller::MotionGoal*>(goal.get());
+	ASSERT_TRUE(motion);
+	EXPECT_EQ(motion->jointPositions, q);
+	// The arm's endpoint is the model's effector, so the stream's tool override is applied on top.
+	JointState jointState;
+	jointState.position.measured = q;
+	RobotState expected(std::shared_ptr<const RobotInstance>(panel->goalInstance()), jointState);
+	const auto world_T_link8 = expected.world_T_namedLink("panda_link8");
+	ASSERT_TRUE(world_T_link8);
+	EXPECT_TRUE(posesNear(*world_T_link8 * tool, motion->world_T_endpoint, 1e-9));
+
+	// Wrong sizes never become goals.
+	panel->onNewJointGoal(Eigen::VectorXd::Zero(3));
+	EXPECT_EQ(panel->goalJointPos(), q);
+	EXPECT_EQ(announced.size(), 1u);
+}
+
+TEST_F(RobotGoalSubcontrollerTest, DisplacementsStartFromTheCurrentPoseAndDoNotAddUp)
+{
+	PanelTestStream stream(streamingRobot);
+	// A flange tilted about no principal axis, so that frames with different orientations give different goals.
+	Eigen::VectorXd tilted(7);
+	tilted << 0.3, -0.5, 0.2, -2.0, 0.1, 1.3, 0.5;
+	stream.publish(tilted);
+	auto panel = makePanel(stream);
+	const auto start = panel->world_T_srcEndpoint(Source::Current);
+	ASSERT_TRUE(start);
+
+	for (const double millimetres : {10.0, 20.0})
+	{
+		SCOPED_TRACE(millimetres);
+		DisplacementGoalSubcontroller::Displacement d;
+		d.transform.translation() = Eigen::Vector3d(0.0, 0.0, millimetres);
+		d.translationFrame = ReferenceFrame::World;
+		const Eigen::VectorXd before = panel->goalJointPos();
+		panel->onDisplacementChanged(d);
+		ASSERT_TRUE(goalChangedFrom(*panel, before));
+		Eigen::Isometry3d expected = *start;
+		expected.translation().z() += millimetres;
+		EXPECT_TRUE(posesNear(expected, *panel->world_T_srcEndpoint(Source::Goal), 0.01, 1e-4));
+	}
+
+	// A quarter turn about Z keeps the position; the frame says whose Z axis.
+	const Eigen::Matrix3d quarterTurn = Eigen::AngleAxisd(M_PI / 2.0, Eigen::Vector3d::UnitZ()).toRotationMatrix();
+	for (const ReferenceFrame frame : {ReferenceFrame::Flange, ReferenceFrame::World})
+	{
+		SCOPED_TRACE(ReferenceFrameNames.at(frame));
+		DisplacementGoalSubcontroller::Displacement turn;
+		turn.transform.linear() = quarterTurn;
+		turn.rotationFrame = frame;
+		const Eigen::VectorXd before = panel->goalJointPos();
+		panel->onDisplacementChanged(turn);
+		ASSERT_TRUE(goalChangedFrom(*panel, before));
+		Eigen::Isometry3d turned = *start;
+		turned.linear() = frame == ReferenceFrame::World ? Eigen::Matrix3d(quarterTurn * start->linear())
+														 : Eigen::Matrix3d(start->linear() * quarterTurn);
+		EXPECT_TRUE(posesNear(turned, *panel->world_T_srcEndpoint(Source::Goal), 0.01, 1e-4));
+	}
+}
+
+TEST_F(RobotGoalSubcontrollerTest, CartesianGoalsThatCannotBeReachedLeaveTheGoalAndSayWhy)
+{
+	PanelTestStream stream(streamingRobot, Robotics::Testing::pandaHandModel());
+	stream.publish();
+	auto panel = makePanel(stream);
+	auto* endpoints = child<QComboBox>(*panel, "comboBox_endpoint");
+	const Eigen::VectorXd goal = panel->goalJointPos();
+	const Eigen::Isometry3d world_T_tcp = *panel->world_T_srcEndpoint(Source::Current);
+
+	// Out of reach: the solver finds nothing.
+	Eigen::Isometry3d far = world_T_tcp;
+	far.translation().x() += 5000.0;
+	panel->onNewCartesianGoal(far);
+	EXPECT_TRUE(processEventsUntil([&] { return log->countContaining("No joint positions reach") == 1; }));
+
+	// The effector link is neither the flange nor the TCP entry.
+	endpoints->setCurrentText("panda_hand_tcp");
+	ASSERT_EQ(endpoints->currentText(), "panda_hand_tcp");
+	panel->onNewCartesianGoal(world_T_tcp);
+	EXPECT_TRUE(log->contains(
+		Log::Error, "", "Endpoint panda_hand_tcp is neither the flange nor the effector; this is not supported at the moment"));
+
+	// A gripper's group takes no Cartesian goal at all.
+	child<QComboBox>(*panel, "comboBox_group")->setCurrentText("hand");
+	EXPECT_FALSE(child<QWidget>(*panel, "tab_endEffector")->isEnabled());
+	panel->onNewCartesianGoal(world_T_tcp);
+	EXPECT_EQ(log->countContaining("takes no Cartesian goal"), 1u);
+	child<QComboBox>(*panel, "comboBox_group")->setCurrentText("panda_manipulator");
+	EXPECT_TRUE(child<QWidget>(*panel, "tab_endEffector")->isEnabled());
+
+	Robotics::Testing::processEventsFor(std::chrono::milliseconds(100));
+	EXPECT_EQ(panel->goalJointPos(), goal);
+}
+
+TEST_F(RobotGoalSubcontrollerTest, AnswersArrivingAfterThePanelIsGoneAreDropped)
+{
+	PanelTestStream stream(streamingRobot);
+	stream.publish(pandaReady());
+	std::shared_ptr<RobotInstance> goalRobot;
+	{
+		auto panel = makePanel(stream);
+		goalRobot = panel->goalInstance();
+		const Eigen::Isometry3d start = *panel->world_T_srcEndpoint(Source::Current);
+		for (int i = 0; i < 20; ++i)
+		{
+			Eigen::Isometry3d pose = start;
+			pose.translation().y() += i;
+			panel->onNewCartesianGoal(pose);
+		}
+	}
+	// The goal robot lives on, so its solver answers every request into the destroyed panel's guard.
+	bool drained = false;
+	goalRobot->inverseKinematicsAsync([&](const auto&) { drained = true; }, Eigen::Isometry3d::Identity(), Eigen::VectorXd());
+	EXPECT_TRUE(processEventsUntil([&] { return drained; }));
+	Robotics::Testing::processEventsFor(std::chrono::milliseconds(50));
+}
+
+TEST_F(RobotGoalSubcontrollerTest, MotionsLockThePanelAndConfigurationCarriesTheManipulatorSizes)
+{
+	PanelTestStream stream(streamingRobot);
+	stream.publish();
+	auto panel = makePanel(stream);
+	stream.motionStarted();
+	EXPECT_TRUE(processEventsUntil([&] { return !panel->isEnabled(); }));
+	EXPECT_FALSE(panel->goalStateVisualization()->coordinateSystem()->object()->isVisible());
+	stream.motionFinished();
+	EXPECT_TRUE(processEventsUntil([&] { return panel->isEnabled(); }));
+
+	Properties empty;
+	panel->configure(&empty);
+	Properties written;
+	panel->configuration(&written);
+	const std::pair<const char*, int> defaults[] = {
+		{"axis", 2}, {"transOffset", 0}, {"transAxialOffset", 30}, {"rotOffset", 0}, {"radius", 30}, {"radiusDelta", 15}};
+	for (const auto& [key, value] : defaults)
+	{
+		int stored = -1;
+		EXPECT_TRUE(written.param(key, stored)) << key;
+		EXPECT_EQ(stored, value) << key;
+	}
+}
+
+}  // namespace
