@@ -20,13 +20,13 @@ namespace {
 
 using namespace Robotics;
 
-constexpr double kJointVelocity = 1.0;  // rad/s
-constexpr double kJointAcceleration = 2.0;  // rad/s²
-constexpr double kLineVelocity = 100.0;  // mm/s
-constexpr double kLineAcceleration = 200.0;  // mm/s²
-constexpr double kTurnVelocity = 0.5;  // rad/s
-constexpr double kTurnAcceleration = 1.0;  // rad/s²
-constexpr double kDegree = M_PI / 180.0;
+constexpr double jointVelocity = 1.0;  // rad/s
+constexpr double jointAcceleration = 2.0;  // rad/s²
+constexpr double lineVelocity = 100.0;  // mm/s
+constexpr double lineAcceleration = 200.0;  // mm/s²
+constexpr double turnVelocity = 0.5;  // rad/s
+constexpr double turnAcceleration = 1.0;  // rad/s²
+constexpr double degree = M_PI / 180.0;
 
 /// The joint vector of a named state of the model's main group.
 Eigen::VectorXd groupState(const RobotModel& model, const std::string& name)
@@ -124,7 +124,7 @@ std::vector<MotionSummary> MotionDemo::run()
 	const Eigen::Isometry3d home = effectorPose();
 	Eigen::Isometry3d away = home;
 	away.translation() += Eigen::Vector3d(150.0, 150.0, -150.0);
-	away.linear() = Eigen::AngleAxisd(30 * kDegree, Eigen::Vector3d::UnitZ()).toRotationMatrix() * home.linear();
+	away.linear() = Eigen::AngleAxisd(30 * degree, Eigen::Vector3d::UnitZ()).toRotationMatrix() * home.linear();
 	summaries.push_back(moveAlongLine("Cartesian line out", away));
 	if (summaries.back().succeeded)
 		summaries.push_back(moveAlongLine("Cartesian line back", home));
@@ -140,14 +140,14 @@ MotionSummary MotionDemo::moveToReady()
 
 	MotionSummary summary;
 	summary.name = "Joint motion to ready";
-	summary.velocityLimit = kJointVelocity;
+	summary.velocityLimit = jointVelocity;
 	const Eigen::VectorXd target = groupState(*model, "ready");
 	auto parameters = std::make_unique<JointPositionMotionGenerator::Parameters>();
 	parameters->targetJointPositions = target;
-	parameters->translationalVelocity = kLineVelocity;
-	parameters->rotationalVelocity = kJointVelocity;
-	parameters->translationalAcceleration = kLineAcceleration;
-	parameters->rotationalAcceleration = kJointAcceleration;
+	parameters->translationalVelocity = lineVelocity;
+	parameters->rotationalVelocity = jointVelocity;
+	parameters->translationalAcceleration = lineAcceleration;
+	parameters->rotationalAcceleration = jointAcceleration;
 	auto trace = std::make_shared<MotionTrace>();
 	std::unique_ptr<MotionGenerator<Eigen::VectorXd>> generator = std::make_unique<RecordedMotion<Eigen::VectorXd>>(
 		std::make_unique<JointPositionMotionGenerator>(std::move(parameters)), [this] { return m_robot.jointPositions(); }, trace,
@@ -170,13 +170,13 @@ MotionSummary MotionDemo::moveAlongLine(const std::string& name, const Eigen::Is
 	MotionSummary summary;
 	summary.name = name;
 	summary.cartesian = true;
-	summary.velocityLimit = kLineVelocity;
+	summary.velocityLimit = lineVelocity;
 	auto parameters = std::make_unique<CartesianInterpolationMotionGenerator::Parameters>();
 	parameters->target = target;
-	parameters->translationalVelocity = kLineVelocity;
-	parameters->rotationalVelocity = kTurnVelocity;
-	parameters->translationalAcceleration = kLineAcceleration;
-	parameters->rotationalAcceleration = kTurnAcceleration;
+	parameters->translationalVelocity = lineVelocity;
+	parameters->rotationalVelocity = turnVelocity;
+	parameters->translationalAcceleration = lineAcceleration;
+	parameters->rotationalAcceleration = turnAcceleration;
 	auto trace = std::make_shared<MotionTrace>();
 	std::unique_ptr<MotionGenerator<Eigen::Isometry3d>> generator = std::make_unique<RecordedMotion<Eigen::Isometry3d>>(
 		std::make_unique<CartesianInterpolationMotionGenerator>(std::move(parameters)),
@@ -191,7 +191,7 @@ MotionSummary MotionDemo::moveAlongLine(const std::string& name, const Eigen::Is
 	summary.peakJointVelocity = trace->peakJointVelocity();
 	const Eigen::Isometry3d reached = effectorPose();
 	summary.finalError = (reached.translation() - target.translation()).norm();
-	summary.finalOrientationError = Eigen::AngleAxisd(target.linear().transpose() * reached.linear()).angle() / kDegree;
+	summary.finalOrientationError = Eigen::AngleAxisd(target.linear().transpose() * reached.linear()).angle() / degree;
 	summary.peakEffectorSpeed = trace->peakEffectorSpeed();
 	return summary;
 }

@@ -21,7 +21,7 @@
 namespace Kestrova {
 namespace {
 
-const char* const category = "GlobalSettings";
+const char* const logCategory = "GlobalSettings";
 
 std::mutex& fileMutex()
 {
@@ -126,7 +126,7 @@ bool GlobalSettings::load(const std::string& name, Configurable& target)
 	const Filesystem::Path file = settingsFile();
 	if (file.empty())
 	{
-		Log::log(Log::Warning, category,
+		Log::log(Log::Warning, logCategory,
 			"Settings \"" + name + "\" are not loaded: neither KESTROVA_SETTINGS_DIR, XDG_CONFIG_HOME nor HOME is set");
 		return false;
 	}
@@ -136,7 +136,7 @@ bool GlobalSettings::load(const std::string& name, Configurable& target)
 		auto stored = readStore(file);
 		if (!stored)
 		{
-			Log::log(Log::Warning, category,
+			Log::log(Log::Warning, logCategory,
 				"Settings \"" + name + "\" keep their defaults: \"" + file.toString() + "\" cannot be read");
 			return false;
 		}
@@ -154,7 +154,7 @@ bool GlobalSettings::store(const std::string& name, const Configurable& source)
 	const Filesystem::Path file = settingsFile();
 	if (file.empty())
 	{
-		Log::log(Log::Warning, category,
+		Log::log(Log::Warning, logCategory,
 			"Settings \"" + name + "\" are not stored: neither KESTROVA_SETTINGS_DIR, XDG_CONFIG_HOME nor HOME is set");
 		return false;
 	}
@@ -164,15 +164,15 @@ bool GlobalSettings::store(const std::string& name, const Configurable& source)
 	std::lock_guard<std::mutex> lock(fileMutex());
 	if (!Filesystem::Directory(file.parentPath()).create())
 	{
-		Log::log(Log::Error, category,
+		Log::log(Log::Error, logCategory,
 			"Settings \"" + name + "\" are not stored: the folder \"" + file.parentPath().toString() + "\" cannot be created");
 		return false;
 	}
 	const CrossProcessLock otherProcesses(file);
 	if (!otherProcesses.held())
 	{
-		Log::log(
-			Log::Error, category, "Settings \"" + name + "\" are not stored: \"" + file.toString() + ".lock\" cannot be locked");
+		Log::log(Log::Error, logCategory,
+			"Settings \"" + name + "\" are not stored: \"" + file.toString() + ".lock\" cannot be locked");
 		return false;
 	}
 	auto stored = readStore(file);
@@ -183,11 +183,11 @@ bool GlobalSettings::store(const std::string& name, const Configurable& source)
 		const std::optional<std::string> aside = moveAside(file);
 		if (!aside)
 		{
-			Log::log(Log::Error, category,
+			Log::log(Log::Error, logCategory,
 				"Settings \"" + name + "\" are not stored: \"" + file.toString() + "\" cannot be read and cannot be moved aside");
 			return false;
 		}
-		Log::log(Log::Warning, category, "The unreadable settings file was moved to \"" + *aside + "\"");
+		Log::log(Log::Warning, logCategory, "The unreadable settings file was moved to \"" + *aside + "\"");
 		stored = Properties();
 	}
 	stored->removeSubProperties(name);

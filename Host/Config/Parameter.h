@@ -65,9 +65,10 @@ public:
 		T value{};
 		if (!properties->param(name(), value))
 		{
+			static const char* const logCategory = "Parameter";
 			std::string text;
 			properties->param(name(), text);
-			Log::log(Log::Warning, "Parameter",
+			Log::log(Log::Warning, logCategory,
 				"The value \"" + text + "\" of parameter \"" + name() + "\" does not fit its type; it keeps its current value");
 			return false;
 		}

@@ -9,7 +9,7 @@ namespace Kestrova {
 namespace PropertiesIO {
 namespace {
 
-const char* const category = "PropertiesIO";
+const char* const logCategory = "PropertiesIO";
 
 void writeListing(const Properties& properties, int depth, std::string& out)
 {
@@ -45,7 +45,7 @@ std::unique_ptr<Properties> loadFromString(const std::string& text, int format)
 	auto result = parse(text, format);
 	if (!result)
 	{
-		Log::log(Log::Error, category, "Could not read properties from text: " + result.error());
+		Log::log(Log::Error, logCategory, "Could not read properties from text: " + result.error());
 		return nullptr;
 	}
 	return std::move(result.value());
@@ -55,7 +55,7 @@ std::string saveToString(const Properties* properties, int format, const std::st
 {
 	if (!properties)
 	{
-		Log::log(Log::Error, category, "Could not write properties: no block was given");
+		Log::log(Log::Error, logCategory, "Could not write properties: no block was given");
 		return {};
 	}
 	if (format == Xml)
@@ -69,7 +69,7 @@ std::string saveToString(const Properties* properties, int format, const std::st
 		writeListing(*properties, name.empty() ? 0 : 1, out);
 		return out;
 	}
-	Log::log(Log::Error, category, "Could not write properties: unknown format " + std::to_string(format));
+	Log::log(Log::Error, logCategory, "Could not write properties: unknown format " + std::to_string(format));
 	return {};
 }
 
@@ -78,14 +78,14 @@ std::unique_ptr<Properties> loadFromFile(const Filesystem::Path& path, int forma
 	auto text = Filesystem::File(path).readText();
 	if (!text)
 	{
-		Log::log(Log::Error, category,
+		Log::log(Log::Error, logCategory,
 			"Could not read the properties file \"" + path.toString() + "\": it does not exist or cannot be read");
 		return nullptr;
 	}
 	auto result = parse(*text, format);
 	if (!result)
 	{
-		Log::log(Log::Error, category, "Could not read the properties file \"" + path.toString() + "\": " + result.error());
+		Log::log(Log::Error, logCategory, "Could not read the properties file \"" + path.toString() + "\": " + result.error());
 		return nullptr;
 	}
 	return std::move(result.value());
@@ -95,7 +95,7 @@ bool saveToFile(const Properties* properties, const Filesystem::Path& path, int 
 {
 	if (!properties)
 	{
-		Log::log(Log::Error, category, "Could not write the properties file \"" + path.toString() + "\": no block was given");
+		Log::log(Log::Error, logCategory, "Could not write the properties file \"" + path.toString() + "\": no block was given");
 		return false;
 	}
 	std::string text = saveToString(properties, format, rootName);
@@ -103,7 +103,7 @@ bool saveToFile(const Properties* properties, const Filesystem::Path& path, int 
 		return false;
 	if (!Filesystem::File(path).writeAtomically(text))
 	{
-		Log::log(Log::Error, category, "Could not write the properties file \"" + path.toString() + "\"");
+		Log::log(Log::Error, logCategory, "Could not write the properties file \"" + path.toString() + "\"");
 		return false;
 	}
 	return true;

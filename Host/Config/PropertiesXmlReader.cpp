@@ -9,6 +9,10 @@
 #include "Host/Config/XmlText.h"
 #include "Host/Core/Log.h"
 
+namespace {
+const char* const logCategory = "PropertiesIO";
+}
+
 namespace Kestrova {
 namespace {
 
@@ -56,7 +60,7 @@ std::string elementText(const tinyxml2::XMLElement& element)
 
 void warnUnknown(const tinyxml2::XMLElement& element, const std::string& where)
 {
-	Log::log(Log::Warning, "PropertiesIO", atLine(element) + "ignoring the unknown element <" + element.Name() + "> in " + where);
+	Log::log(Log::Warning, logCategory, atLine(element) + "ignoring the unknown element <" + element.Name() + "> in " + where);
 }
 
 }  // namespace
@@ -132,7 +136,7 @@ std::optional<std::string> PropertiesXmlReader::readParam(const tinyxml2::XMLEle
 	}
 
 	if (properties.hasParam(*key))
-		Log::log(Log::Warning, "PropertiesIO", atLine(element) + "parameter \"" + *key + "\" appears again; the last one counts");
+		Log::log(Log::Warning, logCategory, atLine(element) + "parameter \"" + *key + "\" appears again; the last one counts");
 	// A repeated key starts afresh, so that nothing of the earlier one mixes in.
 	properties.removeParam(*key);
 	properties.setParam(*key, elementText(element));

@@ -2,6 +2,10 @@
 
 #include "Host/Core/Log.h"
 
+namespace {
+const char* const logCategory = "SettingsDialog";
+}
+
 namespace Kestrova {
 
 Properties SettingsDialog::m_customSettingsSchema;
@@ -15,7 +19,7 @@ void SettingsDialog::addCustomSettings(std::unique_ptr<Properties> block)
 {
 	if (!block)
 	{
-		Log::log(Log::Warning, "SettingsDialog", "A null settings block was not added to the settings dialog");
+		Log::log(Log::Warning, logCategory, "A null settings block was not added to the settings dialog");
 		return;
 	}
 	m_customSettingsSchema.removeSubProperties(block->name());

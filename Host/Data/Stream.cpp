@@ -3,6 +3,10 @@
 #include "Host/Core/Log.h"
 #include "Host/Data/StreamWorker.h"
 
+namespace {
+const char* const logCategory = "Stream";
+}
+
 namespace Kestrova {
 
 Stream::Stream(std::string name)
@@ -13,7 +17,7 @@ Stream::Stream(std::string name)
 Stream::~Stream()
 {
 	if (m_worker->state() != Closed)
-		Log::log(Log::Warning, "Stream", "Stream '" + name() + "' destroyed without being closed");
+		Log::log(Log::Warning, logCategory, "Stream '" + name() + "' destroyed without being closed");
 	m_worker->shutdown();
 }
 

@@ -2,6 +2,10 @@
 
 #include "Host/Core/Log.h"
 
+namespace {
+const char* const logCategory = "Stream";
+}
+
 namespace Kestrova {
 
 StreamWorker::StreamWorker(Stream& stream)
@@ -105,7 +109,7 @@ void StreamWorker::run()
 			}
 			catch (const std::exception& e)
 			{
-				Log::log(Log::Error, "Stream", "doWork of stream '" + m_stream.name() + "' failed: " + e.what());
+				Log::log(Log::Error, logCategory, "doWork of stream '" + m_stream.name() + "' failed: " + e.what());
 			}
 			lock.lock();
 			if (m_state.load() == Stream::Running)
@@ -128,7 +132,7 @@ void StreamWorker::reportFailure(Step step, const std::string& reason)
 	std::string text = std::string(names[static_cast<int>(step)]) + " stream '" + m_stream.name() + "' failed";
 	if (!reason.empty())
 		text += ": " + reason;
-	Log::log(Log::Error, "Stream", text);
+	Log::log(Log::Error, logCategory, text);
 }
 
 bool StreamWorker::execute(Step step)

@@ -14,6 +14,10 @@
 #include "Host/Plugin/PluginBase.h"
 #include "Host/Plugin/PluginDescriptor.h"
 
+namespace {
+const char* const logCategory = "PluginLoader";
+}
+
 namespace Kestrova {
 namespace {
 
@@ -73,7 +77,7 @@ int PluginLoader::loadDirectory(const Filesystem::Path& directory)
 	if (!directory.isDirectory())
 	{
 		m_errors.push_back("Plug-in directory " + directory.toString() + " does not exist");
-		Log::log(Log::Error, "PluginLoader", m_errors.back());
+		Log::log(Log::Error, logCategory, m_errors.back());
 		return 0;
 	}
 	for (const auto& path : Filesystem::Directory(directory).scan())
@@ -85,7 +89,7 @@ int PluginLoader::loadDirectory(const Filesystem::Path& directory)
 bool PluginLoader::refuse(void* handle, const std::string& path, const std::string& reason)
 {
 	m_errors.push_back("Plug-in " + path + " not loaded: " + reason);
-	Log::log(Log::Error, "PluginLoader", m_errors.back());
+	Log::log(Log::Error, logCategory, m_errors.back());
 	if (handle)
 		::dlclose(handle);
 	return false;
@@ -141,7 +145,7 @@ bool PluginLoader::load(const Filesystem::Path& library)
 	}
 	catch (const std::exception& e)
 	{
-		Log::log(Log::Error, "PluginLoader", "Initialising plug-in " + path + " failed: " + e.what());
+		Log::log(Log::Error, logCategory, "Initialising plug-in " + path + " failed: " + e.what());
 	}
 	if (!initialised)
 	{
@@ -150,7 +154,7 @@ bool PluginLoader::load(const Filesystem::Path& library)
 		return refuse(handle, path, "its initialisation failed");
 	}
 	m_plugins.push_back(LoadedPlugin{path, idFunction(), handle, plugin, componentsAddedSince(componentsBefore)});
-	Log::log(Log::Info, "PluginLoader", "Loaded plug-in '" + m_plugins.back().id + "' from " + path);
+	Log::log(Log::Info, logCategory, "Loaded plug-in '" + m_plugins.back().id + "' from " + path);
 	return true;
 }
 

@@ -5,6 +5,10 @@
 
 #include "Host/Core/Log.h"
 
+namespace {
+const char* const logCategory = "Core.Threading.MainThreadQueue";
+}
+
 namespace Kestrova {
 namespace Threading {
 
@@ -78,12 +82,11 @@ bool MainThreadQueue::runOne()
 	}
 	catch (const std::exception& e)
 	{
-		Log::log(Log::Error, "Core.Threading.MainThreadQueue",
-			std::string("Caught unhandled exception in main-thread task: ") + e.what());
+		Log::log(Log::Error, logCategory, std::string("Caught unhandled exception in main-thread task: ") + e.what());
 	}
 	catch (...)
 	{
-		Log::log(Log::Error, "Core.Threading.MainThreadQueue", "Caught unhandled exception in main-thread task.");
+		Log::log(Log::Error, logCategory, "Caught unhandled exception in main-thread task.");
 	}
 	return true;
 }

@@ -2,6 +2,10 @@
 
 #include "Host/Core/Log.h"
 
+namespace {
+const char* const logCategory = "MotionGenerator";
+}
+
 namespace Kestrova {
 namespace Robotics {
 
@@ -18,7 +22,7 @@ bool MotionGenerator<T>::init(const RobotState& current)
 {
 	if (!parameters)
 	{
-		Log::log(Log::Error, "MotionGenerator", "No parameters provided");
+		Log::log(Log::Error, logCategory, "No parameters provided");
 		return false;
 	}
 	startState = std::make_unique<RobotState>(current);

@@ -28,7 +28,7 @@ const std::string JOINT_STIFFNESS = "Stiffness";
 namespace {
 
 const std::string logCategory = "Robotics.FrankaRunner";
-const std::string startCategory = "FrankaRunner::startMotion";
+const std::string startMotionLogCategory = "FrankaRunner::startMotion";
 
 /// Measured velocities come from differencing positions; this much above the
 /// limit is rounding, not speed.
@@ -378,12 +378,12 @@ MotionResult FrankaRunner::startMotion(
 {
 	if (!canStartNewMotion())
 	{
-		Log::log(Log::Error, startCategory, "The robot is not ready to start a motion");
+		Log::log(Log::Error, startMotionLogCategory, "The robot is not ready to start a motion");
 		return std::nullopt;
 	}
 	if (!generator)
 	{
-		Log::log(Log::Error, startCategory, "Invalid motion generator");
+		Log::log(Log::Error, startMotionLogCategory, "Invalid motion generator");
 		return std::nullopt;
 	}
 	const double velocityLimit = m_jointVelocityLimit.load();
@@ -392,18 +392,18 @@ MotionResult FrankaRunner::startMotion(
 		std::ostringstream text;
 		text << "The joint velocity limit is " << velocityLimit
 			 << " rad/s, so the robot could not move; set the rate limits before starting a motion";
-		Log::log(Log::Error, startCategory, text.str());
+		Log::log(Log::Error, startMotionLogCategory, text.str());
 		return std::nullopt;
 	}
 	const std::shared_ptr<const RobotState> start = lastState();
 	if (!start)
 	{
-		Log::log(Log::Error, startCategory, "No robot state has been received yet");
+		Log::log(Log::Error, startMotionLogCategory, "No robot state has been received yet");
 		return std::nullopt;
 	}
 	if (!generator->init(*start))
 	{
-		Log::log(Log::Error, startCategory,
+		Log::log(Log::Error, startMotionLogCategory,
 			"The motion generator could not plan the motion from the robot's state; no motion started");
 		return std::nullopt;
 	}
@@ -416,7 +416,7 @@ MotionResult FrankaRunner::startMotion(
 	if (!future)
 	{
 		generator.reset(static_cast<MotionGenerator<T>*>(owned.release()));
-		Log::log(Log::Error, startCategory, "The robot is not ready to start a motion");
+		Log::log(Log::Error, startMotionLogCategory, "The robot is not ready to start a motion");
 		return std::nullopt;
 	}
 	m_activeGenerator = stepped;

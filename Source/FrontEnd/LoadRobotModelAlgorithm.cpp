@@ -8,6 +8,10 @@
 #include "Source/Common/AlgorithmCompatibility.h"
 #include "Source/Control/Simulation/CustomModelFakeRobotControlStream.h"
 
+namespace {
+const char* const logCategory = "LoadRobotModelAlgorithm";
+}
+
 namespace Kestrova {
 namespace Robotics {
 
@@ -63,12 +67,12 @@ void LoadRobotModelAlgorithm::compute()
 	}
 	catch (const std::exception& e)
 	{
-		Log::log(Log::Error, "LoadRobotModelAlgorithm", "Could not load the robot description: " + std::string(e.what()));
+		Log::log(Log::Error, logCategory, "Could not load the robot description: " + std::string(e.what()));
 		return;
 	}
 	catch (...)
 	{
-		Log::log(Log::Error, "LoadRobotModelAlgorithm", "Could not load the robot description: unknown exception");
+		Log::log(Log::Error, logCategory, "Could not load the robot description: unknown exception");
 		return;
 	}
 	m_stream->startAsync();

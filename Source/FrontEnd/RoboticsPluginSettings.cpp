@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+namespace {
+const char* const logCategory = "RoboticsPluginSettings";
+}
+
 namespace Kestrova {
 namespace Robotics {
 
@@ -82,7 +86,7 @@ void RoboticsPluginSettings::configure(const Properties* properties)
 			continue;
 		std::string text;
 		accepted.param(limit->name(), text);
-		Log::log(Log::Error, "RoboticsPluginSettings",
+		Log::log(Log::Error, logCategory,
 			"The limit \"" + limit->name() + "\" must be a positive finite number; \"" + text + "\" is refused and it stays " +
 				std::to_string(limit->value()));
 		accepted.removeParam(limit->name());

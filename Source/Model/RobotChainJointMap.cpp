@@ -10,7 +10,7 @@ namespace Kestrova {
 namespace Robotics {
 namespace {
 
-constexpr double kMillimetresPerMetre = 1000.0;
+constexpr double millimetresPerMetre = 1000.0;
 
 }  // namespace
 
@@ -43,7 +43,7 @@ Eigen::VectorXd RobotChainJointMap::toChain(const Eigen::VectorXd& treeVector) c
 double RobotChainJointMap::chainValue(const Eigen::VectorXd& treeVector, size_t chainIndex) const
 {
 	const double value = treeVector(m_treeIndices[chainIndex]);
-	return m_prismatic[chainIndex] ? value / kMillimetresPerMetre : value;
+	return m_prismatic[chainIndex] ? value / millimetresPerMetre : value;
 }
 
 Eigen::VectorXd RobotChainJointMap::intoTree(const Eigen::VectorXd& chainVector, Eigen::VectorXd treeVector) const
@@ -51,7 +51,7 @@ Eigen::VectorXd RobotChainJointMap::intoTree(const Eigen::VectorXd& chainVector,
 	for (size_t i = 0; i < m_treeIndices.size(); ++i)
 	{
 		const double value = chainVector(static_cast<Eigen::Index>(i));
-		treeVector(m_treeIndices[i]) = m_prismatic[i] ? value * kMillimetresPerMetre : value;
+		treeVector(m_treeIndices[i]) = m_prismatic[i] ? value * millimetresPerMetre : value;
 	}
 	return treeVector;
 }

@@ -21,11 +21,11 @@ namespace Kestrova {
 namespace Robotics {
 namespace {
 
-constexpr double kMillimetresPerMetre = 1000.0;
+constexpr double millimetresPerMetre = 1000.0;
 
 Eigen::Isometry3d toMillimetres(Eigen::Isometry3d pose)
 {
-	pose.translation() *= kMillimetresPerMetre;
+	pose.translation() *= millimetresPerMetre;
 	return pose;
 }
 
@@ -284,13 +284,13 @@ std::vector<std::string> RobotModel::planningGroupNames() const
 
 std::optional<RobotArmCartesianState> RobotModel::forwardKinematics(const Eigen::VectorXd& q) const
 {
-	static const std::string category = "RobotArmCartesianState";
+	static const std::string logCategory = "RobotArmCartesianState";
 	if (q.size() != static_cast<Eigen::Index>(numberOfJoints()))
 	{
-		if (Log::isAccepted(Log::Error, category))
+		if (Log::isAccepted(Log::Error, logCategory))
 		{
-			Log::log(Log::Error, category, "Wrong number of joint positions!");
-			Log::log(Log::Error, category, std::to_string(q.size()) + " != " + std::to_string(numberOfJoints()));
+			Log::log(Log::Error, logCategory, "Wrong number of joint positions!");
+			Log::log(Log::Error, logCategory, std::to_string(q.size()) + " != " + std::to_string(numberOfJoints()));
 		}
 		return std::nullopt;
 	}
@@ -300,14 +300,14 @@ std::optional<RobotArmCartesianState> RobotModel::forwardKinematics(const Eigen:
 	RobotArmCartesianState state;
 	state.linkPoses.reserve(m_chainSegmentNames.size());
 	state.linkPoses.emplace_back(m_chainSegmentNames.front(), m_base_T_chainBase);
-	KDL::Frame base_T_segment = isometryToKdlFrame(m_base_T_chainBase, 1.0 / kMillimetresPerMetre);
+	KDL::Frame base_T_segment = isometryToKdlFrame(m_base_T_chainBase, 1.0 / millimetresPerMetre);
 	size_t joint = 0;
 	for (size_t i = 0; i < m_kdlChain->segments.size(); ++i)
 	{
 		const KDL::Segment& segment = m_kdlChain->segments[i];
 		const bool moves = segment.getJoint().getType() != KDL::Joint::None;
 		base_T_segment = base_T_segment * segment.pose(moves ? m_chainJoints.chainValue(q, joint++) : 0.0);
-		state.linkPoses.emplace_back(m_chainSegmentNames[i + 1], kdlFrameToIsometry(base_T_segment, kMillimetresPerMetre));
+		state.linkPoses.emplace_back(m_chainSegmentNames[i + 1], kdlFrameToIsometry(base_T_segment, millimetresPerMetre));
 	}
 
 	// Chain segment names are unique, so the positions found once stand for base_T_namedLink.
@@ -347,7 +347,7 @@ JointsResult RobotModel::inverseKinematicsVel(
 	if (auto error = checkTreeVector(q, "inverseKinematicsVel"))
 		return Utils::makeUnexpected(std::move(*error));
 	Twist6d twist;
-	twist << linearVelocity / kMillimetresPerMetre, angularVelocity;
+	twist << linearVelocity / millimetresPerMetre, angularVelocity;
 	auto velocities = m_solver->chainIkVel(m_chain, twist, m_chainJoints.toChain(q));
 	if (!velocities)
 		return velocities;

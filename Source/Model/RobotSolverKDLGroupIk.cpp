@@ -13,9 +13,9 @@ namespace Kestrova {
 namespace Robotics {
 namespace {
 
-constexpr double kMillimetresPerMetre = 1000.0;
-constexpr unsigned int kGroupIkMaxIterations = 100;
-constexpr double kGroupIkEpsilon = 1e-6;
+constexpr double millimetresPerMetre = 1000.0;
+constexpr unsigned int groupIkMaxIterations = 100;
+constexpr double groupIkEpsilon = 1e-6;
 
 SimpleErrorMessage groupError(const std::string& group, const std::string& problem)
 {
@@ -73,7 +73,7 @@ std::unique_ptr<RobotSolverKDL::Impl::GroupSolverSet> RobotSolverKDL::Impl::buil
 			return nullptr;
 		const auto& joint = (*segment)->joint();
 		const bool prismatic = joint->type() == RobotJoint::Type::Prismatic;
-		const double scale = prismatic ? kMillimetresPerMetre : 1.0;
+		const double scale = prismatic ? millimetresPerMetre : 1.0;
 		set->treeIndices[number] = index->second;
 		set->prismatic[number] = prismatic;
 		lower(number) = joint->limits().first / scale;
@@ -93,7 +93,7 @@ std::unique_ptr<RobotSolverKDL::Impl::GroupSolverSet> RobotSolverKDL::Impl::buil
 	set->fk = std::make_unique<KDL::TreeFkSolverPos_recursive>(set->subTree);
 	set->velocityIk = std::make_unique<KDL::TreeIkSolverVel_wdls>(set->subTree, endpoints);
 	set->positionIk = std::make_unique<KDL::TreeIkSolverPos_NR_JL>(
-		set->subTree, endpoints, lower, upper, *set->fk, *set->velocityIk, kGroupIkMaxIterations, kGroupIkEpsilon);
+		set->subTree, endpoints, lower, upper, *set->fk, *set->velocityIk, groupIkMaxIterations, groupIkEpsilon);
 	return set;
 }
 
@@ -149,7 +149,7 @@ JointsResult RobotSolverKDL::Impl::groupIk(
 	for (const auto& [endpoint, target] : targets)
 	{
 		Eigen::Isometry3d relative = baseInverse * target;
-		relative.translation() /= kMillimetresPerMetre;
+		relative.translation() /= millimetresPerMetre;
 		eigen_kdl_conversions::transformEigenToKDL(relative, frames[endpoint]);
 	}
 
@@ -166,7 +166,7 @@ JointsResult RobotSolverKDL::Impl::groupIk(
 	for (size_t number = 0; number < set->treeIndices.size(); ++number)
 	{
 		const double value = solution(static_cast<unsigned int>(number));
-		result(set->treeIndices[number]) = set->prismatic[number] ? value * kMillimetresPerMetre : value;
+		result(set->treeIndices[number]) = set->prismatic[number] ? value * millimetresPerMetre : value;
 	}
 	return result;
 }

@@ -15,15 +15,15 @@ namespace Kestrova {
 namespace Robotics {
 namespace {
 
-constexpr double kMillimetresPerMetre = 1000.0;
+constexpr double millimetresPerMetre = 1000.0;
 // TRAC-IK: a time budget of 10 ms per solve, first solution wins.
-constexpr double kPositionIkMaxTime = 0.01;
-constexpr double kPositionIkEpsilon = 1e-5;
-constexpr double kVelocityIkEpsilon = 1e-4;
-constexpr int kVelocityIkMaxIterations = 150;
+constexpr double positionIkMaxTime = 0.01;
+constexpr double positionIkEpsilon = 1e-5;
+constexpr double velocityIkEpsilon = 1e-4;
+constexpr int velocityIkMaxIterations = 150;
 // A chain with fewer joints cannot reach every orientation: it may miss by this much per axis.
-constexpr unsigned int kJointsForFullPose = 6;
-constexpr double kShortChainAngularTolerance = 0.01;
+constexpr unsigned int jointsForFullPose = 6;
+constexpr double shortChainAngularTolerance = 0.01;
 
 std::string describe(const ChainBounds& chain)
 {
@@ -63,11 +63,11 @@ RobotSolverKDL::Impl::Impl(const RobotTreeKDL* tree)
 
 RobotSolverKDL::Impl::~Impl() = default;
 
-ErrorFrontEnd RobotSolverKDL::Impl::kdlFailure(int code, const std::string& text, const std::string& category)
+ErrorFrontEnd RobotSolverKDL::Impl::kdlFailure(int code, const std::string& text, const std::string& logCategory)
 {
 	const ErrorKDL error(code);
-	if (Log::isAccepted(Log::Error, category))
-		Log::log(Log::Error, category, text + error.message(), "", -1);
+	if (Log::isAccepted(Log::Error, logCategory))
+		Log::log(Log::Error, logCategory, text + error.message(), "", -1);
 	return ErrorFrontEnd(std::make_unique<ErrorKDL>(code));
 }
 
@@ -80,12 +80,13 @@ RobotSolverKDL::Impl::ChainSolverSet* RobotSolverKDL::Impl::getChainSolvers(cons
 			return cached->second.get();
 	}
 
+	static const char* const logCategory = "RobotSolverKDL::initChainSolvers";
 	const auto robotChain = m_tree->getChain(bounds);
 	const auto kdlChain = robotChain ? m_tree->getKDLChain(bounds.first, bounds.second) : std::nullopt;
 	if (!robotChain || !kdlChain)
 	{
-		if (Log::isAccepted(Log::Error, "RobotSolverKDL::initChainSolvers"))
-			Log::log(Log::Error, "RobotSolverKDL::initChainSolvers", "Invalid chain in tree", "", -1);
+		if (Log::isAccepted(Log::Error, logCategory))
+			Log::log(Log::Error, logCategory, "Invalid chain in tree", "", -1);
 		return nullptr;
 	}
 
@@ -99,16 +100,16 @@ RobotSolverKDL::Impl::ChainSolverSet* RobotSolverKDL::Impl::getChainSolvers(cons
 		auto [lower, upper] = m_tree->jointLimits(joints[i]->name());
 		if (joints[i]->type() == RobotJoint::Type::Prismatic)
 		{
-			lower /= kMillimetresPerMetre;
-			upper /= kMillimetresPerMetre;
+			lower /= millimetresPerMetre;
+			upper /= millimetresPerMetre;
 		}
 		set->lower(i) = lower;
 		set->upper(i) = upper;
 	}
 	set->chain = *kdlChain;
 	set->positionIk = std::make_unique<TRAC_IK::TRAC_IK>(
-		set->chain, set->lower, set->upper, kPositionIkMaxTime, kPositionIkEpsilon, TRAC_IK::Speed);
-	set->velocityIk = std::make_unique<KDL::ChainIkSolverVel_wdls>(set->chain, kVelocityIkEpsilon, kVelocityIkMaxIterations);
+		set->chain, set->lower, set->upper, positionIkMaxTime, positionIkEpsilon, TRAC_IK::Speed);
+	set->velocityIk = std::make_unique<KDL::ChainIkSolverVel_wdls>(set->chain, velocityIkEpsilon, velocityIkMaxIterations);
 	set->fk = std::make_unique<KDL::ChainFkSolverPos_recursive>(set->chain);
 	set->jacobian = std::make_unique<KDL::ChainJntToJacSolver>(set->chain);
 
@@ -123,7 +124,7 @@ KDL::JntArray RobotSolverKDL::Impl::treeJointArray(const Eigen::VectorXd& q) con
 	for (int index : m_prismaticTreeIndices)
 	{
 		if (index < metres.size())
-			metres(index) /= kMillimetresPerMetre;
+			metres(index) /= millimetresPerMetre;
 	}
 	KDL::JntArray array;
 	vectorToJointArray(metres, array);
@@ -133,10 +134,10 @@ KDL::JntArray RobotSolverKDL::Impl::treeJointArray(const Eigen::VectorXd& q) con
 PoseResult RobotSolverKDL::Impl::segmentFkKdl(const std::string& segment, const KDL::JntArray& q)
 {
 	static const std::string text = "FK failed with error: ";
-	static const std::string category = "RobotSolverKDL::segmentFk";
+	static const std::string logCategory = "RobotSolverKDL::segmentFk";
 	// Checked here because KDL releases its size checks in optimised builds.
 	if (q.rows() != m_tree->tree().getNrOfJoints())
-		return Utils::makeUnexpected(kdlFailure(KDL::SolverI::E_SIZE_MISMATCH, text, category));
+		return Utils::makeUnexpected(kdlFailure(KDL::SolverI::E_SIZE_MISMATCH, text, logCategory));
 
 	KDL::Frame frame;
 	int code;
@@ -145,11 +146,11 @@ PoseResult RobotSolverKDL::Impl::segmentFkKdl(const std::string& segment, const 
 		code = m_treeFk->JntToCart(q, frame, segment);
 	}
 	if (code < 0)
-		return Utils::makeUnexpected(kdlFailure(code, text, category));
+		return Utils::makeUnexpected(kdlFailure(code, text, logCategory));
 
 	Eigen::Isometry3d pose;
 	eigen_kdl_conversions::transformKDLToEigen(frame, pose);
-	pose.translation() *= kMillimetresPerMetre;
+	pose.translation() *= millimetresPerMetre;
 	return pose;
 }
 
@@ -173,13 +174,13 @@ PosesResult RobotSolverKDL::Impl::treeFk(const Eigen::VectorXd& q)
 }
 
 Utils::Expected<RobotSolverKDL::Impl::ChainCall, ErrorFrontEnd> RobotSolverKDL::Impl::prepareChainCall(
-	const ChainBounds& chain, const Eigen::VectorXd& q, const std::string& text, const std::string& category)
+	const ChainBounds& chain, const Eigen::VectorXd& q, const std::string& text, const std::string& logCategory)
 {
 	ChainSolverSet* set = getChainSolvers(chain);
 	if (!set)
 		return invalidChain(chain);
 	if (q.size() != static_cast<Eigen::Index>(set->chain.getNrOfJoints()))
-		return Utils::makeUnexpected(kdlFailure(KDL::SolverI::E_SIZE_MISMATCH, text, category));
+		return Utils::makeUnexpected(kdlFailure(KDL::SolverI::E_SIZE_MISMATCH, text, logCategory));
 	ChainCall call{set, KDL::JntArray()};
 	vectorToJointArray(q, call.joints);
 	return call;
@@ -188,8 +189,8 @@ Utils::Expected<RobotSolverKDL::Impl::ChainCall, ErrorFrontEnd> RobotSolverKDL::
 PoseResult RobotSolverKDL::Impl::chainFkPos(const ChainBounds& chain, const Eigen::VectorXd& q, int segmentNumber)
 {
 	static const std::string text = "FK failed with error: ";
-	static const std::string category = "RobotSolverKDL::chainFkPos";
-	auto prepared = prepareChainCall(chain, q, text, category);
+	static const std::string logCategory = "RobotSolverKDL::chainFkPos";
+	auto prepared = prepareChainCall(chain, q, text, logCategory);
 	if (!prepared)
 		return Utils::makeUnexpected(std::move(prepared).error());
 	ChainSolverSet* set = prepared.value().set;
@@ -201,7 +202,7 @@ PoseResult RobotSolverKDL::Impl::chainFkPos(const ChainBounds& chain, const Eige
 		code = set->fk->JntToCart(joints, frame, segmentNumber);
 	}
 	if (code < 0)
-		return Utils::makeUnexpected(kdlFailure(code, text, category));
+		return Utils::makeUnexpected(kdlFailure(code, text, logCategory));
 	Eigen::Isometry3d pose;
 	eigen_kdl_conversions::transformKDLToEigen(frame, pose);
 	return pose;
@@ -225,15 +226,15 @@ JointsResult RobotSolverKDL::Impl::chainIkPos(const ChainBounds& chain, const Ei
 		vectorToJointArray(*seed, start);
 
 	Eigen::Isometry3d targetMetres = target;
-	targetMetres.translation() /= kMillimetresPerMetre;
+	targetMetres.translation() /= millimetresPerMetre;
 	KDL::Frame kdlTarget;
 	eigen_kdl_conversions::transformEigenToKDL(targetMetres, kdlTarget);
 
 	KDL::Twist bounds = KDL::Twist::Zero();
 	if (tolerances)
 		eigen_kdl_conversions::twistEigenToKDL(*tolerances, bounds);
-	else if (set->activeJoints < kJointsForFullPose)
-		bounds.rot = KDL::Vector(kShortChainAngularTolerance, kShortChainAngularTolerance, kShortChainAngularTolerance);
+	else if (set->activeJoints < jointsForFullPose)
+		bounds.rot = KDL::Vector(shortChainAngularTolerance, shortChainAngularTolerance, shortChainAngularTolerance);
 
 	KDL::JntArray solution(set->activeJoints);
 	int code;
@@ -252,8 +253,8 @@ JointsResult RobotSolverKDL::Impl::chainIkPos(const ChainBounds& chain, const Ei
 JointsResult RobotSolverKDL::Impl::chainIkVel(const ChainBounds& chain, const Twist6d& twist, const Eigen::VectorXd& q)
 {
 	static const std::string text = "IK Vel failed with error: ";
-	static const std::string category = "RobotSolverKDL::chainIkVel";
-	auto prepared = prepareChainCall(chain, q, text, category);
+	static const std::string logCategory = "RobotSolverKDL::chainIkVel";
+	auto prepared = prepareChainCall(chain, q, text, logCategory);
 	if (!prepared)
 		return Utils::makeUnexpected(std::move(prepared).error());
 	ChainSolverSet* set = prepared.value().set;
@@ -268,7 +269,7 @@ JointsResult RobotSolverKDL::Impl::chainIkVel(const ChainBounds& chain, const Tw
 	}
 	// A positive code is a degraded but usable solution.
 	if (code < 0)
-		return Utils::makeUnexpected(kdlFailure(code, text, category));
+		return Utils::makeUnexpected(kdlFailure(code, text, logCategory));
 	Eigen::VectorXd result;
 	jointArrayToVector(velocities, result);
 	return result;
@@ -277,8 +278,8 @@ JointsResult RobotSolverKDL::Impl::chainIkVel(const ChainBounds& chain, const Tw
 JacobianResult RobotSolverKDL::Impl::chainJac(const ChainBounds& chain, const Eigen::VectorXd& q)
 {
 	static const std::string text = "Jacobian computation failed with error: ";
-	static const std::string category = "RobotSolverKDL::chainJac";
-	auto prepared = prepareChainCall(chain, q, text, category);
+	static const std::string logCategory = "RobotSolverKDL::chainJac";
+	auto prepared = prepareChainCall(chain, q, text, logCategory);
 	if (!prepared)
 		return Utils::makeUnexpected(std::move(prepared).error());
 	ChainSolverSet* set = prepared.value().set;
@@ -290,7 +291,7 @@ JacobianResult RobotSolverKDL::Impl::chainJac(const ChainBounds& chain, const Ei
 		code = set->jacobian->JntToJac(joints, jacobian, -1);
 	}
 	if (code != 0)
-		return Utils::makeUnexpected(kdlFailure(code, text, category));
+		return Utils::makeUnexpected(kdlFailure(code, text, logCategory));
 	Jacobian6Xd result(6, jacobian.columns());
 	for (unsigned int column = 0; column < jacobian.columns(); ++column)
 	{

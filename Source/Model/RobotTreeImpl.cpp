@@ -8,6 +8,10 @@
 #include "Host/Core/Log.h"
 #include "Source/Model/UrdfTreeCheck.h"
 
+namespace {
+const char* const logCategory = "RobotTreeImpl";
+}
+
 namespace Kestrova {
 namespace Robotics {
 
@@ -30,15 +34,15 @@ std::shared_ptr<urdf::ModelInterface> parseUrdf(const std::string& urdfText)
 {
 	if (urdfElementsNestTooDeep(urdfText))
 	{
-		if (Log::isAccepted(Log::Warning, "RobotTreeImpl"))
-			Log::log(Log::Warning, "RobotTreeImpl",
+		if (Log::isAccepted(Log::Warning, logCategory))
+			Log::log(Log::Warning, logCategory,
 				"The URDF elements are nested more than " + std::to_string(maxUrdfElementDepth) + " levels deep");
 		return nullptr;
 	}
 	if (const auto problem = urdfJointStructureProblem(urdfText))
 	{
-		if (Log::isAccepted(Log::Warning, "RobotTreeImpl"))
-			Log::log(Log::Warning, "RobotTreeImpl", "The URDF joints do not form a tree: " + *problem);
+		if (Log::isAccepted(Log::Warning, logCategory))
+			Log::log(Log::Warning, logCategory, "The URDF joints do not form a tree: " + *problem);
 		return nullptr;
 	}
 	return urdf::parseURDF(urdfText);

@@ -17,11 +17,11 @@ namespace Kestrova::Robotics::MotionPlanning {
 
 namespace {
 
-const char* const category = "Robotics.MotionPlanning.DirectKinematics";
+const char* const logCategory = "Robotics.MotionPlanning.DirectKinematics";
 
 void logError(const std::string& text)
 {
-	Log::log(Log::Error, category, text);
+	Log::log(Log::Error, logCategory, text);
 }
 
 }  // namespace

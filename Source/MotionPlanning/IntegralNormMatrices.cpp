@@ -11,13 +11,13 @@
 namespace Kestrova::Robotics::MotionPlanning::PolynomialOperators {
 namespace {
 
-const char* const category = "Robotics.MotionPlanning.Polynomial.Operators";
+const char* const logCategory = "Robotics.MotionPlanning.Polynomial.Operators";
 
 void logError(const std::string& message)
 {
-	if (Log::isAccepted(Log::Error, category))
+	if (Log::isAccepted(Log::Error, logCategory))
 	{
-		Log::log(Log::Error, category, message);
+		Log::log(Log::Error, logCategory, message);
 	}
 }
 

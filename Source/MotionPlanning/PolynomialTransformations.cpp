@@ -13,7 +13,7 @@
 namespace Kestrova::Robotics::MotionPlanning::PolynomialOperators {
 namespace {
 
-const char* const category = "Robotics.MotionPlanning.Polynomial.Operators";
+const char* const logCategory = "Robotics.MotionPlanning.Polynomial.Operators";
 
 using ColumnMajorSparse = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
 
@@ -34,9 +34,9 @@ std::optional<Eigen::VectorXd> continuityCorrection(const Polynomial& p, std::ui
 	solver.factorize(A);
 	if (solver.info() != Eigen::Success)
 	{
-		if (Log::isAccepted(Log::Error, category))
+		if (Log::isAccepted(Log::Error, logCategory))
 		{
-			Log::log(Log::Error, category,
+			Log::log(Log::Error, logCategory,
 				"Cannot project the polynomial on the polynomials continuous up to order " + std::to_string(order) + ": " +
 					solver.lastErrorMessage());
 		}

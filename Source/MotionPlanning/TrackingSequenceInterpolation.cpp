@@ -20,7 +20,7 @@ using Robotics::MotionPlanning::SE3::PolynomialSE3;
 using Robotics::MotionPlanning::SE3::Poses;
 using PoseInterpolation = std::function<std::optional<PolynomialSE3>(Poses)>;
 
-const char* const category = "Robotics.MotionPlanning.Polynomial.TrackingSequenceInterpolator";
+const char* const logCategory = "Robotics.MotionPlanning.Polynomial.TrackingSequenceInterpolator";
 
 /// The poses of the sequence without repetitions of the previous pose; when every
 /// pose is the same, the first and the last (an interpolation that stands still).
@@ -79,7 +79,7 @@ std::unique_ptr<TrackingSequence> sample(const PolynomialSE3& polynomial, double
 			std::ostringstream text;
 			text << "Cannot evaluate the interpolated pose at parameter " << t << " of [" << coordinates.interval().leftLimit()
 				 << ", " << coordinates.interval().rightLimit() << "]; no sequence is produced";
-			Log::log(Log::Error, category, text.str());
+			Log::log(Log::Error, logCategory, text.str());
 			return nullptr;
 		}
 		output->add(pose.matrix());
@@ -92,7 +92,7 @@ std::unique_ptr<TrackingSequence> interpolateSequence(
 {
 	if (sequence.size() < 2)
 	{
-		Log::log(Log::Error, category, "Cannot interpolate just one waypoints. We need at least two waypoints.");
+		Log::log(Log::Error, logCategory, "Cannot interpolate just one waypoints. We need at least two waypoints.");
 		return nullptr;
 	}
 	if (const std::optional<int> index = firstNonRigidPose(sequence))
@@ -101,7 +101,7 @@ std::unique_ptr<TrackingSequence> interpolateSequence(
 		text << "Pose " << *index << " of the sequence is not a rigid transform (a rotation part that is not orthonormal "
 			 << "within " << rigidTransformTolerance
 			 << ", a reflection, or a last row other than 0 0 0 1); no sequence is produced";
-		Log::log(Log::Error, category, text.str());
+		Log::log(Log::Error, logCategory, text.str());
 		return nullptr;
 	}
 	const std::optional<PolynomialSE3> polynomial = interpolation(distinctConsecutivePoses(sequence));

@@ -90,12 +90,13 @@ template <typename T>
 void RoboticsAlgorithmFactory::registerAlgorithm(
 	std::string id, std::string title, Flags<Descriptor::AlgorithmAttributes> attributes, std::optional<Properties> preset)
 {
+	static const char* const logCategory = "AlgorithmFactory";
 	std::string fullId = m_name.empty() ? id : m_name + "." + id;
 	for (const auto& existing : m_descriptors)
 		if (existing.id == fullId)
 		{
-			if (Log::isAccepted(Log::Warning, "AlgorithmFactory"))
-				Log::log(Log::Warning, "AlgorithmFactory", "Algorithm already registered: " + fullId, "", -1);
+			if (Log::isAccepted(Log::Warning, logCategory))
+				Log::log(Log::Warning, logCategory, "Algorithm already registered: " + fullId, "", -1);
 			return;
 		}
 

@@ -34,13 +34,13 @@ struct RobotInstance::ActiveGroup
 
 namespace {
 
-const std::string kWorld_T_Base = "World_T_Base";
-const std::string kFlange_T_Effector = "Flange_T_Effector";
-const std::string kFlange_T_USProbe = "Flange_T_USProbe";
-const std::string kAttachedObjects = "AttachedObjects";
-const std::string kAttachedObject = "AttachedObject";
-const std::string kFlange_T_AttachedObject = "Flange_T_AttachedObject";
-const std::string kAttachedObjectMeshPath = "AttachedObjectMeshPath";
+const std::string world_T_BaseKey = "World_T_Base";
+const std::string flange_T_EffectorKey = "Flange_T_Effector";
+const std::string flange_T_USProbeKey = "Flange_T_USProbe";
+const std::string attachedObjectsKey = "AttachedObjects";
+const std::string attachedObjectKey = "AttachedObject";
+const std::string flange_T_AttachedObjectKey = "Flange_T_AttachedObject";
+const std::string attachedObjectMeshPathKey = "AttachedObjectMeshPath";
 
 void logDebug(const std::string& text)
 {
@@ -412,11 +412,11 @@ void RobotInstance::configure(const Properties* properties)
 	Configurable::configure(properties);
 	if (!properties)
 		return;
-	if (const auto world_T_base = readPose(*properties, kWorld_T_Base))
+	if (const auto world_T_base = readPose(*properties, world_T_BaseKey))
 		set_world_T_base(*world_T_base);
-	if (const auto flange_T_effector = readPose(*properties, kFlange_T_Effector))
+	if (const auto flange_T_effector = readPose(*properties, flange_T_EffectorKey))
 		set_flange_T_effector_override(*flange_T_effector);
-	if (const auto flange_T_usprobe = readPose(*properties, kFlange_T_USProbe))
+	if (const auto flange_T_usprobe = readPose(*properties, flange_T_USProbeKey))
 	{
 		std::lock_guard<std::mutex> lock(m_mutex);
 		m_flange_T_usprobe = flange_T_usprobe;
@@ -424,17 +424,17 @@ void RobotInstance::configure(const Properties* properties)
 		if (!m_flange_T_effector_override)
 			m_flange_T_effector_override = *flange_T_usprobe * DEFAULT_EFFECTOR_T_USPROBE.inverse(Eigen::Isometry);
 	}
-	if (const Properties* block = properties->subProperties(kAttachedObjects))
+	if (const Properties* block = properties->subProperties(attachedObjectsKey))
 	{
 		// The block describes the whole list: reconfiguring must not duplicate it.
 		std::vector<AttachedObject> objects;
 		for (const Properties* objectBlock : block->allSubProperties())
 		{
-			if (!String::startsWith(objectBlock->name(), kAttachedObject))
+			if (!String::startsWith(objectBlock->name(), attachedObjectKey))
 				continue;
 			AttachedObject object;
-			object.flange_T_object = readPose(*objectBlock, kFlange_T_AttachedObject).value_or(Eigen::Isometry3d::Identity());
-			objectBlock->param(kAttachedObjectMeshPath, object.meshPath);
+			object.flange_T_object = readPose(*objectBlock, flange_T_AttachedObjectKey).value_or(Eigen::Isometry3d::Identity());
+			objectBlock->param(attachedObjectMeshPathKey, object.meshPath);
 			objects.push_back(std::move(object));
 		}
 		std::lock_guard<std::mutex> lock(m_mutex);
@@ -458,19 +458,19 @@ void RobotInstance::configuration(Properties* properties) const
 		flange_T_usprobe = m_flange_T_usprobe;
 		attachedObjects = m_attachedObjects;
 	}
-	properties->setParam(kWorld_T_Base, Eigen::Matrix4d(world_T_base.matrix()));
+	properties->setParam(world_T_BaseKey, Eigen::Matrix4d(world_T_base.matrix()));
 	if (flange_T_effector_override)
-		properties->setParam(kFlange_T_Effector, Eigen::Matrix4d(flange_T_effector_override->matrix()));
+		properties->setParam(flange_T_EffectorKey, Eigen::Matrix4d(flange_T_effector_override->matrix()));
 	if (flange_T_usprobe)
-		properties->setParam(kFlange_T_USProbe, Eigen::Matrix4d(flange_T_usprobe->matrix()));
+		properties->setParam(flange_T_USProbeKey, Eigen::Matrix4d(flange_T_usprobe->matrix()));
 	// Written into a block that already holds a list, the new list replaces it.
-	properties->removeSubProperties(kAttachedObjects);
-	Properties* block = properties->addSubProperties(kAttachedObjects);
+	properties->removeSubProperties(attachedObjectsKey);
+	Properties* block = properties->addSubProperties(attachedObjectsKey);
 	for (size_t i = 0; i < attachedObjects.size(); ++i)
 	{
-		Properties* objectBlock = block->addSubProperties(kAttachedObject + std::to_string(i));
-		objectBlock->setParam(kFlange_T_AttachedObject, Eigen::Matrix4d(attachedObjects[i].flange_T_object.matrix()));
-		objectBlock->setParam(kAttachedObjectMeshPath, attachedObjects[i].meshPath);
+		Properties* objectBlock = block->addSubProperties(attachedObjectKey + std::to_string(i));
+		objectBlock->setParam(flange_T_AttachedObjectKey, Eigen::Matrix4d(attachedObjects[i].flange_T_object.matrix()));
+		objectBlock->setParam(attachedObjectMeshPathKey, attachedObjects[i].meshPath);
 	}
 }
 

@@ -10,7 +10,7 @@ namespace Robotics {
 
 namespace {
 
-const char* const category = "RobotRunner";
+const char* const logCategory = "RobotRunner";
 
 }  // namespace
 
@@ -85,14 +85,14 @@ void RobotRunner::configure(const Properties* properties)
 		if (location)
 			location->configure(locationBlock);
 		else
-			Log::log(Log::Warning, category, "Could not configure robot location");
+			Log::log(Log::Warning, logCategory, "Could not configure robot location");
 	}
 	if (const Properties* instanceBlock = properties->subProperties("Instance"))
 	{
 		if (instance)
 			instance->configure(instanceBlock);
 		else
-			Log::log(Log::Warning, category, "Could not configure robot instance");
+			Log::log(Log::Warning, logCategory, "Could not configure robot instance");
 	}
 }
 
@@ -105,12 +105,12 @@ void RobotRunner::configuration(Properties* properties) const
 	if (location)
 		location->configuration(locationBlock);
 	else
-		Log::log(Log::Warning, category, "Could not get robot location configuration");
+		Log::log(Log::Warning, logCategory, "Could not get robot location configuration");
 	Properties* instanceBlock = properties->addSubProperties("Instance");
 	if (instance)
 		instance->configuration(instanceBlock);
 	else
-		Log::log(Log::Warning, category, "Could not get robot instance configuration");
+		Log::log(Log::Warning, logCategory, "Could not get robot instance configuration");
 }
 
 std::optional<std::shared_future<bool>> RobotRunner::startMotionRecord(

@@ -9,12 +9,12 @@ namespace Kestrova {
 namespace Robotics {
 namespace {
 
-const std::string kCategory = "RobotState";
+const std::string logCategory = "RobotState";
 
 void logError(const std::string& text)
 {
-	if (Log::isAccepted(Log::Error, kCategory))
-		Log::log(Log::Error, kCategory, text);
+	if (Log::isAccepted(Log::Error, logCategory))
+		Log::log(Log::Error, logCategory, text);
 }
 
 JointState neutralJointState(const std::shared_ptr<const RobotInstance>& instance)

@@ -12,7 +12,7 @@ namespace Robotics {
 
 namespace {
 
-const char* const category = "RobotStateStream";
+const char* const logCategory = "RobotStateStream";
 
 /// A NaN entry makes the matrices differ, so that such a pose is always passed on.
 bool exactlyEqual(const Eigen::Matrix4d& a, const Eigen::Matrix4d& b)
@@ -54,7 +54,7 @@ bool RobotStateStream::init(std::shared_ptr<RobotInstance> robotInstance)
 {
 	if (!robotInstance)
 	{
-		Log::log(Log::Error, category, "tried to init with null RobotInstance");
+		Log::log(Log::Error, logCategory, "tried to init with null RobotInstance");
 		return false;
 	}
 	instance = std::move(robotInstance);
@@ -75,7 +75,7 @@ void RobotStateStream::publishNewData(std::shared_ptr<const RobotState> state)
 {
 	if (!instance)
 	{
-		Log::log(Log::Error, category, "did not call init() before using the Stream");
+		Log::log(Log::Error, logCategory, "did not call init() before using the Stream");
 		return;
 	}
 	auto item = std::make_shared<RobotStateStreamData>(this, std::move(state));
@@ -142,7 +142,7 @@ void RobotStateStream::configure(const Properties* properties)
 	if (instance)
 		instance->configure(instanceBlock);
 	else
-		Log::log(Log::Warning, category, "Could not configure robot instance");
+		Log::log(Log::Warning, logCategory, "Could not configure robot instance");
 }
 
 void RobotStateStream::configuration(Properties* properties) const
@@ -154,14 +154,14 @@ void RobotStateStream::configuration(Properties* properties) const
 	if (instance)
 		instance->configuration(instanceBlock);
 	else
-		Log::log(Log::Warning, category, "Could not get robot instance configuration");
+		Log::log(Log::Warning, logCategory, "Could not get robot instance configuration");
 }
 
 Eigen::Isometry3d RobotStateStream::flange_T_effector() const
 {
 	if (!instance)
 	{
-		Log::log(Log::Error, category, "No instance present, can't determine flange_T_effector");
+		Log::log(Log::Error, logCategory, "No instance present, can't determine flange_T_effector");
 		return Eigen::Isometry3d::Identity();
 	}
 	return instance->flange_T_effector();
@@ -191,7 +191,7 @@ bool RobotStateStream::set_flange_T_effector(const Eigen::Isometry3d& flange_T_e
 {
 	if (!instance)
 	{
-		Log::log(Log::Error, category, "No instance present, can't configure flange_T_effector");
+		Log::log(Log::Error, logCategory, "No instance present, can't configure flange_T_effector");
 		return false;
 	}
 	instance->set_flange_T_effector_override(flange_T_effector);
@@ -202,7 +202,7 @@ bool RobotStateStream::set_flange_T_effector(const Eigen::Isometry3d& flange_T_e
 
 bool RobotStateStream::set_flange_T_effector_nominal(const Eigen::Isometry3d&)
 {
-	Log::log(Log::Error, category,
+	Log::log(Log::Error, logCategory,
 		"This subclass of RobotStateStream declares support for setting flange_T_effector_nominal, but it does not implement "
 		"set_flange_T_effector_nominal()");
 	return false;

@@ -12,6 +12,11 @@
 #include "Host/Core/Log.h"
 #include "Host/Core/StringUtils.h"
 
+namespace {
+const char* const logCategory = "RezuSocket";
+const char* const closeLogCategory = "Base Socket";
+}  // namespace
+
 namespace Kestrova {
 namespace Robotics {
 namespace {
@@ -112,11 +117,11 @@ bool GenericSocketInterface::attemptConnection()
 	}
 	catch (const std::exception& e)
 	{
-		Log::log(Log::Error, "RezuSocket", "Failed connection to " + m_host + ":" + std::to_string(m_port) + " " + e.what());
+		Log::log(Log::Error, logCategory, "Failed connection to " + m_host + ":" + std::to_string(m_port) + " " + e.what());
 	}
 	catch (...)
 	{
-		Log::log(Log::Error, "RezuSocket", "Failed connection to " + m_host + ":" + std::to_string(m_port));
+		Log::log(Log::Error, logCategory, "Failed connection to " + m_host + ":" + std::to_string(m_port));
 	}
 	m_private->socket.reset();
 	return false;
@@ -133,7 +138,7 @@ bool GenericSocketInterface::closeConnection()
 		return false;
 	m_private->socket.reset();
 	m_connected.store(false);
-	Log::log(Log::Info, "Base Socket", "Connection Correctly closed");
+	Log::log(Log::Info, closeLogCategory, "Connection Correctly closed");
 	return true;
 }
 

@@ -7,7 +7,7 @@
 namespace ruckig {
 
 namespace {
-constexpr double Infinity = std::numeric_limits<double>::infinity();
+constexpr double infinity = std::numeric_limits<double>::infinity();
 }  // namespace
 
 bool AxisPlanner::prepare(const AxisState& start, const AxisState& target, const AxisLimits& limits)
@@ -15,7 +15,7 @@ bool AxisPlanner::prepare(const AxisState& start, const AxisState& target, const
 	m_start = start;
 	m_target = target;
 	m_limits = limits;
-	m_minimumDuration = Infinity;
+	m_minimumDuration = infinity;
 	m_durationCount = 0;
 	m_solver.reset(start, target, limits);
 	m_fastestCount = m_solver.reachingTarget(m_fastest.data());
@@ -55,7 +55,7 @@ bool AxisPlanner::feasibleAt(double duration) const
 double AxisPlanner::nextFeasibleDuration(double duration) const
 {
 	if (m_durationCount == 0)
-		return Infinity;
+		return infinity;
 	const double tolerance = 1e-12 * (1.0 + duration);
 	if (duration <= m_durations[0] + tolerance)
 		return std::max(duration, m_durations[0]);
@@ -109,7 +109,7 @@ bool AxisPlanner::blend(const ShapeProfile& forward, const ShapeProfile& backwar
 	{
 		const double jerkForward = i < forward.count ? forward.segments[i].jerk : 0.0;
 		const double jerkBackward = k < backward.count ? backward.segments[k].jerk : 0.0;
-		const double next = std::min(i < forward.count ? endForward : Infinity, k < backward.count ? endBackward : Infinity);
+		const double next = std::min(i < forward.count ? endForward : infinity, k < backward.count ? endBackward : infinity);
 		if (next > time)
 		{
 			if (profile.segmentCount() == Profile::MaxSegments)

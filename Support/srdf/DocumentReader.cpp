@@ -142,22 +142,22 @@ std::optional<Model::VirtualJoint> readVirtualJoint(const urdf::ModelInterface& 
 }  // namespace
 
 DocumentReader::DocumentReader(const urdf::ModelInterface& urdf, const XMLElement& robot)
-	: urdf_(urdf)
-	, robot_(robot)
+	: m_urdf(urdf)
+	, m_robot(robot)
 {}
 
 std::string DocumentReader::robotName() const
 {
-	return attribute(robot_, "name").value_or("");
+	return attribute(m_robot, "name").value_or("");
 }
 
 std::vector<Model::VirtualJoint> DocumentReader::virtualJoints() const
 {
 	std::vector<Model::VirtualJoint> joints;
-	for (const XMLElement* element = robot_.FirstChildElement("virtual_joint"); element;
+	for (const XMLElement* element = m_robot.FirstChildElement("virtual_joint"); element;
 		 element = element->NextSiblingElement("virtual_joint"))
 	{
-		if (auto joint = readVirtualJoint(urdf_, *element))
+		if (auto joint = readVirtualJoint(m_urdf, *element))
 			joints.push_back(std::move(*joint));
 	}
 	return joints;
@@ -167,7 +167,7 @@ std::vector<Model::Group> DocumentReader::groups() const
 {
 	std::vector<Model::Group> groups;
 	std::set<std::string> names;
-	for (const XMLElement* element = robot_.FirstChildElement("group"); element; element = element->NextSiblingElement("group"))
+	for (const XMLElement* element = m_robot.FirstChildElement("group"); element; element = element->NextSiblingElement("group"))
 	{
 		auto group = readGroup(*element);
 		if (!group)
@@ -186,7 +186,7 @@ std::vector<Model::GroupState> DocumentReader::groupStates(
 	const std::set<std::string>& groups, const std::set<std::string>& virtualJoints) const
 {
 	std::vector<Model::GroupState> states;
-	for (const XMLElement* element = robot_.FirstChildElement("group_state"); element;
+	for (const XMLElement* element = m_robot.FirstChildElement("group_state"); element;
 		 element = element->NextSiblingElement("group_state"))
 	{
 		if (auto state = readGroupState(*element, groups, virtualJoints))
@@ -198,7 +198,7 @@ std::vector<Model::GroupState> DocumentReader::groupStates(
 std::vector<Model::EndEffector> DocumentReader::endEffectors(const std::set<std::string>& groups) const
 {
 	std::vector<Model::EndEffector> endEffectors;
-	for (const XMLElement* element = robot_.FirstChildElement("end_effector"); element;
+	for (const XMLElement* element = m_robot.FirstChildElement("end_effector"); element;
 		 element = element->NextSiblingElement("end_effector"))
 	{
 		if (auto endEffector = readEndEffector(*element, groups))
@@ -210,13 +210,13 @@ std::vector<Model::EndEffector> DocumentReader::endEffectors(const std::set<std:
 std::vector<Model::PassiveJoint> DocumentReader::passiveJoints(const std::set<std::string>& virtualJoints) const
 {
 	std::vector<Model::PassiveJoint> joints;
-	for (const XMLElement* element = robot_.FirstChildElement("passive_joint"); element;
+	for (const XMLElement* element = m_robot.FirstChildElement("passive_joint"); element;
 		 element = element->NextSiblingElement("passive_joint"))
 	{
 		const auto name = attribute(*element, "name");
 		if (!name)
 			warn("An SRDF passive joint without a name is dropped");
-		else if (!isUrdfJoint(urdf_, *name) && virtualJoints.count(*name) == 0)
+		else if (!isUrdfJoint(m_urdf, *name) && virtualJoints.count(*name) == 0)
 			warn("SRDF passive joint " + quoted(*name) + " is dropped: neither the URDF nor the SRDF defines that joint");
 		else
 			joints.push_back({*name});
@@ -227,14 +227,14 @@ std::vector<Model::PassiveJoint> DocumentReader::passiveJoints(const std::set<st
 std::vector<Model::CollisionPair> DocumentReader::disabledCollisionPairs() const
 {
 	std::vector<Model::CollisionPair> pairs;
-	for (const XMLElement* element = robot_.FirstChildElement("disable_collisions"); element;
+	for (const XMLElement* element = m_robot.FirstChildElement("disable_collisions"); element;
 		 element = element->NextSiblingElement("disable_collisions"))
 	{
 		const auto link1 = attribute(*element, "link1");
 		const auto link2 = attribute(*element, "link2");
 		if (!link1 || !link2)
 			warn("An SRDF disable_collisions entry without link1 or link2 is dropped");
-		else if (!isUrdfLink(urdf_, *link1) || !isUrdfLink(urdf_, *link2))
+		else if (!isUrdfLink(m_urdf, *link1) || !isUrdfLink(m_urdf, *link2))
 			warn("SRDF disable_collisions " + quoted(*link1) + " - " + quoted(*link2) +
 				" is dropped: the URDF lacks one of the links");
 		else
@@ -269,7 +269,7 @@ std::optional<Model::GroupState> DocumentReader::readGroupState(
 			warn(context + "a joint entry lacks its name or value");
 			return std::nullopt;
 		}
-		if (!isUrdfJoint(urdf_, *jointName) && virtualJoints.count(*jointName) == 0)
+		if (!isUrdfJoint(m_urdf, *jointName) && virtualJoints.count(*jointName) == 0)
 		{
 			warn(context + "neither the URDF nor the SRDF defines the joint " + quoted(*jointName));
 			return std::nullopt;
@@ -308,7 +308,7 @@ std::optional<Model::EndEffector> DocumentReader::readEndEffector(
 		warn(context + "its parent group " + quoted(parentGroup) + " is unknown or was dropped");
 		return std::nullopt;
 	}
-	if (!isUrdfLink(urdf_, *parentLink))
+	if (!isUrdfLink(m_urdf, *parentLink))
 	{
 		warn(context + "the URDF has no link " + quoted(*parentLink));
 		return std::nullopt;

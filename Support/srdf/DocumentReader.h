@@ -40,8 +40,8 @@ private:
 	std::optional<Model::EndEffector> readEndEffector(
 		const tinyxml2::XMLElement& element, const std::set<std::string>& groups) const;
 
-	const urdf::ModelInterface& urdf_;
-	const tinyxml2::XMLElement& robot_;
+	const urdf::ModelInterface& m_urdf;
+	const tinyxml2::XMLElement& m_robot;
 };
 
 }  // namespace srdf

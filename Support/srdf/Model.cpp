@@ -32,51 +32,51 @@ bool Model::initString(const urdf::ModelInterface& urdf, const std::string& srdf
 	}
 
 	const DocumentReader reader(urdf, *robot);
-	name_ = reader.robotName();
-	virtualJoints_ = reader.virtualJoints();
-	groups_ = reader.groups();
+	m_name = reader.robotName();
+	m_virtualJoints = reader.virtualJoints();
+	m_groups = reader.groups();
 
 	std::set<std::string> groupNames;
-	for (const Group& group : groups_)
+	for (const Group& group : m_groups)
 		groupNames.insert(group.name_);
 	std::set<std::string> virtualJointNames;
-	for (const VirtualJoint& joint : virtualJoints_)
+	for (const VirtualJoint& joint : m_virtualJoints)
 		virtualJointNames.insert(joint.name_);
 
-	groupStates_ = reader.groupStates(groupNames, virtualJointNames);
-	endEffectors_ = reader.endEffectors(groupNames);
-	passiveJoints_ = reader.passiveJoints(virtualJointNames);
-	disabledCollisionPairs_ = reader.disabledCollisionPairs();
+	m_groupStates = reader.groupStates(groupNames, virtualJointNames);
+	m_endEffectors = reader.endEffectors(groupNames);
+	m_passiveJoints = reader.passiveJoints(virtualJointNames);
+	m_disabledCollisionPairs = reader.disabledCollisionPairs();
 	return true;
 }
 
 const std::string& Model::getName() const
 {
-	return name_;
+	return m_name;
 }
 const std::vector<Model::Group>& Model::getGroups() const
 {
-	return groups_;
+	return m_groups;
 }
 const std::vector<Model::GroupState>& Model::getGroupStates() const
 {
-	return groupStates_;
+	return m_groupStates;
 }
 const std::vector<Model::EndEffector>& Model::getEndEffectors() const
 {
-	return endEffectors_;
+	return m_endEffectors;
 }
 const std::vector<Model::PassiveJoint>& Model::getPassiveJoints() const
 {
-	return passiveJoints_;
+	return m_passiveJoints;
 }
 const std::vector<Model::VirtualJoint>& Model::getVirtualJoints() const
 {
-	return virtualJoints_;
+	return m_virtualJoints;
 }
 const std::vector<Model::CollisionPair>& Model::getDisabledCollisionPairs() const
 {
-	return disabledCollisionPairs_;
+	return m_disabledCollisionPairs;
 }
 
 }  // namespace srdf

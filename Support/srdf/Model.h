@@ -95,13 +95,13 @@ public:
 	const std::vector<CollisionPair>& getDisabledCollisionPairs() const;
 
 private:
-	std::string name_;
-	std::vector<Group> groups_;
-	std::vector<GroupState> groupStates_;
-	std::vector<EndEffector> endEffectors_;
-	std::vector<PassiveJoint> passiveJoints_;
-	std::vector<VirtualJoint> virtualJoints_;
-	std::vector<CollisionPair> disabledCollisionPairs_;
+	std::string m_name;
+	std::vector<Group> m_groups;
+	std::vector<GroupState> m_groupStates;
+	std::vector<EndEffector> m_endEffectors;
+	std::vector<PassiveJoint> m_passiveJoints;
+	std::vector<VirtualJoint> m_virtualJoints;
+	std::vector<CollisionPair> m_disabledCollisionPairs;
 };
 
 }  // namespace srdf

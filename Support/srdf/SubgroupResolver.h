@@ -35,9 +35,9 @@ private:
 	void resolveFrom(size_t root);
 	void drop(size_t group, const std::string& reason);
 
-	std::vector<Model::Group> groups_;
-	std::unordered_map<std::string, size_t> indexByName_;
-	std::vector<Mark> marks_;
+	std::vector<Model::Group> m_groups;
+	std::unordered_map<std::string, size_t> m_indexByName;
+	std::vector<Mark> m_marks;
 };
 
 }  // namespace srdf

@@ -10,12 +10,16 @@
 #include "Source/Control/MotionGenerators/BrakingRamp.h"
 #include "Source/Runtime/RobotInstance.h"
 
+namespace {
+const char* const logCategory = "MotionGenerator";
+}
+
 namespace Kestrova {
 namespace Robotics {
 namespace {
 
 /// Below this length (mm) the line has no direction to move along.
-constexpr double kNoDirection = 1e-12;
+constexpr double noDirection = 1e-12;
 
 std::optional<Eigen::Isometry3d> startEffectorPose(const RobotState& state)
 {
@@ -109,7 +113,7 @@ bool CartesianInterpolationMotionGenerator::initImpl()
 	if (!(line->translationalVelocity > 0) || !(line->rotationalVelocity > 0) || !(line->translationalAcceleration > 0) ||
 		!(line->rotationalAcceleration > 0))
 	{
-		Log::log(Log::Error, "MotionGenerator",
+		Log::log(Log::Error, logCategory,
 			"Cartesian motion refused: every rate limit must be positive, got velocities " +
 				std::to_string(line->translationalVelocity) + " mm/s, " + std::to_string(line->rotationalVelocity) +
 				" rad/s and accelerations " + std::to_string(line->translationalAcceleration) + " mm/s², " +
@@ -124,7 +128,7 @@ bool CartesianInterpolationMotionGenerator::initImpl()
 	plan.startPose = *start;
 	plan.translation = line->target.translation() - start->translation();
 	plan.rotation = Eigen::AngleAxisd(line->target.rotation() * start->rotation().transpose());
-	if (plan.translation.norm() < kNoTranslation && plan.rotation.angle() < kNoRotation)
+	if (plan.translation.norm() < noTranslation && plan.rotation.angle() < noRotation)
 	{
 		plan.translation.setZero();
 		plan.rotation = Eigen::AngleAxisd(0.0, Eigen::Vector3d::UnitX());
@@ -195,7 +199,7 @@ MotionGeneratorOutput<Eigen::Isometry3d> CartesianInterpolationMotionGenerator::
 
 	output.value = plan.startPose;
 	const double length = plan.translation.norm();
-	if (length > kNoDirection)
+	if (length > noDirection)
 		output.value.translation() += (distance / length) * plan.translation;
 	// Every planned rotation is applied, however small: the motion must end at
 	// the target orientation whenever it was not cleared as no motion at all.

@@ -35,8 +35,8 @@ public:
 	};
 
 	/// Below both of these a target counts as the start pose: no motion at all.
-	static constexpr double kNoTranslation = 0.01;  // mm
-	static constexpr double kNoRotation = 0.0017453292519943296;  // rad, 0.1 degree
+	static constexpr double noTranslation = 0.01;  // mm
+	static constexpr double noRotation = 0.0017453292519943296;  // rad, 0.1 degree
 
 	explicit CartesianInterpolationMotionGenerator(std::unique_ptr<MotionGeneratorParametersInterface> parameters);
 	CartesianInterpolationMotionGenerator(const CartesianInterpolationMotionGenerator& other);

@@ -13,6 +13,10 @@
 #include "Source/Model/RobotSegmentMap.h"
 #include "Source/Runtime/RobotInstance.h"
 
+namespace {
+const char* const logCategory = "MotionGenerator";
+}
+
 namespace Kestrova {
 namespace Robotics {
 
@@ -42,7 +46,7 @@ bool FlangeMotionGenerator::initImpl()
 	m_impl->braking.reset();
 	if (!(turn->velocity > 0) || !(turn->rotationalAcceleration > 0))
 	{
-		Log::log(Log::Error, "MotionGenerator",
+		Log::log(Log::Error, logCategory,
 			"A flange motion needs a positive velocity and rotational acceleration, got " + std::to_string(turn->velocity) +
 				" rad/s and " + std::to_string(turn->rotationalAcceleration) + " rad/s²");
 		return false;
@@ -56,7 +60,7 @@ bool FlangeMotionGenerator::initImpl()
 	const auto [lower, upper] = joints.back()->limits();
 	const double a = q0(q0.size() - 1);
 	const double target =
-		a < 0 ? a + std::min(turn->angle, (upper - kLimitMargin) - a) : a - std::min(turn->angle, a - (lower + kLimitMargin));
+		a < 0 ? a + std::min(turn->angle, (upper - limitMargin) - a) : a - std::min(turn->angle, a - (lower + limitMargin));
 	m_impl->profile = KDL::VelocityProfile_Trap(turn->velocity, turn->rotationalAcceleration);
 	m_impl->profile.SetProfile(a, target);
 	m_impl->startPosition = a;

@@ -33,7 +33,7 @@ public:
 	};
 
 	/// The margin kept to the flange joint's position limits (rad).
-	static constexpr double kLimitMargin = 0.1;
+	static constexpr double limitMargin = 0.1;
 
 	explicit FlangeMotionGenerator(std::unique_ptr<MotionGeneratorParametersInterface> parameters);
 	~FlangeMotionGenerator() override;

@@ -17,7 +17,7 @@ namespace Kestrova {
 namespace Robotics {
 namespace {
 
-const char* const kCategory = "JointPositionMotionGenerator";
+const char* const logCategory = "JointPositionMotionGenerator";
 
 }  // namespace
 
@@ -64,18 +64,18 @@ bool JointPositionMotionGenerator::initImpl()
 	const auto jointCount = static_cast<Eigen::Index>(model.numberOfJoints());
 	if (target->targetJointPositions.size() != jointCount || static_cast<Eigen::Index>(joints.size()) != jointCount)
 	{
-		Log::log(Log::Error, kCategory, "Wrong number of joints");
+		Log::log(Log::Error, logCategory, "Wrong number of joints");
 		return false;
 	}
 	if (target->rotationalVelocity < 0)
 	{
-		Log::log(Log::Error, kCategory, "Requested joint velocity is negative");
+		Log::log(Log::Error, logCategory, "Requested joint velocity is negative");
 		return false;
 	}
 	const Eigen::VectorXd& q0 = startState->jointState.position.desiredOrMeasured();
 	if (q0.size() != jointCount)
 	{
-		Log::log(Log::Error, kCategory,
+		Log::log(Log::Error, logCategory,
 			"Wrong number of joints in the robot's state: " + std::to_string(q0.size()) + " instead of " +
 				std::to_string(jointCount));
 		return false;
@@ -90,7 +90,7 @@ bool JointPositionMotionGenerator::initImpl()
 		const double goal = target->targetJointPositions(i);
 		if (goal < lower || goal > upper)
 		{
-			Log::log(Log::Error, kCategory, "Target position out of range for joint " + std::to_string(i));
+			Log::log(Log::Error, logCategory, "Target position out of range for joint " + std::to_string(i));
 			return false;
 		}
 		double velocity = 0.0;
@@ -108,7 +108,7 @@ bool JointPositionMotionGenerator::initImpl()
 		}
 		else
 		{
-			Log::log(Log::Error, kCategory, "Unsupported joint type");
+			Log::log(Log::Error, logCategory, "Unsupported joint type");
 			return false;
 		}
 		m_impl->profiles.emplace_back(velocity, acceleration);

@@ -33,7 +33,7 @@ const std::string FORCE = "Force";
 
 namespace {
 
-const char* const category = "FakeRobotControlStream";
+const char* const logCategory = "FakeRobotControlStream";
 const char* const jointPositionKey = "JointPosition";
 
 unsigned long long millisecondsSinceEpochNow()
@@ -254,12 +254,12 @@ bool FakeRobotControlStream::acceptsMotion(MotionGeneratorBase* generator)
 	const auto last = lastRobotState();
 	if (!canStartNewMotion() || !last || !generator)
 	{
-		Log::log(Log::Error, category, "Can't start new motion");
+		Log::log(Log::Error, logCategory, "Can't start new motion");
 		return false;
 	}
 	if (!generator->init(*last))
 	{
-		Log::log(Log::Error, category, "initing the motion failed");
+		Log::log(Log::Error, logCategory, "initing the motion failed");
 		return false;
 	}
 	return true;
@@ -321,7 +321,7 @@ void FakeRobotControlStream::runMotion(const MotionStep& step, std::promise<bool
 	// which alone would stretch every 1 ms cycle by 5 %.
 	prctl(PR_SET_TIMERSLACK, 1UL);
 	std::optional<RobotState> startState = lastRobotState();
-	Log::log(Log::Info, category, "Starting motion");
+	Log::log(Log::Info, logCategory, "Starting motion");
 	motionStarted.emitSignal();
 
 	m_iterationInfo = ControlIterationInfo();
@@ -355,7 +355,7 @@ void FakeRobotControlStream::runMotion(const MotionStep& step, std::promise<bool
 		{
 			// Some controllers refuse to go on by throwing (a constant-force
 			// controller too far from its pose): that ends the motion, not the process.
-			Log::log(Log::Error, category, std::string("The motion was ended by an error: ") + e.what());
+			Log::log(Log::Error, logCategory, std::string("The motion was ended by an error: ") + e.what());
 		}
 		if (outcome == StepOutcome::Failed)
 		{
@@ -369,7 +369,7 @@ void FakeRobotControlStream::runMotion(const MotionStep& step, std::promise<bool
 		std::this_thread::sleep_until(nextCycle);
 	}
 
-	Log::log(Log::Info, category, "Motion finished");
+	Log::log(Log::Info, logCategory, "Motion finished");
 	{
 		// The generator stays alive until the next motion starts: a thread that
 		// took it from activeMotionGenerator may still be sending it goals.
@@ -385,7 +385,7 @@ FakeRobotControlStream::StepOutcome FakeRobotControlStream::applyJointStep(const
 	// A set-point that does not fit the robot would corrupt every later state.
 	if (output.value.size() != numberOfJoints())
 	{
-		Log::log(Log::Error, category,
+		Log::log(Log::Error, logCategory,
 			"The motion produced " + std::to_string(output.value.size()) + " joint positions for a robot with " +
 				std::to_string(numberOfJoints()) + " joints; the motion is ended");
 		return StepOutcome::Failed;
@@ -410,7 +410,7 @@ FakeRobotControlStream::StepOutcome FakeRobotControlStream::applyCartesianStep(
 		m_jointPositions = *solution;
 	}
 	else
-		Log::log(Log::Error, category, "Inverse kinematics failed during Cartesian streaming control");
+		Log::log(Log::Error, logCategory, "Inverse kinematics failed during Cartesian streaming control");
 	return output.finished ? StepOutcome::Finished : StepOutcome::Continue;
 }
 

@@ -22,11 +22,11 @@ namespace Robotics {
 
 namespace {
 
-const std::string Category = "RuckigCartesianStreamingMotionGenerator";
+const std::string logCategory = "RuckigCartesianStreamingMotionGenerator";
 constexpr std::size_t QueueBlockSize = 512;
 constexpr std::size_t InitialGoalCapacity = 15;
 /// Initial limits of every joint until initImpl sets the configured ones.
-constexpr double InitialLimit = 1000.0;
+constexpr double initialLimit = 1000.0;
 
 /// Jerk limits (rad/s³) while a stop brings the joints to rest: gentle for the
 /// heavy base joints. Every joint after the third takes the third's value, as a
@@ -40,7 +40,7 @@ bool isPositive(double value)
 
 void logUnsupportedJointCount(long count)
 {
-	Log::log(Log::Error, Category, "This number of joints is not supported: " + std::to_string(count));
+	Log::log(Log::Error, logCategory, "This number of joints is not supported: " + std::to_string(count));
 }
 
 }  // namespace
@@ -125,9 +125,9 @@ public:
 	{
 		input.control_interface = ruckig::ControlInterface::Position;
 		input.synchronization = ruckig::Synchronization::Phase;
-		input.max_velocity.fill(InitialLimit);
-		input.max_acceleration.fill(InitialLimit);
-		input.max_jerk.fill(InitialLimit);
+		input.max_velocity.fill(initialLimit);
+		input.max_acceleration.fill(initialLimit);
+		input.max_jerk.fill(initialLimit);
 	}
 
 	/// The trajectory rests at q0 under the configured limits.
@@ -231,7 +231,7 @@ RuckigCartesianStreamingMotionGenerator::RuckigCartesianStreamingMotionGenerator
 {
 	if (!robotInstance)
 	{
-		Log::log(Log::Error, Category, "No robot instance provided");
+		Log::log(Log::Error, logCategory, "No robot instance provided");
 		return;
 	}
 	// Without this generator's record there is no cycle time; init reports the record.
@@ -248,13 +248,13 @@ bool RuckigCartesianStreamingMotionGenerator::initImpl()
 		return false;
 	if (!impl)
 	{
-		Log::log(Log::Error, Category, "The motion cannot start: the generator supports robots with 6 or 7 joints only");
+		Log::log(Log::Error, logCategory, "The motion cannot start: the generator supports robots with 6 or 7 joints only");
 		return false;
 	}
 	if (!isPositive(record->maxVelocity) || !isPositive(record->maxAcceleration) || !isPositive(record->maxJerk) ||
 		!isPositive(record->cycleTime))
 	{
-		Log::log(Log::Error, Category,
+		Log::log(Log::Error, logCategory,
 			"The motion cannot start: maximum velocity, acceleration, jerk and the cycle time must be positive");
 		return false;
 	}
@@ -266,7 +266,7 @@ bool RuckigCartesianStreamingMotionGenerator::initImpl()
 	{
 		if (count != impl->dofs)
 		{
-			Log::log(Log::Error, Category,
+			Log::log(Log::Error, logCategory,
 				"The configured number of DOFs (" + std::to_string(impl->dofs) +
 					") does not agree with the number of joints of the robot (" + std::to_string(count) + ")");
 			return false;
@@ -332,7 +332,7 @@ bool RuckigCartesianStreamingMotionGenerator::updateGoal(const Eigen::Isometry3d
 		return false;
 	if (impl->decelerate.load())
 	{
-		Log::log(Log::Debug, Category, "Can't update goal position: stopping in progress");
+		Log::log(Log::Debug, logCategory, "Can't update goal position: stopping in progress");
 		return false;
 	}
 	std::lock_guard<std::mutex> lock(impl->goalMutex);

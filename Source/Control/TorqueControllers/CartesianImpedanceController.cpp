@@ -12,7 +12,7 @@ namespace Robotics {
 
 namespace {
 
-const std::string category = "CartesianImpedanceController";
+const std::string logCategory = "CartesianImpedanceController";
 /// Poses are in millimetres, stiffnesses in N/m.
 constexpr double metresPerMillimetre = 1e-3;
 
@@ -77,13 +77,13 @@ bool CartesianImpedanceController::initImpl()
 	auto* typed = dynamic_cast<Parameters*>(parameters.get());
 	if (!typed)
 	{
-		Log::log(Log::Error, category, "The parameters are not those of a Cartesian impedance controller");
+		Log::log(Log::Error, logCategory, "The parameters are not those of a Cartesian impedance controller");
 		return false;
 	}
 	if (!joints.velocity)
 	{
-		Log::log(
-			Log::Error, category, "This controller damps with the measured joint velocities, which this robot does not report");
+		Log::log(Log::Error, logCategory,
+			"This controller damps with the measured joint velocities, which this robot does not report");
 		return false;
 	}
 	const Eigen::Vector3d translational = typed->translationalStiffness.value();
@@ -91,13 +91,13 @@ bool CartesianImpedanceController::initImpl()
 	const double nullspace = typed->nullspaceStiffness.value();
 	if (!finiteAndNotNegative(translational) || !finiteAndNotNegative(rotational) || !std::isfinite(nullspace) || nullspace < 0.0)
 	{
-		Log::log(Log::Error, category,
+		Log::log(Log::Error, logCategory,
 			"Stiffnesses must be finite and not negative; got translational " + text(translational) + ", rotational " +
 				text(rotational) + ", nullspace " + std::to_string(nullspace));
 		return false;
 	}
 	const Eigen::VectorXd& nullspaceTarget = joints.position.commandedOrDesiredOrMeasured();
-	if (!hasOneEntryPerJoint(nullspaceTarget.size(), "The start joint position", category))
+	if (!hasOneEntryPerJoint(nullspaceTarget.size(), "The start joint position", logCategory))
 		return false;
 
 	Impl& impl = *m_impl;
@@ -123,12 +123,12 @@ TorqueControllerOutput CartesianImpedanceController::operator()(
 	Impl& impl = *m_impl;
 	if (!initialized || !impl.parameters)
 	{
-		Log::log(Log::Error, category, "The controller runs only after a successful init");
+		Log::log(Log::Error, logCategory, "The controller runs only after a successful init");
 		return failureWithZeros();
 	}
 	if (!info.robotState)
 	{
-		Log::log(Log::Error, category, "The cycle carries no robot state");
+		Log::log(Log::Error, logCategory, "The cycle carries no robot state");
 		return failureWithZeros();
 	}
 	const RobotState& state = *info.robotState;
@@ -136,12 +136,12 @@ TorqueControllerOutput CartesianImpedanceController::operator()(
 	auto coriolis = dynamics->computeCoriolis(state, DynamicsInterface::NativeWithModelFallback);
 	if (!coriolis)
 		return failureWithoutTorques();
-	if (!hasOneEntryPerJoint(coriolis.value().size(), "The Coriolis torque", category))
+	if (!hasOneEntryPerJoint(coriolis.value().size(), "The Coriolis torque", logCategory))
 		return failureWithoutTorques();
 	auto jacobian = dynamics->computeJacobian(state, DynamicsInterface::NativeWithModelFallback);
 	if (!jacobian)
 		return failureWithoutTorques();
-	if (!hasOneEntryPerJoint(jacobian.value().cols(), "The Jacobian", category, "columns"))
+	if (!hasOneEntryPerJoint(jacobian.value().cols(), "The Jacobian", logCategory, "columns"))
 		return failureWithoutTorques();
 	impl.coriolis = coriolis.value();
 	impl.jacobian = jacobian.value();
@@ -149,13 +149,13 @@ TorqueControllerOutput CartesianImpedanceController::operator()(
 	const JointState& joints = state.jointState;
 	if (!joints.velocity || !joints.desiredTorqueWithoutGravity)
 	{
-		Log::log(
-			Log::Error, category, "The cycle's state lacks the measured joint velocities or the desired torque without gravity");
+		Log::log(Log::Error, logCategory,
+			"The cycle's state lacks the measured joint velocities or the desired torque without gravity");
 		return failureWithZeros();
 	}
-	if (!hasOneEntryPerJoint(joints.position.measured.size(), "The measured joint position", category) ||
-		!hasOneEntryPerJoint(joints.velocity->measured.size(), "The measured joint velocity", category) ||
-		!hasOneEntryPerJoint(joints.desiredTorqueWithoutGravity->size(), "The desired torque without gravity", category))
+	if (!hasOneEntryPerJoint(joints.position.measured.size(), "The measured joint position", logCategory) ||
+		!hasOneEntryPerJoint(joints.velocity->measured.size(), "The measured joint velocity", logCategory) ||
+		!hasOneEntryPerJoint(joints.desiredTorqueWithoutGravity->size(), "The desired torque without gravity", logCategory))
 		return failureWithZeros();
 	impl.jointPositions = joints.position.measured;
 	impl.jointVelocities = joints.velocity->measured;

@@ -9,7 +9,7 @@ namespace Robotics {
 
 namespace {
 
-const std::string category = "ConstantForceTorqueController";
+const std::string logCategory = "ConstantForceTorqueController";
 
 }  // namespace
 
@@ -79,7 +79,7 @@ bool ConstantForceTorqueController::initImpl()
 {
 	if (!m_impl->planar || !m_impl->force)
 	{
-		Log::log(Log::Error, category, "The parameters are not those of a constant-force controller");
+		Log::log(Log::Error, logCategory, "The parameters are not those of a constant-force controller");
 		return false;
 	}
 	if (!startState->jointState.desiredTorqueWithoutGravity)
@@ -101,7 +101,7 @@ TorqueControllerOutput ConstantForceTorqueController::operator()(
 {
 	if (!initialized || !m_impl->planar || !m_impl->force)
 	{
-		Log::log(Log::Error, category, "The controller runs only after a successful init");
+		Log::log(Log::Error, logCategory, "The controller runs only after a successful init");
 		return failureWithoutTorques();
 	}
 	const TorqueControllerOutput planar = (*m_impl->planar)(info, world_T_setpoint);
@@ -115,7 +115,7 @@ TorqueControllerOutput ConstantForceTorqueController::operator()(
 	if (parameters->saturateTau.value())
 	{
 		const auto& last = info.robotState->jointState.desiredTorqueWithoutGravity;
-		if (!last || !hasOneEntryPerJoint(last->size(), "The desired torque without gravity", category))
+		if (!last || !hasOneEntryPerJoint(last->size(), "The desired torque without gravity", logCategory))
 			return failureWithoutTorques();
 		torque = saturateTorqueRate(torque, *last);
 	}

@@ -2,6 +2,10 @@
 
 #include "Host/Core/Log.h"
 
+namespace {
+const char* const logCategory = "PlanarCartesianImpedanceController";
+}
+
 namespace Kestrova {
 namespace Robotics {
 
@@ -57,13 +61,12 @@ bool PlanarCartesianImpedanceController::initImpl()
 	const auto* planar = dynamic_cast<const Parameters*>(parameters.get());
 	if (!planar || !m_impl->inner)
 	{
-		Log::log(Log::Error, "PlanarCartesianImpedanceController",
-			"The parameters are not those of a planar Cartesian impedance controller");
+		Log::log(Log::Error, logCategory, "The parameters are not those of a planar Cartesian impedance controller");
 		return false;
 	}
 	if (planar->normalStiffness == 0.0)
 	{
-		Log::log(Log::Error, "PlanarCartesianImpedanceController",
+		Log::log(Log::Error, logCategory,
 			"The stiffness on the normal axis can't be zero for stability reasons; it can be set to really small values, "
 			"depending on the "
 			"robot");

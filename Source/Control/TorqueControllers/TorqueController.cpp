@@ -3,6 +3,11 @@
 #include "Host/Core/Log.h"
 #include "Source/Runtime/RobotInstance.h"
 
+namespace {
+const char* const logCategory = "TorqueController";
+const char* const motionGeneratorLogCategory = "MotionGenerator";
+}  // namespace
+
 namespace Kestrova {
 namespace Robotics {
 
@@ -30,13 +35,13 @@ bool TorqueControllerBase::init(const RobotState& state)
 {
 	if (!parameters)
 	{
-		Log::log(Log::Error, "MotionGenerator", "No parameters provided");
+		Log::log(Log::Error, motionGeneratorLogCategory, "No parameters provided");
 		return false;
 	}
 	if (!state.instance || !state.instance->model())
 	{
-		Log::log(Log::Error, "TorqueController",
-			"The start state carries no robot instance; the controller cannot know the robot's joints");
+		Log::log(
+			Log::Error, logCategory, "The start state carries no robot instance; the controller cannot know the robot's joints");
 		initialized = false;
 		return false;
 	}

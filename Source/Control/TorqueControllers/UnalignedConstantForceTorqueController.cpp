@@ -11,7 +11,7 @@ namespace Robotics {
 
 namespace {
 
-const std::string category = "UnalignedConstantForceTorqueController";
+const std::string logCategory = "UnalignedConstantForceTorqueController";
 const std::string noTorqueMeasurements = "This robot doesn't provide joint torque measurements";
 
 }  // namespace
@@ -62,7 +62,7 @@ bool UnalignedConstantForceTorqueController::initImpl()
 	auto* typed = dynamic_cast<Parameters*>(parameters.get());
 	if (!typed)
 	{
-		Log::log(Log::Error, category, "The parameters are not those of a constant-force controller");
+		Log::log(Log::Error, logCategory, "The parameters are not those of a constant-force controller");
 		return false;
 	}
 	const JointState& joints = startState->jointState;
@@ -77,8 +77,8 @@ bool UnalignedConstantForceTorqueController::initImpl()
 		Log::log(Log::Error, "", noTorqueMeasurements);
 		return false;
 	}
-	if (!hasOneEntryPerJoint(joints.torque->measured.size(), "The measured joint torque", category) ||
-		!hasOneEntryPerJoint(gravity.value().size(), "The gravity torque", category))
+	if (!hasOneEntryPerJoint(joints.torque->measured.size(), "The measured joint torque", logCategory) ||
+		!hasOneEntryPerJoint(gravity.value().size(), "The gravity torque", logCategory))
 		return false;
 	m_impl->parameters = typed;
 	m_impl->initialExternalTorque = joints.torque->measured - gravity.value();
@@ -97,7 +97,7 @@ TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(
 	Impl& impl = *m_impl;
 	if (!initialized || !impl.parameters)
 	{
-		Log::log(Log::Error, category, "The controller runs only after a successful init");
+		Log::log(Log::Error, logCategory, "The controller runs only after a successful init");
 		return failureWithZeros();
 	}
 	if (!info.tau_desired)
@@ -107,11 +107,11 @@ TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(
 	}
 	if (!info.robotState || !info.robotState->cartesianFrames || !info.robotState->cartesianFrames->effector)
 	{
-		Log::log(Log::Error, category, "The cycle's state does not report the effector's commanded and desired poses");
+		Log::log(Log::Error, logCategory, "The cycle's state does not report the effector's commanded and desired poses");
 		return failureWithZeros();
 	}
-	if (!hasOneEntryPerJoint(info.tau_desired->size(), "tau_desired", category) ||
-		!hasOneEntryPerJoint(torqueIn.size(), "The torque of the other controllers", category))
+	if (!hasOneEntryPerJoint(info.tau_desired->size(), "tau_desired", logCategory) ||
+		!hasOneEntryPerJoint(torqueIn.size(), "The torque of the other controllers", logCategory))
 		return failureWithZeros();
 	const RobotState& state = *info.robotState;
 	const double time = info.timeSinceStart;
@@ -123,14 +123,14 @@ TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(
 		throw std::runtime_error("Aborting; too far away from commanded pose!");
 
 	const auto jacobian = dynamics->computeJacobian(state, DynamicsInterface::NativeWithModelFallback);
-	if (!jacobian || !hasOneEntryPerJoint(jacobian.value().cols(), "The Jacobian", category, "columns"))
+	if (!jacobian || !hasOneEntryPerJoint(jacobian.value().cols(), "The Jacobian", logCategory, "columns"))
 		return failureWithZeros();
 
 	const Parameters& parameters = *impl.parameters;
 	const int axis = static_cast<int>(parameters.axis.value());
 	if (axis < 0 || axis > 2)
 	{
-		Log::log(Log::Error, category, "The axis " + std::to_string(axis) + " is none of x (0), y (1), z (2)");
+		Log::log(Log::Error, logCategory, "The axis " + std::to_string(axis) + " is none of x (0), y (1), z (2)");
 		return failureWithZeros();
 	}
 	Eigen::Vector3d force = Eigen::Vector3d::Zero();

@@ -14,7 +14,7 @@ namespace MotionPlanning {
 
 namespace {
 
-const char* const category = "Robotics.MotionPlanning.Algorithms";
+const char* const logCategory = "Robotics.MotionPlanning.Algorithms";
 constexpr double samplingStep = 0.01;
 
 /// The list holding the sequence, if there is one, and the empty sequence that replaces it.
@@ -46,7 +46,7 @@ void RandomTrackingSequence::compute()
 	constexpr unsigned long largestCount = 1000000;
 	if (numberOfPoints.value() > largestCount)
 	{
-		Log::log(Log::Error, category,
+		Log::log(Log::Error, logCategory,
 			"numberOfPoints " + std::to_string(numberOfPoints.value()) + " is more than " + std::to_string(largestCount) +
 				"; ask for fewer poses");
 		setStatus(Error);
@@ -84,7 +84,7 @@ void SE3Interpolator::compute()
 {
 	if (input->size() < 2)
 	{
-		Log::log(Log::Error, category, "Cannot interpolate one point");
+		Log::log(Log::Error, logCategory, "Cannot interpolate one point");
 		setStatus(Error);
 		return;
 	}
@@ -104,13 +104,13 @@ void SE3Interpolator::compute()
 	const int method = static_cast<int>(interpolationMethod.value());
 	if (method == MinVelNorm || method == MinVelJerk)
 	{
-		Log::log(Log::Error, category,
+		Log::log(Log::Error, logCategory,
 			std::string("The interpolation method ") + (method == MinVelNorm ? "MinVelNorm" : "MinVelJerk") +
 				" is not available; set interpolationMethod to BSpline (0)");
 	}
 	else if (method != BSpline)
 	{
-		Log::log(Log::Error, category,
+		Log::log(Log::Error, logCategory,
 			"Unknown interpolation method " + std::to_string(method) + "; use BSpline (0), MinVelNorm (1) or MinVelJerk (2)");
 	}
 	setStatus(Error);

@@ -23,10 +23,10 @@ std::string readEmbedded(const std::string& path)
 	return bytes->toString();
 }
 
-const std::string kFranka = "Robots/franka/franka_description/urdf/";
-const std::string kUr5e = "Robots/universal_robot/ur_description/urdf/ur5e/";
+const std::string frankaFolder = "Robots/franka/franka_description/urdf/";
+const std::string ur5eFolder = "Robots/universal_robot/ur_description/urdf/ur5e/";
 
-const std::string kSliderUrdf = R"(<?xml version="1.0"?>
+const std::string sliderUrdf = R"(<?xml version="1.0"?>
 <robot name="slider">
   <link name="base"/>
   <link name="carriage"/>
@@ -48,12 +48,12 @@ const std::string kSliderUrdf = R"(<?xml version="1.0"?>
   </joint>
 </robot>)";
 
-const std::string kSliderSrdf = R"(<?xml version="1.0"?>
+const std::string sliderSrdf = R"(<?xml version="1.0"?>
 <robot name="slider">
   <group name="all"><chain base_link="base" tip_link="tip"/></group>
 </robot>)";
 
-const std::string kBranchedUrdf = R"(<?xml version="1.0"?>
+const std::string branchedUrdf = R"(<?xml version="1.0"?>
 <robot name="branched">
   <link name="base"/>
   <link name="l1"/>
@@ -81,7 +81,7 @@ const std::string kBranchedUrdf = R"(<?xml version="1.0"?>
   </joint>
 </robot>)";
 
-const std::string kBranchedSrdf = R"(<?xml version="1.0"?>
+const std::string branchedSrdf = R"(<?xml version="1.0"?>
 <robot name="branched">
   <group name="split"><link name="l1"/><link name="l3"/><link name="tip"/></group>
   <group name="tip_only"><link name="tip"/></group>
@@ -91,31 +91,32 @@ const std::string kBranchedSrdf = R"(<?xml version="1.0"?>
 
 const RobotTree& pandaArmTree()
 {
-	static const RobotTree tree(readEmbedded(kFranka + "panda_arm.urdf"), readEmbedded(kFranka + "panda_arm.srdf"));
+	static const RobotTree tree(readEmbedded(frankaFolder + "panda_arm.urdf"), readEmbedded(frankaFolder + "panda_arm.srdf"));
 	return tree;
 }
 
 const RobotTree& pandaHandTree()
 {
-	static const RobotTree tree(readEmbedded(kFranka + "panda_arm_hand.urdf"), readEmbedded(kFranka + "panda_arm_hand.srdf"));
+	static const RobotTree tree(
+		readEmbedded(frankaFolder + "panda_arm_hand.urdf"), readEmbedded(frankaFolder + "panda_arm_hand.srdf"));
 	return tree;
 }
 
 const RobotTree& ur5eTree()
 {
-	static const RobotTree tree(readEmbedded(kUr5e + "ur5e.urdf"), readEmbedded(kUr5e + "ur5e.srdf"));
+	static const RobotTree tree(readEmbedded(ur5eFolder + "ur5e.urdf"), readEmbedded(ur5eFolder + "ur5e.srdf"));
 	return tree;
 }
 
 const RobotTree& sliderTree()
 {
-	static const RobotTree tree(kSliderUrdf, kSliderSrdf);
+	static const RobotTree tree(sliderUrdf, sliderSrdf);
 	return tree;
 }
 
 const RobotTree& branchedTree()
 {
-	static const RobotTree tree(kBranchedUrdf, kBranchedSrdf);
+	static const RobotTree tree(branchedUrdf, branchedSrdf);
 	return tree;
 }
 

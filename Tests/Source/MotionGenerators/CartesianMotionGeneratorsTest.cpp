@@ -17,7 +17,7 @@ namespace {
 using Generator = CartesianInterpolationMotionGenerator;
 using Testing::JointRun;
 
-constexpr double kDegree = M_PI / 180.0;
+constexpr double degree = M_PI / 180.0;
 
 std::shared_ptr<RobotInstance> panda()
 {
@@ -145,8 +145,8 @@ TEST(CartesianInterpolationMotionGenerator, SmallTargetsAreEitherNoMotionOrReach
 		Eigen::Isometry3d end;
 		size_t steps;  // up to the one that finishes
 	};
-	const Eigen::Isometry3d tiny = moved(startPose, Eigen::Vector3d(0.005, 0, 0), 0.05 * kDegree);
-	const Eigen::Isometry3d tinyShiftTurned = moved(startPose, Eigen::Vector3d(0.005, 0, 0), 1 * kDegree);
+	const Eigen::Isometry3d tiny = moved(startPose, Eigen::Vector3d(0.005, 0, 0), 0.05 * degree);
+	const Eigen::Isometry3d tinyShiftTurned = moved(startPose, Eigen::Vector3d(0.005, 0, 0), 1 * degree);
 	const Eigen::Isometry3d smallTurn = moved(startPose, Eigen::Vector3d::Zero(), 0.005);
 	const std::vector<Case> cases = {
 		{"0.005 mm and 0.05 degree is no motion", tiny, startPose, 2},
@@ -189,13 +189,14 @@ TEST(CartesianInterpolationMotionGenerator, AStopBrakesAlongTheLineToAStandstill
 	{
 		const Eigen::Vector3d second =
 			outputs[i].value.translation() - 2 * outputs[i - 1].value.translation() + outputs[i - 2].value.translation();
-		peakAcceleration = std::max(peakAcceleration, second.norm() / (JointRun::kCycle * JointRun::kCycle));
+		peakAcceleration = std::max(peakAcceleration, second.norm() / (JointRun::cycleTime * JointRun::cycleTime));
 		EXPECT_LT(distanceToLine(outputs[i].value.translation(), startPose.translation(), target.translation()), 1e-9);
 	}
 	EXPECT_LE(peakAcceleration, acceleration * (1 + 1e-6));
 	const size_t n = outputs.size();
-	const double finalSpeed = (outputs[n - 1].value.translation() - outputs[n - 2].value.translation()).norm() / JointRun::kCycle;
-	EXPECT_LE(finalSpeed, acceleration * JointRun::kCycle * 1.01);
+	const double finalSpeed =
+		(outputs[n - 1].value.translation() - outputs[n - 2].value.translation()).norm() / JointRun::cycleTime;
+	EXPECT_LE(finalSpeed, acceleration * JointRun::cycleTime * 1.01);
 }
 
 TEST(CartesianInterpolationMotionGenerator, RefusesLimitsThatAreNotPositive)
@@ -223,7 +224,7 @@ TEST(CartesianInterpolationJointMotionGenerator, FollowsAStraightLineOnThePandaA
 	};
 	const std::vector<Case> cases = {
 		{"forward and down", moved(startPose, Eigen::Vector3d(150, 50, -120))},
-		{"sideways while turning", moved(startPose, Eigen::Vector3d(0, -200, 0), 20 * kDegree, Eigen::Vector3d(0, 1, 1))},
+		{"sideways while turning", moved(startPose, Eigen::Vector3d(0, -200, 0), 20 * degree, Eigen::Vector3d(0, 1, 1))},
 	};
 	for (const auto& c : cases)
 	{
@@ -232,14 +233,14 @@ TEST(CartesianInterpolationJointMotionGenerator, FollowsAStraightLineOnThePandaA
 		const JointRun run = Testing::runJointMotion(generator, instance, ready(), 10.0);
 		ASSERT_TRUE(run.finished);
 		EXPECT_FALSE(run.error);
-		EXPECT_NEAR(run.lastIteration * JointRun::kCycle, generator.duration(), JointRun::kCycle);
+		EXPECT_NEAR(run.lastIteration * JointRun::cycleTime, generator.duration(), JointRun::cycleTime);
 		double deviation = 0.0;
 		for (const auto& q : run.setpoints)
 			deviation = std::max(deviation,
 				distanceToLine(effectorAt(instance, q).translation(), startPose.translation(), c.target.translation()));
 		EXPECT_LT(deviation, 0.1);
 		const Eigen::Isometry3d reached = effectorAt(instance, run.setpoints.back());
-		EXPECT_TRUE(Testing::posesNear(c.target, reached, 0.01, 0.01 * kDegree));
+		EXPECT_TRUE(Testing::posesNear(c.target, reached, 0.01, 0.01 * degree));
 		RecordProperty(std::string(c.label) + ": deviation from the line (mm)", std::to_string(deviation));
 		RecordProperty(std::string(c.label) + ": final position error (mm)",
 			std::to_string((reached.translation() - c.target.translation()).norm()));
@@ -277,7 +278,7 @@ TEST(CartesianInterpolationJointMotionGenerator, AStopReachesTheInnerMotionAndEn
 	ASSERT_TRUE(run.finished);
 	EXPECT_FALSE(run.error);
 	// Braking from 100 mm/s at 100 mm/s² takes a second.
-	EXPECT_NEAR((run.lastIteration - stopAt) * JointRun::kCycle, 1.0, 2 * JointRun::kCycle);
+	EXPECT_NEAR((run.lastIteration - stopAt) * JointRun::cycleTime, 1.0, 2 * JointRun::cycleTime);
 	const Eigen::Vector3d reached = effectorAt(instance, run.setpoints.back()).translation() - startPose.translation();
 	EXPECT_NEAR(reached.y(), 150.0, 0.1);  // 50 mm accelerating, 50 mm cruising, 50 mm braking
 }

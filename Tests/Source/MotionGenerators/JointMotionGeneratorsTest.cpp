@@ -75,7 +75,7 @@ TEST(JointPositionMotionGenerator, ReachesItsTargetWithinTheLimitsOnThePanda)
 		const double expected = c.velocity * c.velocity / c.acceleration < longest
 			? longest / c.velocity + c.velocity / c.acceleration
 			: 2 * std::sqrt(longest / c.acceleration);
-		EXPECT_NEAR(run.lastIteration * JointRun::kCycle, expected, JointRun::kCycle);
+		EXPECT_NEAR(run.lastIteration * JointRun::cycleTime, expected, JointRun::cycleTime);
 	}
 }
 
@@ -169,7 +169,7 @@ TEST(JointPositionMotionGenerator, PrismaticJointsUseTheTranslationalLimits)
 	EXPECT_NEAR(run.peakVelocity(0, start), 1.0, 0.01);
 	EXPECT_NEAR(run.peakVelocity(1, start), 10.0, 0.01);
 	// 30 mm at 10 mm/s and 20 mm/s²: 3 s + 0.5 s; the revolute joint is done long before.
-	EXPECT_NEAR(run.lastIteration * JointRun::kCycle, 3.5, JointRun::kCycle);
+	EXPECT_NEAR(run.lastIteration * JointRun::cycleTime, 3.5, JointRun::cycleTime);
 }
 
 TEST(JointPositionMotionGenerator, AStopBrakesWithinTheAccelerationLimitToAStandstill)
@@ -196,9 +196,9 @@ TEST(JointPositionMotionGenerator, AStopBrakesWithinTheAccelerationLimitToAStand
 	// At rest: the last cycle moved no faster than one cycle of braking allows,
 	// and braking from 1 rad/s took 0.5 s.
 	const auto& last = run.setpoints.back();
-	const double finalVelocity = (last - run.setpoints[run.setpoints.size() - 2]).cwiseAbs().maxCoeff() / JointRun::kCycle;
-	EXPECT_LE(finalVelocity, acceleration * JointRun::kCycle * 1.01);
-	EXPECT_NEAR((run.lastIteration - stopAt) * JointRun::kCycle, velocity / acceleration, 2 * JointRun::kCycle);
+	const double finalVelocity = (last - run.setpoints[run.setpoints.size() - 2]).cwiseAbs().maxCoeff() / JointRun::cycleTime;
+	EXPECT_LE(finalVelocity, acceleration * JointRun::cycleTime * 1.01);
+	EXPECT_NEAR((run.lastIteration - stopAt) * JointRun::cycleTime, velocity / acceleration, 2 * JointRun::cycleTime);
 	EXPECT_LT(last(0), target(0) - 0.1);
 }
 
@@ -295,7 +295,7 @@ TEST(FlangeMotionGenerator, TurnsAwayFromTheNearerLimitAndStaysClearOfIt)
 	const std::vector<Case> cases = {
 		{2.85, 1.0, 1.85},
 		{-2.85, 1.0, -1.85},
-		{-0.5, 5.0, upper - FlangeMotionGenerator::kLimitMargin},
+		{-0.5, 5.0, upper - FlangeMotionGenerator::limitMargin},
 		{0.0, 1.0, -1.0},
 	};
 	for (const auto& c : cases)
@@ -323,7 +323,7 @@ TEST(FlangeMotionGenerator, AStopBrakesAndFinishes)
 	});
 	ASSERT_TRUE(run.finished);
 	EXPECT_LE(run.peakAcceleration(6, start), 2.0 * (1 + 1e-6));
-	EXPECT_NEAR((run.lastIteration - 1000) * JointRun::kCycle, 0.5, 2 * JointRun::kCycle);
+	EXPECT_NEAR((run.lastIteration - 1000) * JointRun::cycleTime, 0.5, 2 * JointRun::cycleTime);
 }
 
 TEST(FlangeMotionGenerator, AStepWithoutASuccessfulInitIsAnErrorWithoutSetPoint)

@@ -13,8 +13,8 @@ ControlIterationInfo nextCycle(const ControlIterationInfo& previous, RobotState 
 	ControlIterationInfo info = previous;
 	info.robotState = std::move(state);
 	++info.iteration;
-	info.dt = info.iteration == 0 ? 0.0 : JointRun::kCycle;
-	info.timeSinceStart = info.iteration * JointRun::kCycle;
+	info.dt = info.iteration == 0 ? 0.0 : JointRun::cycleTime;
+	info.timeSinceStart = info.iteration * JointRun::cycleTime;
 	return info;
 }
 
@@ -34,7 +34,7 @@ double JointRun::peakVelocity(Eigen::Index joint, const Eigen::VectorXd& start) 
 	double previous = start(joint);
 	for (const auto& q : setpoints)
 	{
-		peak = std::max(peak, std::abs(q(joint) - previous) / kCycle);
+		peak = std::max(peak, std::abs(q(joint) - previous) / cycleTime);
 		previous = q(joint);
 	}
 	return peak;
@@ -47,7 +47,7 @@ double JointRun::peakAcceleration(Eigen::Index joint, const Eigen::VectorXd& sta
 	double previous = start(joint);
 	for (const auto& q : setpoints)
 	{
-		peak = std::max(peak, std::abs(q(joint) - 2.0 * previous + before) / (kCycle * kCycle));
+		peak = std::max(peak, std::abs(q(joint) - 2.0 * previous + before) / (cycleTime * cycleTime));
 		before = previous;
 		previous = q(joint);
 	}
@@ -62,7 +62,7 @@ JointRun runJointMotion(MotionGenerator<Eigen::VectorXd>& generator, const std::
 		return run;
 	ControlIterationInfo info;
 	Eigen::VectorXd q = start;
-	const int maxSteps = static_cast<int>(std::lround(maxSeconds / JointRun::kCycle));
+	const int maxSteps = static_cast<int>(std::lround(maxSeconds / JointRun::cycleTime));
 	for (int step = 0; step < maxSteps && !run.finished; ++step)
 	{
 		if (beforeStep)
@@ -85,7 +85,7 @@ std::vector<MotionGeneratorOutput<Eigen::Isometry3d>> runPoseMotion(MotionGenera
 	if (!generator.init(start))
 		return outputs;
 	ControlIterationInfo info;
-	const int maxSteps = static_cast<int>(std::lround(maxSeconds / JointRun::kCycle));
+	const int maxSteps = static_cast<int>(std::lround(maxSeconds / JointRun::cycleTime));
 	for (int step = 0; step < maxSteps && (outputs.empty() || !outputs.back().finished); ++step)
 	{
 		if (beforeStep)

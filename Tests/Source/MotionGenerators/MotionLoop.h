@@ -20,7 +20,7 @@ RobotState stateAt(const std::shared_ptr<RobotInstance>& instance, const Eigen::
 /// Every set-point a motion produced, one per 1 ms cycle, and how it ended.
 struct JointRun
 {
-	static constexpr double kCycle = 0.001;
+	static constexpr double cycleTime = 0.001;
 	std::vector<Eigen::VectorXd> setpoints;
 	bool finished = false;
 	bool error = false;

@@ -13,7 +13,7 @@ namespace Testing {
 /// A three-link arm whose root "base" sorts after its child "arm_1": a revolute
 /// joint (-1..1 rad), a prismatic joint (0..0.04 m) and a fixed tip. "base" has a
 /// box visual, "arm_1" a mesh 0.1 m up with a material, "arm_2" a plain mesh.
-inline const std::string kCustomUrdf = R"(<?xml version="1.0"?>
+inline const std::string customUrdf = R"(<?xml version="1.0"?>
 <robot name="custom">
   <material name="red"><color rgba="1 0 0 0.5"/></material>
   <link name="base">
@@ -47,10 +47,10 @@ inline const std::string kCustomUrdf = R"(<?xml version="1.0"?>
 </robot>
 )";
 
-inline const std::string kNoGroupsSrdf = R"(<?xml version="1.0"?><robot name="custom"/>)";
+inline const std::string noGroupsSrdf = R"(<?xml version="1.0"?><robot name="custom"/>)";
 
 /// Group "arm" misses "base"; group "tip_only" holds one link.
-inline const std::string kPartialGroupsSrdf = R"(<?xml version="1.0"?>
+inline const std::string partialGroupsSrdf = R"(<?xml version="1.0"?>
 <robot name="custom">
   <group name="arm"><chain base_link="arm_1" tip_link="tip"/></group>
   <group name="tip_only"><link name="tip"/></group>

@@ -9,17 +9,17 @@ namespace Kestrova {
 namespace Robotics {
 namespace {
 
-using Testing::kCustomUrdf;
-using Testing::kNoGroupsSrdf;
+using Testing::customUrdf;
+using Testing::noGroupsSrdf;
 
-const std::string kUnsupportedBase = "Link base has an unsupported geometry type in the URDF specification, skipping";
+const std::string unsupportedBase = "Link base has an unsupported geometry type in the URDF specification, skipping";
 
 TEST(RobotDescriptionTest, DescribesJointsAndMeshVisualsOfEverySegment)
 {
-	RobotTree tree(kCustomUrdf, kNoGroupsSrdf);
+	RobotTree tree(customUrdf, noGroupsSrdf);
 	Log::ScopedCapture capture(Log::Debug);
 	const RobotDescription description = RobotDescription::describe(tree);
-	EXPECT_EQ(capture->texts(Log::Warning, ""), std::vector<std::string>{kUnsupportedBase});
+	EXPECT_EQ(capture->texts(Log::Warning, ""), std::vector<std::string>{unsupportedBase});
 
 	ASSERT_EQ(description.joints.size(), 4u);
 	ASSERT_EQ(description.links.size(), 4u);

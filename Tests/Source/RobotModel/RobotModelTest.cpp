@@ -17,15 +17,15 @@ namespace Kestrova {
 namespace Robotics {
 namespace {
 
-using Testing::kCustomUrdf;
-using Testing::kNoGroupsSrdf;
-using Testing::kPartialGroupsSrdf;
+using Testing::customUrdf;
+using Testing::noGroupsSrdf;
+using Testing::partialGroupsSrdf;
 
 RobotModel customModel(
-	const std::string& srdf = kNoGroupsSrdf, const std::string& group = "", const Filesystem::Path& directory = "")
+	const std::string& srdf = noGroupsSrdf, const std::string& group = "", const Filesystem::Path& directory = "")
 {
 	Testing::registerPathHandlersOnce();
-	return RobotModel::loadFromBuffers(directory, kCustomUrdf, srdf, group, {});
+	return RobotModel::loadFromBuffers(directory, customUrdf, srdf, group, {});
 }
 
 std::string constructionError(const std::string& urdf, const std::string& srdf, const RobotModel::NotableFrames& frames)
@@ -124,7 +124,7 @@ TEST(RobotModelTest, GroupsFallBackToMainAndFull)
 	EXPECT_TRUE(withoutGroups.groupStates().empty());
 
 	// A missing group name falls back to the first SRDF group; no group spans all segments.
-	const RobotModel partial = customModel(kPartialGroupsSrdf, "no such group");
+	const RobotModel partial = customModel(partialGroupsSrdf, "no such group");
 	EXPECT_EQ(partial.mainGroup()->name(), "main");
 	EXPECT_EQ(partial.mainGroup()->segments().size(), 4u);
 	EXPECT_EQ(partial.group()->name(), "arm");
@@ -132,24 +132,24 @@ TEST(RobotModelTest, GroupsFallBackToMainAndFull)
 	EXPECT_FALSE(partial.group("missing").has_value());
 	ASSERT_TRUE(partial.group("tip_only").has_value());
 
-	const RobotModel chosen = customModel(kPartialGroupsSrdf, "tip_only");
+	const RobotModel chosen = customModel(partialGroupsSrdf, "tip_only");
 	EXPECT_EQ(chosen.group()->name(), "tip_only");
 }
 
 TEST(RobotModelTest, BadDescriptionsFailConstructionWithTheirReason)
 {
-	EXPECT_EQ(constructionError("<robot name=", kNoGroupsSrdf, {}), "Could not parse URDF");
-	EXPECT_EQ(constructionError(kCustomUrdf, "<robot name=\"custom\"><group", {}), "Could not parse SRDF");
+	EXPECT_EQ(constructionError("<robot name=", noGroupsSrdf, {}), "Could not parse URDF");
+	EXPECT_EQ(constructionError(customUrdf, "<robot name=\"custom\"><group", {}), "Could not parse SRDF");
 	Log::ScopedCapture capture(Log::Debug);
-	EXPECT_EQ(constructionError(kCustomUrdf, kNoGroupsSrdf, {"base", "", "nowhere"}),
+	EXPECT_EQ(constructionError(customUrdf, noGroupsSrdf, {"base", "", "nowhere"}),
 		"Could not get the chain base->nowhere  specified in the SRDF from the KDL tree built from the URDF");
 }
 
 TEST(RobotModelTest, LoadFromFilesReadsRelativePathsBelowTheDirectoryAndNamesAMissingFile)
 {
 	Kestrova::Testing::TemporaryDirectory directory;
-	directory.write("urdf/custom.urdf", kCustomUrdf);
-	directory.write("urdf/custom.srdf", kPartialGroupsSrdf);
+	directory.write("urdf/custom.urdf", customUrdf);
+	directory.write("urdf/custom.srdf", partialGroupsSrdf);
 	Testing::registerPathHandlersOnce();
 	const RobotModel model = RobotModel::loadFromFiles(directory.path(), "urdf/custom.urdf", "urdf/custom.srdf", "arm", {});
 	EXPECT_EQ(model.group()->name(), "arm");
@@ -172,18 +172,18 @@ TEST(RobotModelTest, GuiPropertiesComeFromThePropertyFileOfTheDirectory)
 	withFile.write("properties.xml",
 		"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<propertyfile version=\"1.1\">\n"
 		"\t<param name=\"transOffset\">7</param>\n\t<param name=\"rotOffset\">-9</param>\n</propertyfile>\n");
-	EXPECT_EQ(customModel(kNoGroupsSrdf, "", withFile.path()).guiProperties()->rotOffset.value(), -9);
-	EXPECT_EQ(customModel(kNoGroupsSrdf, "", withFile.path()).guiProperties()->transOffset.value(), 7);
+	EXPECT_EQ(customModel(noGroupsSrdf, "", withFile.path()).guiProperties()->rotOffset.value(), -9);
+	EXPECT_EQ(customModel(noGroupsSrdf, "", withFile.path()).guiProperties()->transOffset.value(), 7);
 
 	Kestrova::Testing::TemporaryDirectory withoutFile;
-	const auto defaults = customModel(kNoGroupsSrdf, "", withoutFile.path()).guiProperties();
+	const auto defaults = customModel(noGroupsSrdf, "", withoutFile.path()).guiProperties();
 	EXPECT_EQ(defaults->transOffset.value(), 0);
 	EXPECT_EQ(defaults->radius.value(), 30);
 
 	Kestrova::Testing::TemporaryDirectory broken;
 	broken.write("properties.xml", "<propertyfile version=\"1.1\"><param name=\"axis\">1");
 	Log::ScopedCapture capture(Log::Debug);
-	EXPECT_EQ(customModel(kNoGroupsSrdf, "", broken.path()).guiProperties()->axis.value(), 2);
+	EXPECT_EQ(customModel(noGroupsSrdf, "", broken.path()).guiProperties()->axis.value(), 2);
 	EXPECT_EQ(capture->countContaining("the robot's GUI properties keep their defaults"), 1u);
 }
 

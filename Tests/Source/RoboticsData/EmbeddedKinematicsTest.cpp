@@ -15,7 +15,7 @@ using namespace Kestrova::Robotics::Testing;
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
+const double pi = 3.14159265358979323846;
 
 struct DhRow
 {
@@ -107,13 +107,13 @@ std::string describe(const std::vector<double>& q)
 	return text;
 }
 
-const std::vector<DhRow> kPandaDh = {{0, 0.333, 0}, {0, 0, -kPi / 2}, {0, 0.316, kPi / 2}, {0.0825, 0, kPi / 2},
-	{-0.0825, 0.384, -kPi / 2}, {0, 0, kPi / 2}, {0.088, 0, kPi / 2}};
-const double kPandaFlange = 0.107;
+const std::vector<DhRow> pandaDh = {{0, 0.333, 0}, {0, 0, -pi / 2}, {0, 0.316, pi / 2}, {0.0825, 0, pi / 2},
+	{-0.0825, 0.384, -pi / 2}, {0, 0, pi / 2}, {0.088, 0, pi / 2}};
+const double pandaFlange = 0.107;
 
-const std::vector<std::vector<double>> kPandaConfigurations = {
+const std::vector<std::vector<double>> pandaConfigurations = {
 	{0, 0, 0, 0, 0, 0, 0},
-	{0, -kPi / 4, 0, -3 * kPi / 4, 0, kPi / 2, kPi / 4},
+	{0, -pi / 4, 0, -3 * pi / 4, 0, pi / 2, pi / 4},
 	{0.3, -1.2, 2.1, -2.5, -0.7, 3.1, -2.2},
 	{-2.5, 1.5, -1.0, -0.2, 2.6, 0.4, 1.9},
 };
@@ -122,7 +122,7 @@ const std::vector<std::vector<double>> kPandaConfigurations = {
 
 TEST(EmbeddedKinematics, PandaFlangeAtZeroJointsLiesAt88_0_926Millimetres)
 {
-	UrdfChain chain(kPandaDirectory + "urdf/panda_arm.urdf", "panda_link0", "panda_link8");
+	UrdfChain chain(pandaDirectory + "urdf/panda_arm.urdf", "panda_link0", "panda_link8");
 	ASSERT_TRUE(chain.valid());
 	const Eigen::Vector3d flangeMm = chain.pose(std::vector<double>(7, 0.0)).translation() * 1000.0;
 	EXPECT_NEAR(flangeMm.x(), 88.0, 1e-9);
@@ -134,22 +134,22 @@ TEST(EmbeddedKinematics, PandaArmMatchesThePublishedDhTable)
 {
 	for (const char* file : {"urdf/panda_arm.urdf", "urdf/panda_arm_hand.urdf"})
 	{
-		UrdfChain chain(kPandaDirectory + file, "panda_link0", "panda_link8");
+		UrdfChain chain(pandaDirectory + file, "panda_link0", "panda_link8");
 		ASSERT_TRUE(chain.valid()) << file;
 		ASSERT_EQ(chain.joints(), 7u);
-		for (const auto& q : kPandaConfigurations)
-			expectSamePose(chain.pose(q), modifiedDh(kPandaDh, q) * shift(0, 0, kPandaFlange), file + (" " + describe(q)));
+		for (const auto& q : pandaConfigurations)
+			expectSamePose(chain.pose(q), modifiedDh(pandaDh, q) * shift(0, 0, pandaFlange), file + (" " + describe(q)));
 	}
 }
 
 TEST(EmbeddedKinematics, PandaHandTcpIsTurnedAndOffsetFromTheFlange)
 {
-	UrdfChain chain(kPandaDirectory + "urdf/panda_arm_hand.urdf", "panda_link0", "panda_hand_tcp");
+	UrdfChain chain(pandaDirectory + "urdf/panda_arm_hand.urdf", "panda_link0", "panda_hand_tcp");
 	ASSERT_TRUE(chain.valid());
 	ASSERT_EQ(chain.joints(), 7u);
-	for (const auto& q : kPandaConfigurations)
-		expectSamePose(chain.pose(q), modifiedDh(kPandaDh, q) * shift(0, 0, kPandaFlange) * rotZ(-kPi / 4) * shift(0, 0, 0.1034),
-			describe(q));
+	for (const auto& q : pandaConfigurations)
+		expectSamePose(
+			chain.pose(q), modifiedDh(pandaDh, q) * shift(0, 0, pandaFlange) * rotZ(-pi / 4) * shift(0, 0, 0.1034), describe(q));
 }
 
 // base_link follows the ROS convention: half a turn about Z from the
@@ -172,11 +172,11 @@ TEST(EmbeddedKinematics, UrArmsMatchTheirPublishedDhTables)
 	for (const auto& arm : arms)
 	{
 		const std::vector<DhRow> table = {
-			{0, arm.d1, kPi / 2}, {arm.a2, 0, 0}, {arm.a3, 0, 0}, {0, arm.d4, kPi / 2}, {0, arm.d5, -kPi / 2}, {0, arm.d6, 0}};
-		UrdfChain chain(kUrDirectory + "urdf/" + arm.arm + "/" + arm.arm + ".urdf", "base_link", "tool0");
+			{0, arm.d1, pi / 2}, {arm.a2, 0, 0}, {arm.a3, 0, 0}, {0, arm.d4, pi / 2}, {0, arm.d5, -pi / 2}, {0, arm.d6, 0}};
+		UrdfChain chain(urDirectory + "urdf/" + arm.arm + "/" + arm.arm + ".urdf", "base_link", "tool0");
 		ASSERT_TRUE(chain.valid()) << arm.arm;
 		ASSERT_EQ(chain.joints(), 6u);
 		for (const auto& q : configurations)
-			expectSamePose(chain.pose(q), rotZ(kPi) * standardDh(table, q), arm.arm + " " + describe(q));
+			expectSamePose(chain.pose(q), rotZ(pi) * standardDh(table, q), arm.arm + " " + describe(q));
 	}
 }

@@ -7,9 +7,9 @@ namespace Kestrova {
 namespace Robotics {
 namespace Testing {
 
-inline const std::string kPandaDirectory = "Robots/franka/franka_description/";
-inline const std::string kUrDirectory = "Robots/universal_robot/ur_description/";
-inline const std::vector<std::string> kUrArms = {"ur5", "ur5e", "ur10", "ur10e"};
+inline const std::string pandaDirectory = "Robots/franka/franka_description/";
+inline const std::string urDirectory = "Robots/universal_robot/ur_description/";
+inline const std::vector<std::string> urArms = {"ur5", "ur5e", "ur10", "ur10e"};
 
 /// The names the repository must hold, written out independently of the build's list.
 std::vector<std::string> expectedResourceNames();

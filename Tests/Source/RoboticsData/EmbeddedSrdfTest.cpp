@@ -75,7 +75,7 @@ void expectState(
 
 TEST(EmbeddedSrdf, PandaArmHasItsGroupAndStates)
 {
-	auto parsed = parse(kPandaDirectory + "urdf/panda_arm.urdf", kPandaDirectory + "urdf/panda_arm.srdf");
+	auto parsed = parse(pandaDirectory + "urdf/panda_arm.urdf", pandaDirectory + "urdf/panda_arm.srdf");
 	ASSERT_TRUE(parsed.ok);
 	EXPECT_EQ(groupNames(parsed.srdf), std::vector<std::string>({"panda_arm"}));
 	ASSERT_EQ(parsed.srdf.getGroups()[0].chains_.size(), 1u);
@@ -92,7 +92,7 @@ TEST(EmbeddedSrdf, PandaArmHasItsGroupAndStates)
 
 TEST(EmbeddedSrdf, PandaArmHandHasManipulatorArmAndHandGroups)
 {
-	auto parsed = parse(kPandaDirectory + "urdf/panda_arm_hand.urdf", kPandaDirectory + "urdf/panda_arm_hand.srdf");
+	auto parsed = parse(pandaDirectory + "urdf/panda_arm_hand.urdf", pandaDirectory + "urdf/panda_arm_hand.srdf");
 	ASSERT_TRUE(parsed.ok);
 	EXPECT_EQ(groupNames(parsed.srdf), std::vector<std::string>({"panda_manipulator", "panda_arm", "hand"}));
 	EXPECT_EQ(
@@ -124,13 +124,13 @@ TEST(EmbeddedSrdf, PandaArmHandHasManipulatorArmAndHandGroups)
 
 TEST(EmbeddedSrdf, UrArmsShareOneManipulatorGroupWithThreeStates)
 {
-	const std::string firstText = readResource(kUrDirectory + "urdf/ur5/ur5.srdf");
-	for (const auto& arm : kUrArms)
+	const std::string firstText = readResource(urDirectory + "urdf/ur5/ur5.srdf");
+	for (const auto& arm : urArms)
 	{
 		SCOPED_TRACE(arm);
-		const std::string srdfName = kUrDirectory + "urdf/" + arm + "/" + arm + ".srdf";
+		const std::string srdfName = urDirectory + "urdf/" + arm + "/" + arm + ".srdf";
 		EXPECT_EQ(readResource(srdfName), firstText);
-		auto parsed = parse(kUrDirectory + "urdf/" + arm + "/" + arm + ".urdf", srdfName);
+		auto parsed = parse(urDirectory + "urdf/" + arm + "/" + arm + ".urdf", srdfName);
 		ASSERT_TRUE(parsed.ok);
 		EXPECT_EQ(parsed.srdf.getName(), "ur");
 		EXPECT_EQ(groupNames(parsed.srdf), std::vector<std::string>({"ur_manipulator"}));

@@ -13,7 +13,7 @@ using namespace Kestrova::Robotics::Testing;
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
+const double pi = 3.14159265358979323846;
 
 urdf::ModelInterfaceSharedPtr parse(const std::string& name)
 {
@@ -68,7 +68,7 @@ TEST(EmbeddedUrdf, EveryVisualMeshIsAnEmbeddedResourceAndNoVisualHasAMaterial)
 
 TEST(EmbeddedUrdf, PandaArmHasThePublishedJointsAndLimits)
 {
-	auto model = parse(kPandaDirectory + "urdf/panda_arm.urdf");
+	auto model = parse(pandaDirectory + "urdf/panda_arm.urdf");
 	ASSERT_TRUE(model);
 	std::set<std::string> expectedLinks;
 	for (int i = 0; i <= 8; ++i)
@@ -100,7 +100,7 @@ TEST(EmbeddedUrdf, PandaArmHasThePublishedJointsAndLimits)
 
 TEST(EmbeddedUrdf, PandaHandSitsOnTheFlangeWithMimickingFingers)
 {
-	auto model = parse(kPandaDirectory + "urdf/panda_arm_hand.urdf");
+	auto model = parse(pandaDirectory + "urdf/panda_arm_hand.urdf");
 	ASSERT_TRUE(model);
 	auto handJoint = model->getLink("panda_hand")->parent_joint;
 	ASSERT_TRUE(handJoint);
@@ -108,7 +108,7 @@ TEST(EmbeddedUrdf, PandaHandSitsOnTheFlangeWithMimickingFingers)
 	EXPECT_EQ(handJoint->parent_link_name, "panda_link8");
 	double roll, pitch, yaw;
 	handJoint->parent_to_joint_origin_transform.rotation.getRPY(roll, pitch, yaw);
-	EXPECT_NEAR(yaw, -kPi / 4, 1e-9);
+	EXPECT_NEAR(yaw, -pi / 4, 1e-9);
 	EXPECT_NEAR(roll, 0.0, 1e-12);
 	EXPECT_NEAR(pitch, 0.0, 1e-12);
 
@@ -148,7 +148,7 @@ TEST(EmbeddedUrdf, UrArmsHaveTheirLinksLimitsAndJointOrigins)
 	for (const auto& arm : arms)
 	{
 		SCOPED_TRACE(arm.arm);
-		auto model = parse(kUrDirectory + "urdf/" + arm.arm + "/" + arm.arm + ".urdf");
+		auto model = parse(urDirectory + "urdf/" + arm.arm + "/" + arm.arm + ".urdf");
 		ASSERT_TRUE(model);
 		EXPECT_EQ(linkNames(*model), links);
 		EXPECT_EQ(model->getRoot()->name, "world");
@@ -158,7 +158,7 @@ TEST(EmbeddedUrdf, UrArmsHaveTheirLinksLimitsAndJointOrigins)
 			auto joint = model->getJoint(name);
 			ASSERT_TRUE(joint && joint->limits) << name;
 			EXPECT_EQ(joint->type, urdf::Joint::REVOLUTE) << name;
-			const double range = std::string(name) == "elbow_joint" ? kPi : 2 * kPi;
+			const double range = std::string(name) == "elbow_joint" ? pi : 2 * pi;
 			EXPECT_NEAR(joint->limits->lower, -range, 1e-9) << name;
 			EXPECT_NEAR(joint->limits->upper, range, 1e-9) << name;
 		}

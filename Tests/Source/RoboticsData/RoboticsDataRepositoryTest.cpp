@@ -27,13 +27,13 @@ TEST(RoboticsDataRepository, ServesEveryDescriptionFileAndMesh)
 		ASSERT_TRUE(throughPath) << name;
 		EXPECT_EQ(*throughPath, *bytes) << name;
 	}
-	EXPECT_EQ(readResource(kPandaDirectory + "urdf/panda_arm.urdf").rfind("<?xml", 0), 0u);
-	EXPECT_EQ(readResource(kPandaDirectory + "meshes/visual/link0.ply").rfind("ply\n", 0), 0u);
+	EXPECT_EQ(readResource(pandaDirectory + "urdf/panda_arm.urdf").rfind("<?xml", 0), 0u);
+	EXPECT_EQ(readResource(pandaDirectory + "meshes/visual/link0.ply").rfind("ply\n", 0), 0u);
 }
 
 TEST(RoboticsDataRepository, NamesMatchExactly)
 {
-	const std::string urdf = kPandaDirectory + "urdf/panda_arm.urdf";
+	const std::string urdf = pandaDirectory + "urdf/panda_arm.urdf";
 	for (const std::string& name : {"/" + urdf, "robres://" + urdf, urdf + " ", std::string("Robots/none.urdf"),
 			 std::string("robots/franka/franka_description/urdf/panda_arm.urdf"), std::string()})
 	{
@@ -44,7 +44,7 @@ TEST(RoboticsDataRepository, NamesMatchExactly)
 
 TEST(RoboticsDataRepository, EachQueryGivesItsOwnBuffer)
 {
-	const std::string name = kUrDirectory + "urdf/ur5e/ur5e.urdf";
+	const std::string name = urDirectory + "urdf/ur5e/ur5e.urdf";
 	auto first = Resource::query("RoboticsData", name);
 	auto second = Resource::query("RoboticsData", name);
 	ASSERT_TRUE(first && second);
@@ -60,7 +60,7 @@ TEST(RoboticsDataRepository, PropertyFilesHoldTheManipulatorSizes)
 	{
 		std::string name;
 		std::string rotOffset;
-	} cases[] = {{kPandaDirectory + "properties.xml", "-180"}, {kUrDirectory + "properties.xml", "-150"}};
+	} cases[] = {{pandaDirectory + "properties.xml", "-180"}, {urDirectory + "properties.xml", "-150"}};
 	for (const auto& c : cases)
 	{
 		const std::string text = readResource(c.name);

@@ -22,7 +22,7 @@ std::shared_ptr<const RobotModel> customModelWithoutFlange()
 {
 	static const auto model = [] {
 		registerPathHandlersOnce();
-		return std::make_shared<const RobotModel>(RobotModel::loadFromBuffers("", kCustomUrdf, kNoGroupsSrdf, "", {}));
+		return std::make_shared<const RobotModel>(RobotModel::loadFromBuffers("", customUrdf, noGroupsSrdf, "", {}));
 	}();
 	return model;
 }

@@ -23,7 +23,7 @@ struct Folder
 {
 	Folder()
 	{
-		directory.write("custom.urdf", kCustomUrdf);
+		directory.write("custom.urdf", customUrdf);
 		directory.write("custom.srdf", customSrdf);
 		directory.write("broken.urdf", "<robot name=\"broken\"><link name=");
 		directory.write("broken.srdf", "<robot");

@@ -53,7 +53,7 @@ const std::string noMeshUrdf = R"(<?xml version="1.0"?>
 </robot>
 )";
 
-const std::string noGroupsSrdf = R"(<?xml version="1.0"?><robot name="r"/>)";
+const std::string emptyRobotSrdf = R"(<?xml version="1.0"?><robot name="r"/>)";
 
 }  // namespace
 
@@ -63,14 +63,14 @@ MeshRobot::MeshRobot(const std::string& tipScale)
 	meshPath = std::string(m_directory.write("tetrahedron.obj", tetrahedron));
 	missingPath = std::string(m_directory.path() / "missing.obj");
 	model = std::make_shared<const RobotModel>(
-		RobotModel::loadFromBuffers("", urdf(meshPath, missingPath, tipScale), noGroupsSrdf, "", {"base", "tip", "tip"}));
+		RobotModel::loadFromBuffers("", urdf(meshPath, missingPath, tipScale), emptyRobotSrdf, "", {"base", "tip", "tip"}));
 }
 
 std::shared_ptr<const RobotModel> robotWithoutMeshes()
 {
 	registerPathHandlersOnce();
 	static const auto model =
-		std::make_shared<const RobotModel>(RobotModel::loadFromBuffers("", noMeshUrdf, noGroupsSrdf, "", {"base", "tip", "tip"}));
+		std::make_shared<const RobotModel>(RobotModel::loadFromBuffers("", noMeshUrdf, emptyRobotSrdf, "", {"base", "tip", "tip"}));
 	return model;
 }
 
