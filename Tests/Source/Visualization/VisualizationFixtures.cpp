@@ -69,8 +69,8 @@ MeshRobot::MeshRobot(const std::string& tipScale)
 std::shared_ptr<const RobotModel> robotWithoutMeshes()
 {
 	registerPathHandlersOnce();
-	static const auto model =
-		std::make_shared<const RobotModel>(RobotModel::loadFromBuffers("", noMeshUrdf, emptyRobotSrdf, "", {"base", "tip", "tip"}));
+	static const auto model = std::make_shared<const RobotModel>(
+		RobotModel::loadFromBuffers("", noMeshUrdf, emptyRobotSrdf, "", {"base", "tip", "tip"}));
 	return model;
 }
 
