@@ -11,7 +11,8 @@ namespace Testing {
 PanelTestStream::PanelTestStream(unsigned offers, std::shared_ptr<const RobotModel> model)
 	: RobotStateStream("Test Robot", RobotStreamType::Control, "Panel Test Stream")
 {
-	init(std::make_shared<RobotInstance>(model ? model : pandaArmModel()));
+	if (!(offers & WithoutRobot))
+		init(std::make_shared<RobotInstance>(model ? model : pandaArmModel()));
 	const std::pair<Offer, std::pair<const char*, ControlInterfaceBase*>> entries[] = {
 		{Status, {"StatusInterface", static_cast<StatusInterface*>(this)}},
 		{JointStreaming, {"JointStreamingControlInterface", static_cast<JointStreamingControlInterface*>(this)}},

@@ -41,6 +41,8 @@ public:
 		CartesianPTP = 0x10,
 		Controllers = 0x20,
 		Collision = 0x40,
+		/// Not an interface: the stream gets no robot instance at all.
+		WithoutRobot = 0x80,
 	};
 
 	explicit PanelTestStream(unsigned offers, std::shared_ptr<const RobotModel> model = nullptr);

@@ -276,4 +276,25 @@ TEST_F(RobotGoalSubcontrollerTest, MotionsLockThePanelAndConfigurationCarriesThe
 	}
 }
 
+TEST_F(RobotGoalSubcontrollerTest, StreamWithoutRobotGivesADisabledPanelThatFormsNoGoal)
+{
+	PanelTestStream stream(streamingRobot | PanelTestStream::WithoutRobot);
+	auto panel = makePanel(stream);
+	EXPECT_FALSE(panel->isEnabled());
+	EXPECT_FALSE(panel->goalInstance());
+	ASSERT_TRUE(panel->goalStateVisualization());
+	EXPECT_EQ(log->countContaining("needs a robot stream with a robot model"), 1u);
+
+	EXPECT_FALSE(panel->currentMotionGoal());
+	EXPECT_TRUE(log->contains(Log::Error, "", "Could not fetch current goal state"));
+	panel->setGoalToCurrent();
+	EXPECT_TRUE(log->contains(Log::Warning, "RobotGoalSubController", "No state nor model available"));
+	panel->onNewJointGoal(Eigen::VectorXd::Zero(7));
+	panel->onNewCartesianGoal(Eigen::Isometry3d::Identity());
+	panel->setEditable(true);
+	Robotics::Testing::processEventsFor(std::chrono::milliseconds(20));
+	EXPECT_FALSE(panel->isEnabled()) << "nothing to edit without a robot";
+	EXPECT_EQ(panel->goalJointPos().size(), 0);
+}
+
 }  // namespace

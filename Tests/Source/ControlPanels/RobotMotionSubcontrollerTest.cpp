@@ -360,4 +360,15 @@ TEST_F(RobotMotionSubcontrollerTest, GripperGroupHasNoCartesianTab)
 	EXPECT_FALSE(jointPointToPointOnly.motionChild<QTabWidget>("tabWidget_interp")->isTabEnabled(0));
 }
 
+TEST_F(RobotMotionSubcontrollerTest, WithoutRobotNothingStarts)
+{
+	Panels panels(PanelTestStream::Status | PanelTestStream::JointStreaming | PanelTestStream::WithoutRobot, nullptr, false);
+	EXPECT_FALSE(panels.motionChild<QTabWidget>("tabWidget_interp")->isTabEnabled(0));
+	panels.go();
+	EXPECT_TRUE(log->contains(Log::Error, logCategory, "No robot state available"));
+	panels.motion->onSetJointPositions();
+	EXPECT_TRUE(log->contains(Log::Error, logCategory, "This is not a simulated stream, can't set joint positions"));
+	EXPECT_FALSE(panels.stream.jointGenerator);
+}
+
 }  // namespace
