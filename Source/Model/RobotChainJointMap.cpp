@@ -1,6 +1,8 @@
 #include "Source/Model/RobotChainJointMap.h"
 
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 #include <kdl/chain.hpp>
 
@@ -17,18 +19,22 @@ constexpr double millimetresPerMetre = 1000.0;
 RobotChainJointMap::RobotChainJointMap(const std::vector<std::shared_ptr<const RobotJoint>>& treeJoints, const KDL::Chain& chain)
 	: m_treeSize(static_cast<Eigen::Index>(treeJoints.size()))
 {
+	// Found by name through an index: a search of the tree per chain joint would
+	// take the square of the joint count, minutes for chains of many thousands.
+	std::unordered_map<std::string, Eigen::Index> treeIndexOfJoint;
+	treeIndexOfJoint.reserve(treeJoints.size());
+	for (size_t i = 0; i < treeJoints.size(); ++i)
+		treeIndexOfJoint.emplace(treeJoints[i]->name(), static_cast<Eigen::Index>(i));
 	for (const auto& segment : chain.segments)
 	{
 		const KDL::Joint& joint = segment.getJoint();
 		if (joint.getType() == KDL::Joint::None)
 			continue;
-		Eigen::Index index = 0;
-		while (index < m_treeSize && treeJoints[static_cast<size_t>(index)]->name() != joint.getName())
-			++index;
-		if (index == m_treeSize)
+		const auto found = treeIndexOfJoint.find(joint.getName());
+		if (found == treeIndexOfJoint.end())
 			throw std::runtime_error("The chain joint " + joint.getName() + " is not an active joint of the robot tree");
-		m_treeIndices.push_back(index);
-		m_prismatic.push_back(treeJoints[static_cast<size_t>(index)]->type() == RobotJoint::Type::Prismatic);
+		m_treeIndices.push_back(found->second);
+		m_prismatic.push_back(treeJoints[static_cast<size_t>(found->second)]->type() == RobotJoint::Type::Prismatic);
 	}
 }
 

@@ -107,15 +107,39 @@ RobotSolverKDL::Impl::ChainSolverSet* RobotSolverKDL::Impl::getChainSolvers(cons
 		set->upper(i) = upper;
 	}
 	set->chain = *kdlChain;
-	set->positionIk = std::make_unique<TRAC_IK::TRAC_IK>(
-		set->chain, set->lower, set->upper, positionIkMaxTime, positionIkEpsilon, TRAC_IK::Speed);
-	set->velocityIk = std::make_unique<KDL::ChainIkSolverVel_wdls>(set->chain, velocityIkEpsilon, velocityIkMaxIterations);
-	set->fk = std::make_unique<KDL::ChainFkSolverPos_recursive>(set->chain);
-	set->jacobian = std::make_unique<KDL::ChainJntToJacSolver>(set->chain);
 
 	std::lock_guard<std::mutex> lock(m_chainCacheMutex);
 	// A set another thread inserted meanwhile wins; ours is dropped.
 	return m_chainCache.emplace(bounds, std::move(set)).first->second.get();
+}
+
+TRAC_IK::TRAC_IK& RobotSolverKDL::Impl::ChainSolverSet::positionIkSolver()
+{
+	if (!positionIk)
+		positionIk =
+			std::make_unique<TRAC_IK::TRAC_IK>(chain, lower, upper, positionIkMaxTime, positionIkEpsilon, TRAC_IK::Speed);
+	return *positionIk;
+}
+
+KDL::ChainIkSolverVel_wdls& RobotSolverKDL::Impl::ChainSolverSet::velocityIkSolver()
+{
+	if (!velocityIk)
+		velocityIk = std::make_unique<KDL::ChainIkSolverVel_wdls>(chain, velocityIkEpsilon, velocityIkMaxIterations);
+	return *velocityIk;
+}
+
+KDL::ChainFkSolverPos_recursive& RobotSolverKDL::Impl::ChainSolverSet::fkSolver()
+{
+	if (!fk)
+		fk = std::make_unique<KDL::ChainFkSolverPos_recursive>(chain);
+	return *fk;
+}
+
+KDL::ChainJntToJacSolver& RobotSolverKDL::Impl::ChainSolverSet::jacobianSolver()
+{
+	if (!jacobian)
+		jacobian = std::make_unique<KDL::ChainJntToJacSolver>(chain);
+	return *jacobian;
 }
 
 KDL::JntArray RobotSolverKDL::Impl::treeJointArray(const Eigen::VectorXd& q) const
@@ -199,7 +223,7 @@ PoseResult RobotSolverKDL::Impl::chainFkPos(const ChainBounds& chain, const Eige
 	int code;
 	{
 		std::lock_guard<std::mutex> lock(set->fkMutex);
-		code = set->fk->JntToCart(joints, frame, segmentNumber);
+		code = set->fkSolver().JntToCart(joints, frame, segmentNumber);
 	}
 	if (code < 0)
 		return Utils::makeUnexpected(kdlFailure(code, text, logCategory));
@@ -240,7 +264,7 @@ JointsResult RobotSolverKDL::Impl::chainIkPos(const ChainBounds& chain, const Ei
 	int code;
 	{
 		std::lock_guard<std::mutex> lock(set->positionIkMutex);
-		code = set->positionIk->CartToJnt(start, kdlTarget, solution, bounds);
+		code = set->positionIkSolver().CartToJnt(start, kdlTarget, solution, bounds);
 	}
 	if (code < 0)
 		return Utils::makeUnexpected(ErrorFrontEnd(std::make_unique<ErrorTracIK>(code)));
@@ -265,7 +289,7 @@ JointsResult RobotSolverKDL::Impl::chainIkVel(const ChainBounds& chain, const Tw
 	int code;
 	{
 		std::lock_guard<std::mutex> lock(set->velocityIkMutex);
-		code = set->velocityIk->CartToJnt(joints, kdlTwist, velocities);
+		code = set->velocityIkSolver().CartToJnt(joints, kdlTwist, velocities);
 	}
 	// A positive code is a degraded but usable solution.
 	if (code < 0)
@@ -288,7 +312,7 @@ JacobianResult RobotSolverKDL::Impl::chainJac(const ChainBounds& chain, const Ei
 	int code;
 	{
 		std::lock_guard<std::mutex> lock(set->jacobianMutex);
-		code = set->jacobian->JntToJac(joints, jacobian, -1);
+		code = set->jacobianSolver().JntToJac(joints, jacobian, -1);
 	}
 	if (code != 0)
 		return Utils::makeUnexpected(kdlFailure(code, text, logCategory));

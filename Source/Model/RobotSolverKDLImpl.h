@@ -33,12 +33,16 @@ class RobotTreeKDL;
 /// Threads: any thread calls. m_treeFkMutex guards the tree FK solver, taken once
 /// per segment; m_chainCacheMutex and m_groupCacheMutex guard the two cache maps
 /// for a lookup or an insert only, never while a set is built or a solver runs.
-/// Every solver of a set is guarded by the mutex beside it, held for one call.
-/// Sets are never removed, so the plain pointers handed out stay valid.
+/// Every solver of a set is made on its first call and guarded by the mutex
+/// beside it, held for that call. Sets are never removed, so the plain pointers
+/// handed out stay valid.
 class RobotSolverKDL::Impl
 {
 public:
 	/// The KDL solvers of one chain, all built on the set's own copy of the chain.
+	/// A set holds only the chain and its limits until a request needs a solver:
+	/// the velocity IK's work matrices grow with the square of the chain's joints
+	/// (gigabytes for a chain of thousands), and forward kinematics alone needs none of them.
 	struct ChainSolverSet
 	{
 		KDL::Chain chain;
@@ -57,6 +61,12 @@ public:
 		std::unique_ptr<KDL::ChainJntToJacSolver> jacobian;
 		// No dynamics solver: KDL's needs a gravity vector that nothing supplies, so
 		// gravity and Coriolis requests are answered with an error.
+
+		/// Each makes its solver on the first call; the caller holds the mutex beside it.
+		TRAC_IK::TRAC_IK& positionIkSolver();
+		KDL::ChainIkSolverVel_wdls& velocityIkSolver();
+		KDL::ChainFkSolverPos_recursive& fkSolver();
+		KDL::ChainJntToJacSolver& jacobianSolver();
 	};
 
 	/// KDL tree inverse kinematics on the sub-tree of one group. The position IK
