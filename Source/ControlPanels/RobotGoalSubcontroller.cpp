@@ -40,7 +40,7 @@ namespace {
 
 const char* const logCategory = "RobotGoalSubcontroller";
 // The warning of "Set to current" has always been logged under this spelling.
-const char* const setToCurrentCategory = "RobotGoalSubController";
+const char* const setToCurrentLogCategory = "RobotGoalSubController";
 const char* const holdTabText = "Hold";
 
 namespace GoalMath {
@@ -697,7 +697,7 @@ void RobotGoalSubcontroller::setGoalToCurrent()
 		state = std::make_unique<RobotState>(std::shared_ptr<const RobotInstance>(m_goalInstance));
 	else
 	{
-		Log::log(Log::Warning, setToCurrentCategory, "No state nor model available");
+		Log::log(Log::Warning, setToCurrentLogCategory, "No state nor model available");
 		return;
 	}
 	onNewGoalState(std::move(state));
