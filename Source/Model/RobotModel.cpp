@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include <kdl/chain.hpp>
 
@@ -10,6 +11,7 @@
 #include "Host/Core/Log.h"
 #include "Source/Common/IO.h"
 #include "Source/Common/SimpleErrorMessage.h"
+#include "Source/Model/ChainKinematics.h"
 #include "Source/Model/RobotChain.h"
 #include "Source/Model/RobotGroup.h"
 #include "Source/Model/RobotSolver.h"
@@ -97,6 +99,14 @@ RobotModel::RobotModel(const Filesystem::Path& directory, const std::string& urd
 		throw std::runtime_error("The KDL chain " + m_baseName + "->" + m_endEffectorName + " does not match the robot chain");
 	m_kdlChain = std::make_shared<const KDL::Chain>(std::move(*kdlChain));
 	m_chainJoints = RobotChainJointMap(m_tree->segments().joints(true), *m_kdlChain);
+	try
+	{
+		m_chainKinematics = std::make_shared<const ChainKinematics>(*m_kdlChain, m_tree->segments().joints(true));
+	}
+	catch (const std::runtime_error&)
+	{
+		// A chain that cannot be prepared keeps to KDL's own segment poses and solvers.
+	}
 	for (const auto& segment : m_chain->segments())
 		m_chainSegmentNames.push_back(segment->name());
 	m_flangeIndex = m_chain->indexOfSegment(m_flangeName);
@@ -300,14 +310,26 @@ std::optional<RobotArmCartesianState> RobotModel::forwardKinematics(const Eigen:
 	RobotArmCartesianState state;
 	state.linkPoses.reserve(m_chainSegmentNames.size());
 	state.linkPoses.emplace_back(m_chainSegmentNames.front(), m_base_T_chainBase);
-	KDL::Frame base_T_segment = isometryToKdlFrame(m_base_T_chainBase, 1.0 / millimetresPerMetre);
-	size_t joint = 0;
-	for (size_t i = 0; i < m_kdlChain->segments.size(); ++i)
+	if (m_chainKinematics)
 	{
-		const KDL::Segment& segment = m_kdlChain->segments[i];
-		const bool moves = segment.getJoint().getType() != KDL::Joint::None;
-		base_T_segment = base_T_segment * segment.pose(moves ? m_chainJoints.chainValue(q, joint++) : 0.0);
-		state.linkPoses.emplace_back(m_chainSegmentNames[i + 1], kdlFrameToIsometry(base_T_segment, millimetresPerMetre));
+		// Scratch of this thread, sized once.
+		thread_local std::vector<Eigen::Isometry3d> segmentPoses;
+		segmentPoses.resize(m_chainKinematics->segmentCount());
+		m_chainKinematics->segmentPoses(q, ChainKinematics::Input::Tree, segmentPoses.data());
+		for (size_t i = 0; i < segmentPoses.size(); ++i)
+			state.linkPoses.emplace_back(m_chainSegmentNames[i + 1], m_base_T_chainBase * toMillimetres(segmentPoses[i]));
+	}
+	else
+	{
+		KDL::Frame base_T_segment = isometryToKdlFrame(m_base_T_chainBase, 1.0 / millimetresPerMetre);
+		size_t joint = 0;
+		for (size_t i = 0; i < m_kdlChain->segments.size(); ++i)
+		{
+			const KDL::Segment& segment = m_kdlChain->segments[i];
+			const bool moves = segment.getJoint().getType() != KDL::Joint::None;
+			base_T_segment = base_T_segment * segment.pose(moves ? m_chainJoints.chainValue(q, joint++) : 0.0);
+			state.linkPoses.emplace_back(m_chainSegmentNames[i + 1], kdlFrameToIsometry(base_T_segment, millimetresPerMetre));
+		}
 	}
 
 	// Chain segment names are unique, so the positions found once stand for base_T_namedLink.
@@ -367,6 +389,15 @@ JacobianResult RobotModel::computeJacobian(const Eigen::VectorXd& q) const
 {
 	if (auto error = checkTreeVector(q, "computeJacobian"))
 		return Utils::makeUnexpected(std::move(*error));
+	if (m_chainKinematics)
+	{
+		thread_local Jacobian6Xd chainColumns;
+		m_chainKinematics->jacobian(q, ChainKinematics::Input::Tree, chainColumns);
+		Jacobian6Xd treeColumns = Jacobian6Xd::Zero(6, m_chainJoints.treeSize());
+		for (Eigen::Index i = 0; i < chainColumns.cols(); ++i)
+			treeColumns.col(m_chainKinematics->treeIndex(i)) = chainColumns.col(i);
+		return treeColumns;
+	}
 	auto jacobian = m_solver->chainJac(m_chain, m_chainJoints.toChain(q));
 	if (!jacobian)
 		return jacobian;

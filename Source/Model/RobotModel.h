@@ -26,6 +26,7 @@ class Chain;
 namespace Kestrova {
 namespace Robotics {
 
+class ChainKinematics;
 class RobotChain;
 class RobotGroup;
 class RobotSolver;
@@ -141,6 +142,11 @@ public:
 	/// A new asynchronous solver on the model's tree, not started; the model must outlive it.
 	std::unique_ptr<RobotSolverAsync> generateSolverAsync() const;
 
+	/// The main chain prepared for forward kinematics, Jacobians and local inverse
+	/// kinematics without allocation (metres, tree or chain vectors); null when a
+	/// joint of the chain does not move about or along a fixed axis.
+	const ChainKinematics* chainKinematics() const { return m_chainKinematics.get(); }
+
 	/// Replaces the description with one built from the tree.
 	void generateDescription();
 
@@ -168,6 +174,7 @@ private:
 	/// The main chain as KDL sees it (metres), for forward kinematics in one pass.
 	std::shared_ptr<const KDL::Chain> m_kdlChain;
 	RobotChainJointMap m_chainJoints;
+	std::shared_ptr<const ChainKinematics> m_chainKinematics;
 	/// Names of the main chain's segments, base first.
 	std::vector<std::string> m_chainSegmentNames;
 	/// Positions of the flange and the effector in m_chainSegmentNames; -1 when absent.
