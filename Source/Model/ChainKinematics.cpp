@@ -31,8 +31,19 @@ Eigen::Vector3d toEigen(const KDL::Vector& v)
 
 void ChainKinematics::compose(Frame& frame, const Frame& next)
 {
-	frame.translation += frame.rotation * next.translation;
-	frame.rotation = frame.rotation * next.rotation;
+	// Written out: small fixed-size products that the compiler inlines and keeps in registers.
+	const Eigen::Matrix3d& r = frame.rotation;
+	const Eigen::Matrix3d& n = next.rotation;
+	const Eigen::Vector3d& t = next.translation;
+	for (int row = 0; row < 3; ++row)
+		frame.translation(row) += r(row, 0) * t(0) + r(row, 1) * t(1) + r(row, 2) * t(2);
+	Eigen::Matrix3d product;
+	for (int column = 0; column < 3; ++column)
+	{
+		for (int row = 0; row < 3; ++row)
+			product(row, column) = r(row, 0) * n(0, column) + r(row, 1) * n(1, column) + r(row, 2) * n(2, column);
+	}
+	frame.rotation = product;
 }
 
 void ChainKinematics::move(Frame& frame, const Joint& joint, double value) const
@@ -43,20 +54,33 @@ void ChainKinematics::move(Frame& frame, const Joint& joint, double value) const
 		// frame · Rz(motion): only the x and y columns turn.
 		const double c = std::cos(motion);
 		const double s = std::sin(motion);
-		const Eigen::Vector3d x = frame.rotation.col(0);
-		const Eigen::Vector3d y = frame.rotation.col(1);
-		frame.rotation.col(0) = c * x + s * y;
-		frame.rotation.col(1) = c * y - s * x;
+		for (int row = 0; row < 3; ++row)
+		{
+			const double x = frame.rotation(row, 0);
+			const double y = frame.rotation(row, 1);
+			frame.rotation(row, 0) = c * x + s * y;
+			frame.rotation(row, 1) = c * y - s * x;
+		}
 	}
 	else
-		frame.translation += motion * frame.rotation.col(2);
+	{
+		for (int row = 0; row < 3; ++row)
+			frame.translation(row) += motion * frame.rotation(row, 2);
+	}
 }
 
 void ChainKinematics::toIsometry(const Frame& frame, Eigen::Isometry3d& pose)
 {
-	pose.linear() = frame.rotation;
-	pose.translation() = frame.translation;
-	pose.makeAffine();
+	Eigen::Matrix4d& m = pose.matrix();
+	for (int column = 0; column < 3; ++column)
+	{
+		for (int row = 0; row < 3; ++row)
+			m(row, column) = frame.rotation(row, column);
+		m(3, column) = 0.0;
+	}
+	for (int row = 0; row < 3; ++row)
+		m(row, 3) = frame.translation(row);
+	m(3, 3) = 1.0;
 }
 
 ChainKinematics::ChainKinematics(const KDL::Chain& chain, const std::vector<std::shared_ptr<const RobotJoint>>& treeJoints)

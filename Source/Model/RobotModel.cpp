@@ -316,8 +316,13 @@ std::optional<RobotArmCartesianState> RobotModel::forwardKinematics(const Eigen:
 		thread_local std::vector<Eigen::Isometry3d> segmentPoses;
 		segmentPoses.resize(m_chainKinematics->segmentCount());
 		m_chainKinematics->segmentPoses(q, ChainKinematics::Input::Tree, segmentPoses.data());
+		const bool chainBaseIsBase = m_base_T_chainBase.matrix() == Eigen::Matrix4d::Identity();
 		for (size_t i = 0; i < segmentPoses.size(); ++i)
-			state.linkPoses.emplace_back(m_chainSegmentNames[i + 1], m_base_T_chainBase * toMillimetres(segmentPoses[i]));
+		{
+			Eigen::Isometry3d& pose = segmentPoses[i];
+			pose.translation() *= millimetresPerMetre;
+			state.linkPoses.emplace_back(m_chainSegmentNames[i + 1], chainBaseIsBase ? pose : m_base_T_chainBase * pose);
+		}
 	}
 	else
 	{

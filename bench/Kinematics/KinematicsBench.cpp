@@ -2,7 +2,9 @@
 // of the Panda arm, per call, through each path side by side in one run: raw KDL
 // on the same chain, the solver's chain operations (name lookup, lock and
 // conversions per call), the model's public operations and the prepared chain.
-// Each benchmark reports its heap allocations per call.
+// Each benchmark reports its heap allocations per call. Every call gets other
+// joint values than the one before, as in a control loop: KDL keeps the last
+// joint rotation of each segment, which a repeated value would hit every time.
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -48,13 +50,39 @@ KDL::Chain pandaKdlChain()
 	return *tree->getKDLChain("panda_link0", "panda_link8");
 }
 
-KDL::JntArray readyArray()
+Eigen::VectorXd nearReadyPosition()
 {
-	const Eigen::VectorXd ready = readyPosition();
-	KDL::JntArray q(static_cast<unsigned int>(ready.size()));
-	q.data = ready;
-	return q;
+	return readyPosition() + Eigen::VectorXd::Constant(7, 0.01);
 }
+
+/// Two joint vectors to alternate between.
+struct Alternating
+{
+	explicit Alternating(const Eigen::VectorXd& a, const Eigen::VectorXd& b)
+		: values{a, b}
+	{}
+	const Eigen::VectorXd& next() { return values[flip ^= 1]; }
+	Eigen::VectorXd values[2];
+	int flip = 0;
+};
+
+Alternating alternatingJoints()
+{
+	return Alternating(readyPosition(), nearReadyPosition());
+}
+
+struct AlternatingKdl
+{
+	AlternatingKdl()
+		: values{KDL::JntArray(7), KDL::JntArray(7)}
+	{
+		values[0].data = readyPosition();
+		values[1].data = nearReadyPosition();
+	}
+	const KDL::JntArray& next() { return values[flip ^= 1]; }
+	KDL::JntArray values[2];
+	int flip = 0;
+};
 
 const ChainKinematics& prepared()
 {
@@ -78,10 +106,10 @@ void RawKdlTip(benchmark::State& state)
 {
 	const KDL::Chain chain = pandaKdlChain();
 	KDL::ChainFkSolverPos_recursive solver(chain);
-	const KDL::JntArray q = readyArray();
+	AlternatingKdl q;
 	KDL::Frame frame;
 	measure(state, [&] {
-		benchmark::DoNotOptimize(solver.JntToCart(q, frame, -1));
+		benchmark::DoNotOptimize(solver.JntToCart(q.next(), frame, -1));
 		benchmark::ClobberMemory();
 	});
 }
@@ -91,10 +119,10 @@ void RawKdlAllLinks(benchmark::State& state)
 {
 	const KDL::Chain chain = pandaKdlChain();
 	KDL::ChainFkSolverPos_recursive solver(chain);
-	const KDL::JntArray q = readyArray();
+	AlternatingKdl q;
 	std::vector<KDL::Frame> frames(chain.getNrOfSegments());
 	measure(state, [&] {
-		benchmark::DoNotOptimize(solver.JntToCart(q, frames));
+		benchmark::DoNotOptimize(solver.JntToCart(q.next(), frames));
 		benchmark::ClobberMemory();
 	});
 }
@@ -104,10 +132,10 @@ void RawKdlJacobian(benchmark::State& state)
 {
 	const KDL::Chain chain = pandaKdlChain();
 	KDL::ChainJntToJacSolver solver(chain);
-	const KDL::JntArray q = readyArray();
+	AlternatingKdl q;
 	KDL::Jacobian jacobian(chain.getNrOfJoints());
 	measure(state, [&] {
-		benchmark::DoNotOptimize(solver.JntToJac(q, jacobian));
+		benchmark::DoNotOptimize(solver.JntToJac(q.next(), jacobian));
 		benchmark::ClobberMemory();
 	});
 }
@@ -118,12 +146,13 @@ void RawKdlPoseAndJacobian(benchmark::State& state)
 	const KDL::Chain chain = pandaKdlChain();
 	KDL::ChainFkSolverPos_recursive fk(chain);
 	KDL::ChainJntToJacSolver solver(chain);
-	const KDL::JntArray q = readyArray();
+	AlternatingKdl q;
 	KDL::Frame frame;
 	KDL::Jacobian jacobian(chain.getNrOfJoints());
 	measure(state, [&] {
-		benchmark::DoNotOptimize(fk.JntToCart(q, frame, -1));
-		benchmark::DoNotOptimize(solver.JntToJac(q, jacobian));
+		const KDL::JntArray& values = q.next();
+		benchmark::DoNotOptimize(fk.JntToCart(values, frame, -1));
+		benchmark::DoNotOptimize(solver.JntToJac(values, jacobian));
 		benchmark::ClobberMemory();
 	});
 }
@@ -134,8 +163,8 @@ void SolverChainTip(benchmark::State& state)
 {
 	const auto solver = pandaModel().generateSolver();
 	const auto chain = pandaModel().chain();
-	const Eigen::VectorXd q = readyPosition();
-	measure(state, [&] { benchmark::DoNotOptimize(solver->chainFkPos(chain, q, -1)); });
+	Alternating q = alternatingJoints();
+	measure(state, [&] { benchmark::DoNotOptimize(solver->chainFkPos(chain, q.next(), -1)); });
 }
 BENCHMARK(SolverChainTip);
 
@@ -143,16 +172,16 @@ void SolverChainJacobian(benchmark::State& state)
 {
 	const auto solver = pandaModel().generateSolver();
 	const auto chain = pandaModel().chain();
-	const Eigen::VectorXd q = readyPosition();
-	measure(state, [&] { benchmark::DoNotOptimize(solver->chainJac(chain, q)); });
+	Alternating q = alternatingJoints();
+	measure(state, [&] { benchmark::DoNotOptimize(solver->chainJac(chain, q.next())); });
 }
 BENCHMARK(SolverChainJacobian);
 
 void SolverTreeFk(benchmark::State& state)
 {
 	const auto solver = pandaModel().generateSolver();
-	const Eigen::VectorXd q = readyPosition();
-	measure(state, [&] { benchmark::DoNotOptimize(solver->treeFk(q)); });
+	Alternating q = alternatingJoints();
+	measure(state, [&] { benchmark::DoNotOptimize(solver->treeFk(q.next())); });
 }
 BENCHMARK(SolverTreeFk);
 
@@ -160,16 +189,16 @@ BENCHMARK(SolverTreeFk);
 void ModelForwardKinematicsAllLinks(benchmark::State& state)
 {
 	const RobotModel& model = pandaModel();
-	const Eigen::VectorXd q = readyPosition();
-	measure(state, [&] { benchmark::DoNotOptimize(model.forwardKinematics(q)); });
+	Alternating q = alternatingJoints();
+	measure(state, [&] { benchmark::DoNotOptimize(model.forwardKinematics(q.next())); });
 }
 BENCHMARK(ModelForwardKinematicsAllLinks);
 
 void ModelJacobian(benchmark::State& state)
 {
 	const RobotModel& model = pandaModel();
-	const Eigen::VectorXd q = readyPosition();
-	measure(state, [&] { benchmark::DoNotOptimize(model.computeJacobian(q)); });
+	Alternating q = alternatingJoints();
+	measure(state, [&] { benchmark::DoNotOptimize(model.computeJacobian(q.next())); });
 }
 BENCHMARK(ModelJacobian);
 
@@ -177,10 +206,10 @@ BENCHMARK(ModelJacobian);
 void PreparedTip(benchmark::State& state)
 {
 	const ChainKinematics& kinematics = prepared();
-	const Eigen::VectorXd q = readyPosition();
+	Alternating q = alternatingJoints();
 	Eigen::Isometry3d tip;
 	measure(state, [&] {
-		benchmark::DoNotOptimize(kinematics.tipPose(q, ChainKinematics::Input::Tree, tip));
+		benchmark::DoNotOptimize(kinematics.tipPose(q.next(), ChainKinematics::Input::Tree, tip));
 		benchmark::ClobberMemory();
 	});
 }
@@ -189,10 +218,10 @@ BENCHMARK(PreparedTip);
 void PreparedAllLinks(benchmark::State& state)
 {
 	const ChainKinematics& kinematics = prepared();
-	const Eigen::VectorXd q = readyPosition();
+	Alternating q = alternatingJoints();
 	std::vector<Eigen::Isometry3d> poses(kinematics.segmentCount());
 	measure(state, [&] {
-		benchmark::DoNotOptimize(kinematics.segmentPoses(q, ChainKinematics::Input::Tree, poses.data()));
+		benchmark::DoNotOptimize(kinematics.segmentPoses(q.next(), ChainKinematics::Input::Tree, poses.data()));
 		benchmark::ClobberMemory();
 	});
 }
@@ -201,10 +230,10 @@ BENCHMARK(PreparedAllLinks);
 void PreparedJacobian(benchmark::State& state)
 {
 	const ChainKinematics& kinematics = prepared();
-	const Eigen::VectorXd q = readyPosition();
+	Alternating q = alternatingJoints();
 	Jacobian6Xd jacobian(6, 7);
 	measure(state, [&] {
-		benchmark::DoNotOptimize(kinematics.jacobian(q, ChainKinematics::Input::Tree, jacobian));
+		benchmark::DoNotOptimize(kinematics.jacobian(q.next(), ChainKinematics::Input::Tree, jacobian));
 		benchmark::ClobberMemory();
 	});
 }
@@ -213,11 +242,11 @@ BENCHMARK(PreparedJacobian);
 void PreparedPoseAndJacobian(benchmark::State& state)
 {
 	const ChainKinematics& kinematics = prepared();
-	const Eigen::VectorXd q = readyPosition();
+	Alternating q = alternatingJoints();
 	Eigen::Isometry3d tip;
 	Jacobian6Xd jacobian(6, 7);
 	measure(state, [&] {
-		benchmark::DoNotOptimize(kinematics.poseAndJacobian(q, ChainKinematics::Input::Tree, tip, jacobian));
+		benchmark::DoNotOptimize(kinematics.poseAndJacobian(q.next(), ChainKinematics::Input::Tree, tip, jacobian));
 		benchmark::ClobberMemory();
 	});
 }
