@@ -1,6 +1,7 @@
 // The simulated Panda's motion loop at 1000 Hz: how regular its cycles are while
 // the stream also publishes every millisecond. One motion of 10 s; the counters
-// give the distribution of the periods between consecutive generator steps.
+// give the distribution of the periods between consecutive generator steps and
+// the mean rate over the whole motion (goal: within 0.5 % of 1000 Hz).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -57,6 +58,7 @@ void BM_SimulatedPandaMotionLoopPeriods(benchmark::State& state)
 	stream.configure(&empty);
 	stream.start();
 	std::vector<double> periodsMs;
+	double meanRateHz = 0.0;
 	for (auto _ : state)
 	{
 		std::vector<std::chrono::steady_clock::time_point> stepTimes;
@@ -69,6 +71,11 @@ void BM_SimulatedPandaMotionLoopPeriods(benchmark::State& state)
 		}
 		for (size_t i = 1; i < stepTimes.size(); ++i)
 			periodsMs.push_back(std::chrono::duration<double, std::milli>(stepTimes[i] - stepTimes[i - 1]).count());
+		if (stepTimes.size() > 1)
+		{
+			const double spanSeconds = std::chrono::duration<double>(stepTimes.back() - stepTimes.front()).count();
+			meanRateHz = static_cast<double>(stepTimes.size() - 1) / spanSeconds;
+		}
 	}
 	stream.close();
 	std::sort(periodsMs.begin(), periodsMs.end());
@@ -77,6 +84,7 @@ void BM_SimulatedPandaMotionLoopPeriods(benchmark::State& state)
 	state.counters["p99_ms"] = percentile(periodsMs, 0.99);
 	state.counters["max_ms"] = periodsMs.back();
 	state.counters["min_ms"] = periodsMs.front();
+	state.counters["mean_rate_hz"] = meanRateHz;
 }
 
 BENCHMARK(BM_SimulatedPandaMotionLoopPeriods)->Iterations(1)->Unit(benchmark::kSecond);

@@ -12,14 +12,16 @@
 #include "Source/Model/RobotModel.h"
 #include "Source/Model/RobotSolver.h"
 
+// Under a sanitizer, malloc is the sanitizer's and keeps its own count of the bytes in use.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KESTROVA_TEST_SANITIZED_HEAP 1
-#include <sanitizer/allocator_interface.h>
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define KESTROVA_TEST_SANITIZED_HEAP 1
-#include <sanitizer/allocator_interface.h>
 #endif
+#endif
+#ifdef KESTROVA_TEST_SANITIZED_HEAP
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace Kestrova::Robotics;
@@ -48,7 +50,7 @@ std::string chainUrdf(int joints)
 	return urdf + "</robot>\n";
 }
 
-/// Bytes the program holds on the heap now; a sanitizer's allocator keeps its own count.
+/// Bytes the program holds on the heap now.
 size_t heapInUse()
 {
 #ifdef KESTROVA_TEST_SANITIZED_HEAP
