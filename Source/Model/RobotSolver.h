@@ -29,8 +29,8 @@ class RobotTree;
 /// Callers scale chain-level values by 1000 themselves.
 ///
 /// Every operation returns an error result for a numeric failure or a request the
-/// tree cannot serve (unknown group, invalid chain, wrong vector size, no
-/// dynamics solver); none throws for it. Operations may be called from several
+/// tree cannot serve (unknown group, invalid chain, wrong vector size); none
+/// throws for it. Operations may be called from several
 /// threads at once: the backend guards its caches and each cached solver.
 class RobotSolver : public Utils::NotCopyable
 {

@@ -34,7 +34,8 @@ public:
 		const std::optional<Twist6d>& tolerances) const override;
 	JointsResult chainIkVel(const ChainBounds& chain, const Twist6d& twist, const Eigen::VectorXd& q) const override;
 	JacobianResult chainJac(const ChainBounds& chain, const Eigen::VectorXd& q) override;
-	/// No dynamics solver is built, so these two always answer with an error.
+	/// From the links' inertias (N·m for revolute joints), with gravity along -z
+	/// of the chain's base: the robot stands upright.
 	JointsResult chainCoriolis(const ChainBounds& chain, const Eigen::VectorXd& q, const Eigen::VectorXd& qdot) const override;
 	JointsResult chainGravity(const ChainBounds& chain, const Eigen::VectorXd& q) const override;
 

@@ -16,6 +16,8 @@ namespace Robotics {
 namespace {
 
 constexpr double millimetresPerMetre = 1000.0;
+/// m/s².
+constexpr double standardGravity = 9.81;
 // TRAC-IK: a time budget of 10 ms per solve, first solution wins.
 constexpr double positionIkMaxTime = 0.01;
 constexpr double positionIkEpsilon = 1e-5;
@@ -33,13 +35,6 @@ std::string describe(const ChainBounds& chain)
 SimpleErrorMessage invalidChain(const ChainBounds& chain)
 {
 	return SimpleErrorMessage("RobotSolverKDL: Invalid chain in tree: " + describe(chain), __FILE__, __LINE__);
-}
-
-SimpleErrorMessage noDynamicsSolver(const ChainBounds& chain)
-{
-	return SimpleErrorMessage(
-		"RobotSolverKDL: No dynamics solver for the chain " + describe(chain) + ": gravity and Coriolis terms are not available",
-		__FILE__, __LINE__);
 }
 
 }  // namespace
@@ -140,6 +135,13 @@ KDL::ChainJntToJacSolver& RobotSolverKDL::Impl::ChainSolverSet::jacobianSolver()
 	if (!jacobian)
 		jacobian = std::make_unique<KDL::ChainJntToJacSolver>(chain);
 	return *jacobian;
+}
+
+KDL::ChainDynParam& RobotSolverKDL::Impl::ChainSolverSet::dynamicsSolver()
+{
+	if (!dynamics)
+		dynamics = std::make_unique<KDL::ChainDynParam>(chain, KDL::Vector(0.0, 0.0, -standardGravity));
+	return *dynamics;
 }
 
 KDL::JntArray RobotSolverKDL::Impl::treeJointArray(const Eigen::VectorXd& q) const
@@ -325,18 +327,53 @@ JacobianResult RobotSolverKDL::Impl::chainJac(const ChainBounds& chain, const Ei
 	return result;
 }
 
-JointsResult RobotSolverKDL::Impl::chainCoriolis(const ChainBounds& chain, const Eigen::VectorXd&, const Eigen::VectorXd&)
+JointsResult RobotSolverKDL::Impl::chainCoriolis(const ChainBounds& chain, const Eigen::VectorXd& q, const Eigen::VectorXd& qdot)
 {
-	if (!getChainSolvers(chain))
-		return invalidChain(chain);
-	return noDynamicsSolver(chain);
+	static const std::string text = "Coriolis forces computation failed with error: ";
+	static const std::string logCategory = "RobotSolverKDL::chainCoriolis";
+	auto prepared = prepareChainCall(chain, q, text, logCategory);
+	if (!prepared)
+		return Utils::makeUnexpected(std::move(prepared).error());
+	// Checked here because KDL releases its size checks in optimised builds.
+	if (qdot.size() != q.size())
+		return Utils::makeUnexpected(kdlFailure(KDL::SolverI::E_SIZE_MISMATCH, text, logCategory));
+	ChainSolverSet* set = prepared.value().set;
+	const KDL::JntArray& joints = prepared.value().joints;
+	KDL::JntArray velocities;
+	jointQuantityToKDLArray(qdot, velocities);
+	KDL::JntArray torques(joints.rows());
+	int code;
+	{
+		std::lock_guard<std::mutex> lock(set->dynamicsMutex);
+		code = set->dynamicsSolver().JntToCoriolis(joints, velocities, torques);
+	}
+	if (code != 0)
+		return Utils::makeUnexpected(kdlFailure(code, text, logCategory));
+	Eigen::VectorXd result;
+	jointArrayToVector(torques, result);
+	return result;
 }
 
-JointsResult RobotSolverKDL::Impl::chainGravity(const ChainBounds& chain, const Eigen::VectorXd&)
+JointsResult RobotSolverKDL::Impl::chainGravity(const ChainBounds& chain, const Eigen::VectorXd& q)
 {
-	if (!getChainSolvers(chain))
-		return invalidChain(chain);
-	return noDynamicsSolver(chain);
+	static const std::string text = "Gravity term computation failed with error: ";
+	static const std::string logCategory = "RobotSolverKDL::chainGravity";
+	auto prepared = prepareChainCall(chain, q, text, logCategory);
+	if (!prepared)
+		return Utils::makeUnexpected(std::move(prepared).error());
+	ChainSolverSet* set = prepared.value().set;
+	const KDL::JntArray& joints = prepared.value().joints;
+	KDL::JntArray torques(joints.rows());
+	int code;
+	{
+		std::lock_guard<std::mutex> lock(set->dynamicsMutex);
+		code = set->dynamicsSolver().JntToGravity(joints, torques);
+	}
+	if (code != 0)
+		return Utils::makeUnexpected(kdlFailure(code, text, logCategory));
+	Eigen::VectorXd result;
+	jointArrayToVector(torques, result);
+	return result;
 }
 
 }  // namespace Robotics

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <kdl/chain.hpp>
+#include <kdl/chaindynparam.hpp>
 #include <kdl/chainfksolverpos_recursive.hpp>
 #include <kdl/chainiksolvervel_wdls.hpp>
 #include <kdl/chainjnttojacsolver.hpp>
@@ -59,14 +60,17 @@ public:
 		std::unique_ptr<KDL::ChainFkSolverPos_recursive> fk;
 		std::mutex jacobianMutex;
 		std::unique_ptr<KDL::ChainJntToJacSolver> jacobian;
-		// No dynamics solver: KDL's needs a gravity vector that nothing supplies, so
-		// gravity and Coriolis requests are answered with an error.
+		std::mutex dynamicsMutex;
+		/// Gravity and Coriolis terms from the links' inertias (kg, m, N·m), with
+		/// gravity along -z of the chain's base: the robot stands upright.
+		std::unique_ptr<KDL::ChainDynParam> dynamics;
 
 		/// Each makes its solver on the first call; the caller holds the mutex beside it.
 		TRAC_IK::TRAC_IK& positionIkSolver();
 		KDL::ChainIkSolverVel_wdls& velocityIkSolver();
 		KDL::ChainFkSolverPos_recursive& fkSolver();
 		KDL::ChainJntToJacSolver& jacobianSolver();
+		KDL::ChainDynParam& dynamicsSolver();
 	};
 
 	/// KDL tree inverse kinematics on the sub-tree of one group. The position IK

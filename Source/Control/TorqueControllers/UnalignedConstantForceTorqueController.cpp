@@ -75,6 +75,10 @@ bool UnalignedConstantForceTorqueController::initImpl()
 	if (!gravity)
 	{
 		Log::log(Log::Error, "", noTorqueMeasurements);
+		// The line above is all the user sees otherwise; the external torque needs the gravity torques too.
+		Log::log(Log::Error, logCategory,
+			"The gravity torques at the start are not available, so the external torque cannot be measured: " +
+				gravity.error().message());
 		return false;
 	}
 	if (!hasOneEntryPerJoint(joints.torque->measured.size(), "The measured joint torque", logCategory) ||

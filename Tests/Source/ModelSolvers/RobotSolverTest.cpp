@@ -236,6 +236,32 @@ TEST(RobotSolverTest, VelocityInverseKinematicsReproducesTheTwist)
 	EXPECT_LT((jacobian * *solved - twist).norm(), 1e-6);
 }
 
+// Joint 1 turns about the vertical, so gravity never loads it while the shoulder
+// carries the arm; Coriolis torques vanish at rest and grow with the square of
+// the joint velocities.
+TEST(RobotSolverTest, GravityAndCoriolisTermsOfTheArm)
+{
+	const RobotTree& tree = pandaArmTree();
+	RobotSolver solver(&tree);
+	const auto chain = chainOf(tree, "panda_link0", "panda_link8");
+	const Eigen::VectorXd q = randomJointsWithinLimits(chainLimits(*chain), 7);
+	const auto gravity = solver.chainGravity(chain, q);
+	ASSERT_TRUE(gravity) << gravity.error().message();
+	ASSERT_EQ(gravity->size(), 7);
+	EXPECT_NEAR((*gravity)(0), 0.0, 1e-9);
+	EXPECT_GT(gravity->norm(), 1.0);
+
+	Eigen::VectorXd velocities(7);
+	velocities << 0.4, -0.3, 0.5, 0.2, -0.6, 0.3, 0.8;
+	const auto still = solver.chainCoriolis(chain, q, Eigen::VectorXd::Zero(7));
+	const auto moving = solver.chainCoriolis(chain, q, velocities);
+	const auto faster = solver.chainCoriolis(chain, q, 2.0 * velocities);
+	ASSERT_TRUE(still && moving && faster) << (still ? moving ? faster.error() : moving.error() : still.error()).message();
+	EXPECT_LT(still->norm(), 1e-12);
+	EXPECT_GT(moving->norm(), 1e-3);
+	EXPECT_TRUE(faster->isApprox(4.0 * *moving, 1e-9));
+}
+
 TEST(RobotSolverTest, BadRequestsComeBackAsErrorsWithoutThrowing)
 {
 	Log::ScopedCapture capture(Log::Debug);
@@ -266,8 +292,10 @@ TEST(RobotSolverTest, BadRequestsComeBackAsErrorsWithoutThrowing)
 			"Invalid chain in tree"},
 		{"unknown chain IK", [&] { return errorOf(solver.chainIkPos(foreign, Eigen::Isometry3d::Identity(), std::nullopt)); },
 			"Simple Error Message", "Invalid chain in tree"},
-		{"gravity", [&] { return errorOf(solver.chainGravity(chain, q7)); }, "Simple Error Message", "No dynamics solver"},
-		{"Coriolis", [&] { return errorOf(solver.chainCoriolis(chain, q7, q7)); }, "Simple Error Message", "No dynamics solver"},
+		{"unknown chain gravity", [&] { return errorOf(solver.chainGravity(foreign, q7)); }, "Simple Error Message",
+			"Invalid chain in tree"},
+		{"gravity q size", [&] { return errorOf(solver.chainGravity(chain, q6)); }, "KDL", "Input size"},
+		{"Coriolis qdot size", [&] { return errorOf(solver.chainCoriolis(chain, q7, q6)); }, "KDL", "Input size"},
 		{"IK seed size", [&] { return errorOf(solver.chainIkPos(chain, Eigen::Isometry3d::Identity(), q6)); },
 			"Simple Error Message", "The seed has 6 values"},
 		{"FK q size", [&] { return errorOf(solver.chainFkPos(chain, q6, -1)); }, "KDL",

@@ -284,6 +284,9 @@ TEST_F(ConstantForce, ForceControllerNeedsTorqueMeasurementsAndGravityAtInit)
 		EXPECT_FALSE(controller.init(makeState(instance, recipe)));
 		EXPECT_EQ(
 			capture->texts(Log::Error, ""), std::vector<std::string>{"This robot doesn't provide joint torque measurements"});
+		// Without gravity the reason follows, with the dynamics' own message.
+		EXPECT_EQ(capture->countContaining("The gravity torques at the start are not available"), withTorque ? 1u : 0u);
+		EXPECT_EQ(capture->countContaining(": Gravity not available in this test"), withTorque ? 1u : 0u);
 		EXPECT_TRUE(controller(cycleInfo(0.001)).error);
 	}
 }
