@@ -13,24 +13,6 @@ namespace {
 
 constexpr uint16_t protocolVersion = 2;
 
-std::vector<std::string> splitList(const std::string& text)
-{
-	std::vector<std::string> items;
-	std::stringstream stream(text);
-	std::string item;
-	while (std::getline(stream, item, ','))
-		items.push_back(item);
-	return items;
-}
-
-std::string joinList(const std::vector<std::string>& items)
-{
-	std::string text;
-	for (const std::string& item : items)
-		text += (text.empty() ? "" : ",") + item;
-	return text;
-}
-
 const char* levelName(uint8_t level)
 {
 	switch (static_cast<MessageLevel>(level))
@@ -94,23 +76,23 @@ void RtdeConnection::setupOutputs(const std::vector<std::string>& names, double 
 	std::vector<uint8_t> payload;
 	ByteWriter writer(payload);
 	writer.putDouble(frequency);
-	writer.putText(joinList(names));
+	writer.putText(joinVariableList(names));
 	sendPackage(PackageType::ControlPackageSetupOutputs, payload);
 	awaitReply(PackageType::ControlPackageSetupOutputs, payload);
 	ByteReader reader(payload.data(), payload.size());
 	const uint8_t id = reader.getUInt8();
-	m_recipe = OutputRecipe(id, names, splitList(reader.getRemainingText()));
+	m_recipe = OutputRecipe(id, names, splitVariableList(reader.getRemainingText()));
 }
 
 uint8_t RtdeConnection::setupInputs(const std::vector<std::string>& names, const std::vector<DataType>& expectedTypes)
 {
 	std::vector<uint8_t> payload;
-	ByteWriter(payload).putText(joinList(names));
+	ByteWriter(payload).putText(joinVariableList(names));
 	sendPackage(PackageType::ControlPackageSetupInputs, payload);
 	awaitReply(PackageType::ControlPackageSetupInputs, payload);
 	ByteReader reader(payload.data(), payload.size());
 	const uint8_t id = reader.getUInt8();
-	const std::vector<std::string> types = splitList(reader.getRemainingText());
+	const std::vector<std::string> types = splitVariableList(reader.getRemainingText());
 	if (types.size() != names.size())
 		throw ProtocolError("The controller at " + m_peer + " answered " + std::to_string(types.size()) + " types for " +
 			std::to_string(names.size()) + " RTDE inputs");

@@ -1,6 +1,7 @@
 #include "Support/ur_rtde/RtdeTypes.h"
 
 #include <array>
+#include <sstream>
 #include <utility>
 
 namespace ur_rtde {
@@ -70,6 +71,24 @@ size_t dataTypeSize(DataType type)
 		case DataType::Vector6UInt32: return 24;
 	}
 	return 0;
+}
+
+std::vector<std::string> splitVariableList(const std::string& text)
+{
+	std::vector<std::string> items;
+	std::stringstream stream(text);
+	std::string item;
+	while (std::getline(stream, item, ','))
+		items.push_back(item);
+	return items;
+}
+
+std::string joinVariableList(const std::vector<std::string>& items)
+{
+	std::string text;
+	for (const std::string& item : items)
+		text += (text.empty() ? "" : ",") + item;
+	return text;
 }
 
 }  // namespace ur_rtde

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ur_rtde {
 
@@ -45,6 +46,10 @@ std::optional<DataType> dataTypeFromName(const std::string& name);
 const char* dataTypeName(DataType type);
 /// Bytes the value takes inside a data package.
 size_t dataTypeSize(DataType type);
+
+/// Recipes name their variables and types as one comma-separated text.
+std::vector<std::string> splitVariableList(const std::string& text);
+std::string joinVariableList(const std::vector<std::string>& items);
 
 /// Version of the controller software, as the controller reports it.
 struct ControllerVersion

@@ -40,24 +40,6 @@ constexpr auto tickPeriod = std::chrono::microseconds(2000);
 constexpr size_t writeBacklogLimit = 1 << 20;
 constexpr int registerCount = 48;
 
-std::vector<std::string> splitList(const std::string& text)
-{
-	std::vector<std::string> items;
-	std::stringstream stream(text);
-	std::string item;
-	while (std::getline(stream, item, ','))
-		items.push_back(item);
-	return items;
-}
-
-std::string joinList(const std::vector<std::string>& items)
-{
-	std::string text;
-	for (const std::string& item : items)
-		text += (text.empty() ? "" : ",") + item;
-	return text;
-}
-
 /// n for "<prefix>n", n in 0 … 47.
 std::optional<int> registerIndex(const std::string& name, const std::string& prefix)
 {
@@ -430,7 +412,7 @@ struct ControllerSimulator::Impl
 				const double maximum = options.version.major >= 5 ? 500.0 : 125.0;
 				frequency = std::clamp(frequency, 1.0, maximum);
 				session.decimation = std::max(1, static_cast<int>(500.0 / frequency + 0.5));
-				session.outputNames = splitList(reader.getRemainingText());
+				session.outputNames = splitVariableList(reader.getRemainingText());
 				session.outputTypes.clear();
 				session.outputValid = !session.outputNames.empty();
 				std::vector<std::string> typeNames;
@@ -445,13 +427,13 @@ struct ControllerSimulator::Impl
 				}
 				if (session.protocol == 2)
 					writer.putUInt8(1);
-				writer.putText(joinList(typeNames));
+				writer.putText(joinVariableList(typeNames));
 				sendPackage(session, PackageType::ControlPackageSetupOutputs, reply);
 				return;
 			}
 			case PackageType::ControlPackageSetupInputs:
 			{
-				const std::vector<std::string> names = splitList(reader.getRemainingText());
+				const std::vector<std::string> names = splitVariableList(reader.getRemainingText());
 				std::vector<std::string> typeNames;
 				std::vector<std::pair<std::string, DataType>> recipe;
 				bool valid = !names.empty();
@@ -486,7 +468,7 @@ struct ControllerSimulator::Impl
 						inputOwners[entry.first] = session.shared_from_this();
 				}
 				writer.putUInt8(id);
-				writer.putText(joinList(typeNames));
+				writer.putText(joinVariableList(typeNames));
 				sendPackage(session, PackageType::ControlPackageSetupInputs, reply);
 				return;
 			}
