@@ -8,7 +8,9 @@
 
 #include "Host/Config/Properties.h"
 #include "Host/Core/Log.h"
+#include "Host/Gui/TransformationMatrixWidget.h"
 #include "Source/Common/EndpointNames.h"
+#include "Source/ControlPanels/CartesianGoalSubcontroller.h"
 #include "Source/ControlPanels/RobotGoalSubcontroller.h"
 #include "Source/Model/RobotJoint.h"
 #include "Source/Model/RobotModel.h"
@@ -295,6 +297,107 @@ TEST_F(RobotGoalSubcontrollerTest, StreamWithoutRobotGivesADisabledPanelThatForm
 	Robotics::Testing::processEventsFor(std::chrono::milliseconds(20));
 	EXPECT_FALSE(panel->isEnabled()) << "nothing to edit without a robot";
 	EXPECT_EQ(panel->goalJointPos().size(), 0);
+}
+
+/// Two branches from one base: "a_link" then its leaf "z_tip", and the leaf "m_tip";
+/// the leaves come in tree order "z_tip", "m_tip", against their name order.
+std::shared_ptr<const RobotModel> forkedModel()
+{
+	static const std::string urdf = R"(<?xml version="1.0"?>
+<robot name="forked">
+  <link name="base"/><link name="a_link"/><link name="z_tip"/><link name="m_tip"/>
+  <joint name="joint_a" type="revolute">
+    <parent link="base"/><child link="a_link"/>
+    <origin xyz="0.1 0 0"/><axis xyz="0 0 1"/><limit lower="-1" upper="1" effort="1" velocity="1"/>
+  </joint>
+  <joint name="joint_z" type="fixed">
+    <parent link="a_link"/><child link="z_tip"/><origin xyz="0.1 0 0"/>
+  </joint>
+  <joint name="joint_m" type="revolute">
+    <parent link="base"/><child link="m_tip"/>
+    <origin xyz="0 0.2 0"/><axis xyz="0 0 1"/><limit lower="-1" upper="1" effort="1" velocity="1"/>
+  </joint>
+</robot>
+)";
+	static const std::string srdf = R"(<?xml version="1.0"?>
+<robot name="forked"><group name="all"><link name="base"/><link name="a_link"/><link name="z_tip"/><link name="m_tip"/></group></robot>
+)";
+	static const auto model =
+		std::make_shared<const RobotModel>(RobotModel::loadFromBuffers("", urdf, srdf, "all", {"base", "", "z_tip"}));
+	return model;
+}
+
+TEST_F(RobotGoalSubcontrollerTest, MotionGoalTakesTheEndpointWhoseNameSortsFirst)
+{
+	PanelTestStream stream(streamingRobot, forkedModel());
+	stream.publish();
+	auto panel = makePanel(stream);
+	const auto endpoints = items(child<QComboBox>(*panel, "comboBox_endpoint"));
+	ASSERT_EQ(endpoints, (QStringList{"z_tip", "m_tip"})) << "tree order";
+	const auto goal = panel->currentMotionGoal();
+	ASSERT_TRUE(goal);
+	EXPECT_TRUE(posesNear(*panel->world_T_srcLink(Source::Goal, "m_tip"), goal->world_T_endpoint));
+	EXPECT_NEAR(goal->world_T_endpoint.translation().y(), 200.0, 1e-9);
+}
+
+TEST_F(RobotGoalSubcontrollerTest, DraggedPoseIsTheTargetOfTheChosenEndpoint)
+{
+	PanelTestStream stream(streamingRobot);
+	Eigen::Isometry3d tool = Eigen::Isometry3d::Identity();
+	tool.translation() = Eigen::Vector3d(0.0, 0.0, 100.0);
+	stream.robotInstance()->set_flange_T_effector_override(tool);
+	stream.publish(pandaReady());
+	auto panel = makePanel(stream);
+	auto* endpoints = child<QComboBox>(*panel, "comboBox_endpoint");
+
+	for (const auto& [endpoint, offset] : {std::pair<const char*, Eigen::Vector3d>{"TCP (Kestrova)", {20.0, -10.0, 15.0}},
+			 std::pair<const char*, Eigen::Vector3d>{"panda_link8", {-15.0, 25.0, 5.0}}})
+	{
+		SCOPED_TRACE(endpoint);
+		endpoints->setCurrentText(endpoint);
+		Eigen::Isometry3d dragged = *panel->world_T_srcEndpoint(Source::Current);
+		dragged.translation() += offset;
+		const Eigen::VectorXd before = panel->goalJointPos();
+		panel->goalStateVisualization()->manipulatorMoved(dragged);
+		ASSERT_TRUE(goalChangedFrom(*panel, before));
+		EXPECT_TRUE(posesNear(dragged, *panel->world_T_srcEndpoint(Source::Goal), 0.01, 1e-4));
+	}
+}
+
+TEST_F(RobotGoalSubcontrollerTest, GoalRobotFollowsTheStreamRobotsPlacementUntilThePanelGoes)
+{
+	PanelTestStream stream(streamingRobot);
+	stream.publish(pandaReady());
+	auto panel = makePanel(stream);
+	auto* frames = child<QComboBox>(*panel, "comboBox_frame");
+	auto* matrix = child<CartesianGoalSubcontroller>(*panel, "widget_cartesian")->matrixWidget();
+	Robotics::Testing::processEventsFor(std::chrono::milliseconds(20));
+	const Eigen::Matrix4d inWorld = matrix->matrix();
+
+	// Another reference frame: the marker moves and the page's numbers change, the goal does not.
+	const Eigen::VectorXd goal = panel->goalJointPos();
+	frames->setCurrentIndex(static_cast<int>(ReferenceFrame::Flange));
+	EXPECT_TRUE(matrix->matrix().isApprox(Eigen::Matrix4d::Identity(), 1e-9)) << "the goal TCP is the current flange";
+	EXPECT_EQ(panel->goalJointPos(), goal);
+	frames->setCurrentIndex(static_cast<int>(ReferenceFrame::World));
+	EXPECT_TRUE(matrix->matrix().isApprox(inWorld, 1e-12));
+
+	Eigen::Isometry3d moved = Eigen::Isometry3d::Identity();
+	moved.translation() = Eigen::Vector3d(500.0, 0.0, 0.0);
+	stream.robotInstance()->set_world_T_base(moved);
+	EXPECT_TRUE(panel->goalInstance()->world_T_base().isApprox(moved));
+	Eigen::Isometry3d tool = Eigen::Isometry3d::Identity();
+	tool.translation().z() = 50.0;
+	stream.robotInstance()->set_flange_T_effector_override(tool);
+	ASSERT_TRUE(panel->goalInstance()->flange_T_effector_override());
+	EXPECT_TRUE(panel->goalInstance()->flange_T_effector_override()->isApprox(tool));
+
+	const auto goalRobot = panel->goalInstance();
+	panel.reset();
+	stream.robotInstance()->set_world_T_base(Eigen::Isometry3d::Identity());
+	stream.robotInstance()->set_flange_T_effector_override(std::nullopt);
+	EXPECT_TRUE(goalRobot->world_T_base().isApprox(moved)) << "the coupling ended with the panel";
+	Robotics::Testing::processEventsFor(std::chrono::milliseconds(20));
 }
 
 }  // namespace
