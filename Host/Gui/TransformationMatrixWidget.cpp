@@ -23,17 +23,19 @@ namespace {
 
 constexpr double degreesPerRadian = 180.0 / M_PI;
 
-QDoubleSpinBox* makeSpinBox(double range, int decimals, const QString& suffix, bool editable, QWidget* parent)
+QDoubleSpinBox* makeSpinBox(double range, int decimals, const QString& suffix, bool editable, bool arrows, QWidget* parent)
 {
 	auto* box = new QDoubleSpinBox(parent);
 	box->setRange(-range, range);
 	box->setDecimals(decimals);
 	box->setSuffix(suffix);
 	box->setReadOnly(!editable);
-	box->setButtonSymbols(editable ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
+	box->setButtonSymbols(editable && arrows ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
 	// Reports once per finished edit or arrow step, not on every keystroke.
 	box->setKeyboardTracking(false);
-	box->setMinimumWidth(70);
+	// Wide enough for every digit the box shows.
+	const QString widest = QString("-%1.%2").arg(QString(range >= 1000.0 ? 5 : 1, '0'), QString(decimals, '0')) + suffix;
+	box->setMinimumWidth(box->fontMetrics().horizontalAdvance(widest) + (arrows ? 28 : 12));
 	return box;
 }
 
@@ -65,12 +67,15 @@ TransformationMatrixWidget::TransformationMatrixWidget(const Eigen::Matrix4d& ma
 		for (int column = 0; column < 4; ++column)
 		{
 			const bool translation = column == 3;
-			QDoubleSpinBox* box = makeSpinBox(translation ? 1e6 : 1.0, translation ? 3 : 6, QString(), editable, matrixPage);
+			// Entries are typed rather than stepped.
+			QDoubleSpinBox* box =
+				makeSpinBox(translation ? 1e6 : 1.0, translation ? 3 : 6, QString(), editable, false, matrixPage);
 			if (!translation)
 				box->setSingleStep(0.01);
 			m_entries[static_cast<size_t>(row * 4 + column)] = box;
 			grid->addWidget(box, row, column);
-			connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this] { onEntryEdited(); });
+			connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+				[this, row, column](double value) { onEntryEdited(row, column, value); });
 		}
 	for (int column = 0; column < 4; ++column)
 		grid->addWidget(new QLabel(column == 3 ? "1" : "0", matrixPage), 3, column, Qt::AlignCenter);
@@ -87,10 +92,11 @@ TransformationMatrixWidget::TransformationMatrixWidget(const Eigen::Matrix4d& ma
 	for (int i = 0; i < 3; ++i)
 	{
 		parameterGrid->addWidget(new QLabel(QString("T%1").arg(names[i]), parameterPage), i, 0);
-		m_parameters[static_cast<size_t>(i)] = makeSpinBox(1e6, 3, " mm", editable, parameterPage);
+		m_parameters[static_cast<size_t>(i)] = makeSpinBox(1e6, 3, " mm", editable, true, parameterPage);
 		parameterGrid->addWidget(m_parameters[static_cast<size_t>(i)], i, 1);
 		parameterGrid->addWidget(new QLabel(QString("R%1").arg(names[i]), parameterPage), i, 2);
-		m_parameters[static_cast<size_t>(i + 3)] = makeSpinBox(360.0, 3, QString::fromUtf8(" \u00b0"), editable, parameterPage);
+		m_parameters[static_cast<size_t>(i + 3)] =
+			makeSpinBox(360.0, 3, QString::fromUtf8(" \u00b0"), editable, true, parameterPage);
 		parameterGrid->addWidget(m_parameters[static_cast<size_t>(i + 3)], i, 3);
 	}
 	for (QDoubleSpinBox* box : m_parameters)
@@ -189,12 +195,11 @@ bool TransformationMatrixWidget::fromText(const QString& text, Eigen::Matrix4d& 
 	return true;
 }
 
-void TransformationMatrixWidget::onEntryEdited()
+void TransformationMatrixWidget::onEntryEdited(int row, int column, double value)
 {
+	// Only the edited entry changes: the others keep their full precision.
 	Eigen::Matrix4d edited = m_matrix;
-	for (int row = 0; row < 3; ++row)
-		for (int column = 0; column < 4; ++column)
-			edited(row, column) = m_entries[static_cast<size_t>(row * 4 + column)]->value();
+	edited(row, column) = value;
 	acceptUserMatrix(edited);
 }
 

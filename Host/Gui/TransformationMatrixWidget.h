@@ -74,7 +74,7 @@ Q_SIGNALS:
 	void matrixChanged(const Eigen::Matrix4d& matrix);
 
 private:
-	void onEntryEdited();
+	void onEntryEdited(int row, int column, double value);
 	void onParameterEdited();
 	void onTextApplied();
 	void onReset();

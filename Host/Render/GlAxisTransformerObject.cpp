@@ -27,10 +27,12 @@ std::optional<Eigen::Matrix3d> GlAxisTransformerObject::direction() const
 
 Eigen::Matrix4d GlAxisTransformerObject::world_T_axisFrame() const
 {
-	Eigen::Matrix4d frame = matrix();
+	// The offset places the handle in the pose's own frame (e.g. along a tool);
+	// only the handle's directions follow the alignment.
+	Eigen::Matrix4d frame = world_T_handle();
 	if (const auto rotation = direction())
 		frame.topLeftCorner<3, 3>() = *rotation;
-	return frame * offset().matrix();
+	return frame;
 }
 
 Eigen::Vector3d GlAxisTransformerObject::worldAxis() const

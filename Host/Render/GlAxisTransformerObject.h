@@ -28,8 +28,9 @@ public:
 	void setDirection(const std::optional<Eigen::Matrix3d>& direction);
 	std::optional<Eigen::Matrix3d> direction() const;
 
-	/// The world frame the handle is drawn in: the transformer's position, the
-	/// direction's rotation (when set) or the transformer's, then the offset.
+	/// The world frame the handle is drawn in: placed at world_T_handle() (the
+	/// offset taken in the transformer's own frame), turned to the direction's
+	/// rotation when one is set.
 	Eigen::Matrix4d world_T_axisFrame() const;
 	/// The unit direction of the axis in the world.
 	Eigen::Vector3d worldAxis() const;

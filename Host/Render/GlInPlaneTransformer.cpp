@@ -62,10 +62,12 @@ std::optional<Eigen::AlignedBox3d> GlInPlaneTransformer::bounds() const
 std::optional<double> GlInPlaneTransformer::pick(const GL::Ray& ray) const
 {
 	const Eigen::Vector3d centre = world_T_handle().topRightCorner<3, 1>();
+	// The front of the ball, so that it wins over handles that pass through its centre.
 	const double t = std::max(0.0, (centre - ray.origin).dot(ray.direction));
-	if ((ray.at(t) - centre).norm() > radius())
+	const double miss = (ray.at(t) - centre).norm(), r = radius();
+	if (miss > r)
 		return std::nullopt;
-	return t;
+	return std::max(0.0, t - std::sqrt(r * r - miss * miss));
 }
 
 }  // namespace Kestrova
