@@ -1,14 +1,18 @@
 #include "App/GuiApplication.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 
 #include "App/HeadlessApplication.h"
+#include "Host/Algorithms/FactoryRegistry.h"
+#include "Host/Gui/DefaultAlgorithmController.h"
 #include "Host/Gui/DisplayWidgetMulti.h"
 #include "Host/Gui/MainWindow.h"
 #include "Host/Gui/QtMainThreadDispatcher.h"
@@ -58,6 +62,45 @@ QImage captureWindow(MainWindow& window)
 	return image;
 }
 
+/// Opens the algorithm's panel with the settings applied and presses its compute
+/// button; returns 0 when the algorithm then reports success.
+int runInPanel(MainWindow& window, const std::string& fullId, const std::vector<std::pair<std::string, std::string>>& settings,
+	std::string& report)
+{
+	if (!FactoryRegistry::get().descriptor(fullId))
+	{
+		report = "No algorithm with the id '" + fullId + "'. Use --list to see the available ones.\n";
+		return 2;
+	}
+	std::unique_ptr<Algorithm> algorithm(FactoryRegistry::get().instantiateAlgorithm(fullId, window.selection()));
+	if (!algorithm)
+	{
+		report = "The algorithm '" + fullId + "' cannot run without a selection of input data.\n";
+		return 2;
+	}
+	if (int refused = configureAlgorithm(*algorithm, fullId, settings, report))
+		return refused;
+	Algorithm* opened = algorithm.get();
+	if (!window.openAlgorithm(algorithm.release()))
+	{
+		report = "The main window did not open the algorithm '" + fullId + "'.\n";
+		return 2;
+	}
+	for (auto* panel : window.findChildren<DefaultAlgorithmController*>())
+		if (panel->algorithm() == opened && panel->computeButton() && !panel->computeButton()->isHidden())
+		{
+			panel->computeButton()->click();
+			// A panel that closes itself after computing does so later: the
+			// algorithm is still there to be asked.
+			const int status = opened->status();
+			report = "Algorithm " + fullId + " computed in its panel with status " + std::to_string(status) +
+				(status == 0 ? " (success)" : " (failure)") + "\n";
+			return status == 0 ? 0 : 1;
+		}
+	report = "The panel of '" + fullId + "' has no compute button to press.\n";
+	return 2;
+}
+
 }  // namespace
 
 int runGuiApplication(int argc, char** argv, const GuiOptions& options)
@@ -68,7 +111,8 @@ int runGuiApplication(int argc, char** argv, const GuiOptions& options)
 	QtHelpers::installQtMainThreadDispatcher();
 	int exitCode = 0;
 	{
-		MainWindow window;
+		auto windowOwner = std::make_unique<MainWindow>();
+		MainWindow& window = *windowOwner;
 		PluginLoader loader(&window);
 		loader.loadDirectory(options.pluginDirectory);
 		for (const auto& error : loader.errors())
@@ -80,12 +124,14 @@ int runGuiApplication(int argc, char** argv, const GuiOptions& options)
 		if (!options.run.empty())
 		{
 			std::string report;
-			exitCode = runAlgorithm(window, options.run, options.settings, report);
+			exitCode = options.computeInPanel ? runInPanel(window, options.run, options.settings, report)
+											  : runAlgorithm(window, options.run, options.settings, report);
 			std::printf("%s", report.c_str());
 		}
 		if (!options.screenshotPath.empty())
 		{
-			waitUntilDrawn(view, 500);
+			// A panel loads its robot's meshes on worker threads: give them time to arrive.
+			waitUntilDrawn(view, options.computeInPanel ? 4000 : 500);
 			const bool saved = captureWindow(window).save(QString::fromStdString(options.screenshotPath), "PNG");
 			std::printf(saved ? "Screenshot written to %s\n" : "Cannot write screenshot %s\n", options.screenshotPath.c_str());
 			if (!saved)
@@ -93,6 +139,10 @@ int runGuiApplication(int argc, char** argv, const GuiOptions& options)
 		}
 		else
 			exitCode = application.exec();
+		QApplication::processEvents();
+		// The window's panels and data (robot streams with their threads) run
+		// plug-in code: they go before the loader unloads the plug-ins.
+		windowOwner.reset();
 		QApplication::processEvents();
 	}
 	QtHelpers::setMainThreadDispatcher({});

@@ -14,6 +14,10 @@ struct GuiOptions
 	std::string pluginDirectory;
 	std::string run;
 	std::vector<std::pair<std::string, std::string>> settings;
+	/// Runs the algorithm as a user would: its panel opens with the settings
+	/// applied and its compute button is pressed (instead of computing it
+	/// directly and adding its output to the data model).
+	bool computeInPanel = false;
 	std::string screenshotPath;
 };
 

@@ -117,30 +117,11 @@ std::vector<std::string> listAlgorithms()
 	return lines;
 }
 
-int runAlgorithm(ApplicationController& application, const std::string& fullId,
+int configureAlgorithm(Algorithm& algorithm, const std::string& fullId,
 	const std::vector<std::pair<std::string, std::string>>& settings, std::string& report)
 {
-	return runAlgorithm(application, fullId, DataList(), settings, report);
-}
-
-int runAlgorithm(ApplicationController& application, const std::string& fullId, const DataList& inputs,
-	const std::vector<std::pair<std::string, std::string>>& settings, std::string& report, DataList* outputs)
-{
-	std::ostringstream out;
-	if (!FactoryRegistry::get().descriptor(fullId))
-	{
-		report = "No algorithm with the id '" + fullId + "'. Use --list to see the available ones.\n";
-		return 2;
-	}
-	std::unique_ptr<Algorithm> algorithm(FactoryRegistry::get().instantiateAlgorithm(fullId, inputs));
-	if (!algorithm)
-	{
-		report = inputs.empty() ? "The algorithm '" + fullId + "' cannot run without a selection of input data.\n"
-								: "The algorithm '" + fullId + "' does not accept the given input data.\n";
-		return 2;
-	}
 	Properties properties;
-	algorithm->configuration(&properties);
+	algorithm.configuration(&properties);
 	for (const auto& [key, value] : settings)
 	{
 		Properties* block = &properties;
@@ -165,7 +146,7 @@ int runAlgorithm(ApplicationController& application, const std::string& fullId, 
 	// which says so in a warning: here that is an error of the command line.
 	auto refusals = std::make_shared<Log::CaptureSink>();
 	Log::addSink(refusals);
-	algorithm->configure(&properties);
+	algorithm.configure(&properties);
 	Log::removeSink(refusals);
 	for (const auto& record : refusals->records())
 		if (record.level == Log::Warning && record.category == "Parameter")
@@ -173,6 +154,33 @@ int runAlgorithm(ApplicationController& application, const std::string& fullId, 
 			report = "The algorithm '" + fullId + "' refused a --set value: " + record.text + "\n";
 			return 2;
 		}
+	return 0;
+}
+
+int runAlgorithm(ApplicationController& application, const std::string& fullId,
+	const std::vector<std::pair<std::string, std::string>>& settings, std::string& report)
+{
+	return runAlgorithm(application, fullId, DataList(), settings, report);
+}
+
+int runAlgorithm(ApplicationController& application, const std::string& fullId, const DataList& inputs,
+	const std::vector<std::pair<std::string, std::string>>& settings, std::string& report, DataList* outputs)
+{
+	std::ostringstream out;
+	if (!FactoryRegistry::get().descriptor(fullId))
+	{
+		report = "No algorithm with the id '" + fullId + "'. Use --list to see the available ones.\n";
+		return 2;
+	}
+	std::unique_ptr<Algorithm> algorithm(FactoryRegistry::get().instantiateAlgorithm(fullId, inputs));
+	if (!algorithm)
+	{
+		report = inputs.empty() ? "The algorithm '" + fullId + "' cannot run without a selection of input data.\n"
+								: "The algorithm '" + fullId + "' does not accept the given input data.\n";
+		return 2;
+	}
+	if (int refused = configureAlgorithm(*algorithm, fullId, settings, report))
+		return refused;
 	try
 	{
 		algorithm->compute();

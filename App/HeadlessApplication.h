@@ -33,6 +33,12 @@ private:
 /// Lists every algorithm of every loaded factory: "<full id>  <title>".
 std::vector<std::string> listAlgorithms();
 
+/// Configures the algorithm from key=value assignments ("Block/key" for a
+/// parameter of a sub-block). Returns 0, or 2 with the reason in `report` when a
+/// key is not a parameter of the algorithm or a value does not fit its parameter.
+int configureAlgorithm(Algorithm& algorithm, const std::string& fullId,
+	const std::vector<std::pair<std::string, std::string>>& settings, std::string& report);
+
 /// Creates the algorithm by full id on the given inputs, configures it from
 /// key=value assignments, computes it and adds its output to the data model.
 /// Returns the algorithm's status (0 success), or 2 when it could not be made;

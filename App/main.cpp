@@ -28,6 +28,7 @@ struct Options
 	std::string outputFile;
 	int logLevel = Log::Info;
 	bool gui = false;
+	bool panel = false;
 	bool help = false;
 	std::string screenshot;
 };
@@ -37,13 +38,14 @@ void printUsage(std::FILE* out)
 	std::fprintf(out,
 		"Usage: kestrova [--plugins DIR] [--log-level 1..4] [--list | --run FULL_ID [--set KEY=VALUE]...]\n"
 		"       kestrova --help\n"
-		"       kestrova [--plugins DIR] --gui [--run FULL_ID [--set KEY=VALUE]...] [--screenshot FILE.png]\n"
+		"       kestrova [--plugins DIR] --gui [--run FULL_ID [--set KEY=VALUE]... [--panel]] [--screenshot FILE.png]\n"
 		"  --list          list the algorithms of every loaded plug-in\n"
 		"  --run FULL_ID   configure and compute one algorithm headless, e.g. Robotics.CreateRobotStream\n"
 		"  --set KEY=VALUE set a parameter before computing (Block/key for a sub-block)\n"
 		"  --input FILE    a tracking sequence (per line: [time stamp] and a 4x4 pose row by row) as input\n"
 		"  --output FILE   write the tracking sequence the algorithm produces to FILE (same format)\n"
 		"  --gui           open the main window (with --run: run the algorithm there, with its panel)\n"
+		"  --panel         with --gui --run: press the compute button of the algorithm's panel, as a user would\n"
 		"  --screenshot F  with --gui: write the window, 3D view included, to the PNG file F and quit\n");
 }
 
@@ -61,6 +63,8 @@ bool parse(int argc, char** argv, Options& options)
 			options.list = true;
 		else if (arg == "--gui")
 			options.gui = true;
+		else if (arg == "--panel")
+			options.panel = true;
 		else if (arg == "--screenshot" && hasValue)
 			options.screenshot = argv[++i];
 		else if (arg == "--run" && hasValue)
@@ -159,6 +163,7 @@ int main(int argc, char** argv)
 		gui.pluginDirectory = options.pluginDirectory;
 		gui.run = options.run;
 		gui.settings = options.settings;
+		gui.computeInPanel = options.panel;
 		gui.screenshotPath = options.screenshot;
 		return runGuiApplication(argc, argv, gui);
 #else

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScrollArea>
 #include <QTabWidget>
 
 #include "Host/Algorithms/Algorithm.h"
@@ -36,22 +38,15 @@ MainWindow::MainWindow()
 	addDockWidget(Qt::RightDockWidgetArea, panelDock);
 	setCentralWidget(m_display);
 	connect(m_panels, &QTabWidget::tabCloseRequested, this, [this](int index) {
-		QWidget* panel = m_panels->widget(index);
-		m_panels->removeTab(index);
-		for (auto it = m_open.begin(); it != m_open.end(); ++it)
-			if (it->controller == panel)
-			{
-				delete it->controller;
-				m_open.erase(it);
-				break;
-			}
+		if (AlgorithmController* panel = panelOfPage(m_panels->widget(index)))
+			closePanel(panel, true);
 	});
 	auto refresh = [this](Data*) { auto command = QtHelpers::runOnMainThread([this] { refreshDataList(); }); };
 	m_dataModel.signalDataAdded.connect(this, refresh);
 	m_dataModel.signalDataRemoved.connect(this, refresh);
 	updateAlgorithmMenu();
 	resize(1280, 800);
-	resizeDocks({dock, panelDock}, {180, 340}, Qt::Horizontal);
+	resizeDocks({dock, panelDock}, {150, 600}, Qt::Horizontal);
 }
 
 MainWindow::~MainWindow()
@@ -116,11 +111,55 @@ bool MainWindow::openAlgorithm(Algorithm* algorithm, int)
 	if (!controller)
 		controller = new DefaultAlgorithmController(algorithm, algorithm->name());
 	controller->setApplicationController(this);
+	// A panel asks to be closed from inside its own handlers (after a compute):
+	// it is closed once those have returned.
+	QPointer<AlgorithmController> guard(controller);
+	connect(controller, &AlgorithmController::closeRequestedSignal, this, [this, guard](bool destroyAlgorithm) {
+		QMetaObject::invokeMethod(
+			this,
+			[this, guard, destroyAlgorithm] {
+				if (guard)
+					closePanel(guard, destroyAlgorithm);
+			},
+			Qt::QueuedConnection);
+	});
 	controller->init();
 	m_open.push_back({std::unique_ptr<Algorithm>(algorithm), controller});
 	QString title = QString::fromStdString(algorithm->name().empty() ? algorithm->id() : algorithm->name());
-	m_panels->setCurrentIndex(m_panels->addTab(controller, title));
+	// Panels taller than the window scroll instead of stretching the window.
+	auto* page = new QScrollArea();
+	page->setFrameShape(QFrame::NoFrame);
+	page->setWidgetResizable(true);
+	page->setWidget(controller);
+	m_panels->setCurrentIndex(m_panels->addTab(page, title));
 	return true;
+}
+
+AlgorithmController* MainWindow::panelOfPage(QWidget* page)
+{
+	auto* scroll = qobject_cast<QScrollArea*>(page);
+	return qobject_cast<AlgorithmController*>(scroll ? scroll->widget() : page);
+}
+
+void MainWindow::closePanel(AlgorithmController* controller, bool destroyAlgorithm)
+{
+	for (auto it = m_open.begin(); it != m_open.end(); ++it)
+		if (it->controller == controller)
+		{
+			for (int index = 0; index < m_panels->count(); ++index)
+				if (QWidget* page = m_panels->widget(index); panelOfPage(page) == controller)
+				{
+					m_panels->removeTab(index);
+					page->deleteLater();
+					break;
+				}
+			delete controller;
+			it->controller = nullptr;
+			// An algorithm that is not destroyed stays with the window until it closes.
+			if (destroyAlgorithm)
+				m_open.erase(it);
+			return;
+		}
 }
 
 void MainWindow::refreshDataList()

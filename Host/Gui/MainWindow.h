@@ -45,6 +45,10 @@ public:
 private:
 	void refreshDataList();
 	void openAlgorithmById(const std::string& fullId);
+	/// The panel shown on a page of the panel tabs (null for another page).
+	static AlgorithmController* panelOfPage(QWidget* page);
+	/// Removes the panel's tab and destroys the panel, and its algorithm when asked.
+	void closePanel(AlgorithmController* controller, bool destroyAlgorithm);
 
 	struct OpenAlgorithm
 	{

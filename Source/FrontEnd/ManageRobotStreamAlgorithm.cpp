@@ -6,9 +6,15 @@
 namespace Kestrova {
 namespace Robotics {
 
-ManageRobotStreamAlgorithm::ManageRobotStreamAlgorithm(RobotStateStream& stream)
+ManageRobotStreamAlgorithm::ManageRobotStreamAlgorithm(RobotStateStream* stream)
 	: m_stream(stream)
 {}
+
+ManageRobotStreamAlgorithm::ManageRobotStreamAlgorithm(RobotStateStream& stream)
+	: ManageRobotStreamAlgorithm(&stream)
+{}
+
+ManageRobotStreamAlgorithm::~ManageRobotStreamAlgorithm() = default;
 
 bool ManageRobotStreamAlgorithm::createCompatible(const DataList& data, Algorithm** algorithm)
 {
@@ -17,6 +23,7 @@ bool ManageRobotStreamAlgorithm::createCompatible(const DataList& data, Algorith
 
 void ManageRobotStreamAlgorithm::compute()
 {
+	// The panel does the work; there is nothing to compute.
 	setStatus(Success);
 }
 

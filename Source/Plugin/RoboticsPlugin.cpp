@@ -12,6 +12,7 @@
 #include "Source/Franka/FrankaBlueprints.h"
 #include "Source/FrontEnd/RobotFactory.h"
 #include "Source/FrontEnd/RoboticsPluginSettings.h"
+#include "Source/Panels/UniversalRobots/URCustomControlWidget.h"
 #include "Source/Plugin/RoboticsAlgorithmControllerFactory.h"
 #include "Source/Plugin/RoboticsAlgorithmFactory.h"
 #include "Source/UniversalRobots/URBlueprints.h"
@@ -119,7 +120,12 @@ void initPlugin()
 	}
 	IO::registerDefaultPathHandlers();
 	registerBlueprints(frankaBlueprints());
-	registerBlueprints(urBlueprints());
+	// The UR support has no widgets of its own: its simulated stream's control
+	// widget comes from the panels and joins its blueprint here.
+	std::vector<RobotBlueprint> ur = urBlueprints();
+	for (auto& blueprint : ur)
+		blueprint.createCustomControlWidget = createURCustomControlWidget;
+	registerBlueprints(std::move(ur));
 }
 
 }  // namespace Robotics

@@ -1,0 +1,249 @@
+#include "Source/Panels/ManageRobotStreamController.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "Host/Core/Log.h"
+#include "Host/Data/StreamData.h"
+#include "Host/Gui/DisplayWidgetMulti.h"
+#include "Host/Gui/ExpandableGroupBox.h"
+#include "Host/Plugin/ApplicationController.h"
+#include "Host/Render/ImageView3D.h"
+#include "Host/Threading/RunOnMainThread.h"
+#include "Source/ControlPanels/RobotCollisionSubcontroller.h"
+#include "Source/ControlPanels/RobotGoalSubcontroller.h"
+#include "Source/ControlPanels/RobotMotionSubcontroller.h"
+#include "Source/FrontEnd/ManageRobotStreamAlgorithm.h"
+#include "Source/FrontEnd/RobotFactory.h"
+#include "Source/Panels/RedrawThrottle.h"
+#include "Source/Runtime/RobotControlInterfaces.h"
+#include "Source/Runtime/RobotStateStream.h"
+#include "Source/Visualization/RobotTransformsSubcontroller.h"
+#include "Source/Visualization/RobotVisualizationSubcontroller.h"
+
+namespace Kestrova {
+namespace Robotics {
+namespace {
+
+const char* const logCategory = "ManageRobotStreamController";
+const char* const goalBlockName = "GoalSubcontroller";
+const char* const currentStateStyle =
+	"QCheckBox::indicator:checked { background-color: rgb(210, 200, 190);  }QCheckBox { color: white; background-color: none; }";
+const char* const goalStateStyle =
+	"QCheckBox::indicator:checked { background-color: rgb(255, 112, 0); }QCheckBox { color: white; background-color: none; }";
+
+/// A titled box around one sub-panel, with the panel's tight margins.
+QGroupBox* createGroupBox(const QString& title, QWidget* content, QWidget* parent)
+{
+	auto* box = new QGroupBox(title, parent);
+	auto* layout = new QVBoxLayout(box);
+	layout->setContentsMargins(3, 3, 3, 3);
+	layout->setSpacing(6);
+	layout->addWidget(content);
+	return box;
+}
+
+}  // namespace
+
+ManageRobotStreamController::ManageRobotStreamController(ManageRobotStreamAlgorithm* algorithm)
+	: AlgorithmController(algorithm, nullptr)
+{}
+
+ManageRobotStreamController::~ManageRobotStreamController()
+{
+	disconnectAll();
+	// The sub-panels may still report to this panel while they are destroyed, so
+	// they go while it is whole. The motion panel refers to the goal and
+	// collision panels: it goes first.
+	delete m_controlBox;
+	qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void ManageRobotStreamController::init()
+{
+	m_algorithm = dynamic_cast<ManageRobotStreamAlgorithm*>(algorithm());
+	RobotStateStream* stream = m_algorithm ? m_algorithm->stream() : nullptr;
+	if (!stream)
+	{
+		Log::log(Log::Error, logCategory, "No stream provided, can't init UI", "", -1);
+		return;
+	}
+	const RobotStreamType type = stream->streamType();
+	const bool controllable = type != RobotStreamType::State;
+	Progress* progress = m_algorithm->progress();
+
+	auto* layout = new QVBoxLayout();
+	m_display = applicationController() ? applicationController()->display() : nullptr;
+	if (m_display)
+		m_display->show3DView(true);
+	ImageView3D* view = m_display ? m_display->view3D(0) : nullptr;
+
+	auto* optionsBox = new QGroupBox(tr("Options"), this);
+	auto* optionsLayout = new QVBoxLayout(optionsBox);
+	if (m_algorithm->showOptionsUi.value())
+		layout->addWidget(optionsBox);
+	else
+		optionsBox->hide();
+
+	if (m_algorithm->showVisualization.value())
+	{
+		m_currentStateCheckBox = new QCheckBox(tr("Show Current State"), optionsBox);
+		m_currentStateCheckBox->setChecked(true);
+		m_currentStateCheckBox->setStyleSheet(currentStateStyle);
+		optionsLayout->addWidget(m_currentStateCheckBox);
+		connect(m_currentStateCheckBox, &QCheckBox::toggled, this, [this](bool checked) { onShowCurrentStateToggled(checked); });
+
+		m_visualizationPanel = new RobotVisualizationSubcontroller(stream, view, nullptr, progress);
+		// Any thread may report a change; the display's redraw is safe from any thread.
+		connect(
+			m_visualizationPanel, &RobotVisualizationSubcontroller::changed, m_visualizationPanel, [this] { redrawDisplay(); },
+			Qt::DirectConnection);
+		m_visualizationBox = createGroupBox(tr("Visualization"), m_visualizationPanel, this);
+		// A box left out of the panel stays hidden; the check box then shows and
+		// hides only the robot in the view.
+		if (m_algorithm->showVisualizationUi.value())
+			layout->addWidget(m_visualizationBox);
+		else
+			m_visualizationBox->hide();
+	}
+
+	if (controllable && m_algorithm->showCollisionSettingsUi.value())
+	{
+		auto found = stream->controlInterfaces.find("CollisionDetectionPresetInterface");
+		auto* collisionInterface =
+			found == stream->controlInterfaces.end() ? nullptr : dynamic_cast<CollisionDetectionPresetInterface*>(found->second);
+		m_collisionPanel = new RobotCollisionSubcontroller(collisionInterface, nullptr);
+		m_collisionBox = createGroupBox(tr("Collision Settings"), m_collisionPanel, this);
+	}
+
+	if (controllable && m_algorithm->showGoalState.value())
+	{
+		const bool goalShown = m_algorithm->showGoalStateUi.value();
+		m_goalStateCheckBox = new QCheckBox(tr("Show Goal State"), optionsBox);
+		m_goalStateCheckBox->setChecked(goalShown);
+		m_goalStateCheckBox->setStyleSheet(goalStateStyle);
+		optionsLayout->addWidget(m_goalStateCheckBox);
+		connect(m_goalStateCheckBox, &QCheckBox::toggled, this, [this](bool checked) { onShowGoalStateToggled(checked); });
+
+		m_goalPanel = new RobotGoalSubcontroller(stream, view, nullptr, progress);
+		m_goalPanel->goalChanged.connect(this, [this] { redrawDisplay(); });
+		m_goalBox = createGroupBox(tr("Goal"), m_goalPanel, this);
+		layout->addWidget(m_goalBox);
+
+		m_motionPanel = new RobotMotionSubcontroller(stream, m_goalPanel, m_collisionPanel, nullptr);
+		m_controlBox = createGroupBox(tr("Control"), m_motionPanel, this);
+		layout->addWidget(m_controlBox);
+
+		// The goal is read-only while a motion runs. The signals come from the
+		// robot's threads; the goal panel is reached on the GUI thread only, and
+		// only while it exists.
+		QPointer<RobotGoalSubcontroller> goalPanel(m_goalPanel);
+		auto setEditable = [goalPanel](bool editable) {
+			QtHelpers::runOnMainThread([goalPanel, editable] {
+				if (goalPanel)
+					goalPanel->setEditable(editable);
+			});
+		};
+		m_motionPanel->motionStarted.connect(this, [setEditable] { setEditable(false); });
+		m_motionPanel->motionFinished.connect(this, [setEditable] { setEditable(true); });
+
+		if (!goalShown)
+		{
+			m_goalPanel->hideAll();
+			m_goalBox->hide();
+		}
+	}
+
+	if (m_collisionBox)
+		layout->addWidget(m_collisionBox);
+
+	if (m_algorithm->showTransformsUi.value())
+	{
+		m_transformsPanel = new RobotTransformsSubcontroller(stream, nullptr);
+		m_transformsBox = new ExpandableGroupBox(tr("Transforms"), this);
+		m_transformsBox->setExpanded(false);
+		layout->addWidget(m_transformsBox);
+		m_transformsBox->setContent(m_transformsPanel);
+	}
+
+	m_customControlWidget = RobotFactory::instance().createCustomControlWidget(*stream, view);
+	if (m_customControlWidget)
+	{
+		if (m_algorithm->showCustomUi.value())
+			layout->addWidget(
+				createGroupBox(QString::fromStdString(stream->name()) + tr(" Controls"), m_customControlWidget, this));
+		else
+		{
+			delete m_customControlWidget;
+			m_customControlWidget = nullptr;
+		}
+	}
+
+	layout->addStretch();
+	setLayout(layout);
+	if (view)
+		view->requestUpdate();
+	redrawDisplay();
+
+	stream->signalOutput.connect(this, [this](std::shared_ptr<const StreamData> data) { onStreamData(data); });
+}
+
+void ManageRobotStreamController::configure(const Properties* properties)
+{
+	AlgorithmController::configure(properties);
+	if (!properties || !m_goalPanel)
+		return;
+	if (const Properties* block = properties->subProperties(goalBlockName))
+		m_goalPanel->configure(block);
+}
+
+void ManageRobotStreamController::configuration(Properties* properties) const
+{
+	if (!properties)
+		return;
+	AlgorithmController::configuration(properties);
+	if (m_goalPanel)
+		m_goalPanel->configuration(properties->addSubProperties(goalBlockName));
+}
+
+void ManageRobotStreamController::onShowCurrentStateToggled(bool checked) const
+{
+	if (!m_visualizationPanel)
+		return;
+	if (checked)
+		m_visualizationPanel->showAll();
+	else
+		m_visualizationPanel->hideAll();
+	// A box that is not part of the panel is never shown.
+	if (m_visualizationBox && m_algorithm && m_algorithm->showVisualizationUi.value())
+		m_visualizationBox->setVisible(checked);
+}
+
+void ManageRobotStreamController::onShowGoalStateToggled(bool checked) const
+{
+	if (!m_goalPanel)
+		return;
+	if (checked)
+		m_goalPanel->showAll();
+	else
+		m_goalPanel->hideAll();
+	if (m_goalBox)
+		m_goalBox->setVisible(checked);
+}
+
+void ManageRobotStreamController::onStreamData(const std::shared_ptr<const StreamData>&)
+{
+	if (RedrawThrottle::streamPanels().accept())
+		redrawDisplay();
+}
+
+void ManageRobotStreamController::redrawDisplay() const
+{
+	if (m_display)
+		m_display->update();
+}
+
+}  // namespace Robotics
+}  // namespace Kestrova

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+
+#include "Host/Gui/AlgorithmController.h"
+#include "Host/Signals/SignalReceiver.h"
+
+class QCheckBox;
+class QGroupBox;
+
+namespace Kestrova {
+
+class DisplayWidgetMulti;
+class ExpandableGroupBox;
+class StreamData;
+
+namespace Robotics {
+
+class ManageRobotStreamAlgorithm;
+class RobotCollisionSubcontroller;
+class RobotGoalSubcontroller;
+class RobotMotionSubcontroller;
+class RobotTransformsSubcontroller;
+class RobotVisualizationSubcontroller;
+
+/// The working panel of one robot stream: the live robot and the goal robot in
+/// the 3D view with their check boxes ("Options"), the visualisation settings,
+/// the goal and the motion control, the collision preset, the placement and
+/// tool transforms, and the robot type's own control widget. The algorithm's
+/// switches decide which of these exist; a State stream never has the goal,
+/// control or collision parts.
+///
+/// Threads: built and used on the GUI thread. onStreamData runs on whichever
+/// thread publishes the stream's data; it touches only the process-wide redraw
+/// throttle (atomic) and the display's thread-safe redraw. The motion signals
+/// come from the robot's threads; their handlers post to the GUI thread. The
+/// panel's connections (stream, sub-panel signals) end first thing in its
+/// destructor.
+class ManageRobotStreamController : public AlgorithmController, public SignalReceiver
+{
+	Q_OBJECT
+
+public:
+	explicit ManageRobotStreamController(ManageRobotStreamAlgorithm* algorithm);
+	~ManageRobotStreamController() override;
+
+	void init() override;
+	/// The controller's own parameters, then the goal panel's from the sub-block "GoalSubcontroller".
+	void configure(const Properties* properties) override;
+	void configuration(Properties* properties) const override;
+
+	/// Shows or hides the live robot and its box.
+	void onShowCurrentStateToggled(bool checked) const;
+	/// Shows or hides the goal robot and its box.
+	void onShowGoalStateToggled(bool checked) const;
+	/// Redraws the display at most once per 10 ms over all panels of the process. Any thread.
+	void onStreamData(const std::shared_ptr<const StreamData>& data);
+
+private:
+	void redrawDisplay() const;
+
+	ManageRobotStreamAlgorithm* m_algorithm = nullptr;
+	RobotVisualizationSubcontroller* m_visualizationPanel = nullptr;
+	RobotGoalSubcontroller* m_goalPanel = nullptr;
+	RobotMotionSubcontroller* m_motionPanel = nullptr;
+	RobotTransformsSubcontroller* m_transformsPanel = nullptr;
+	RobotCollisionSubcontroller* m_collisionPanel = nullptr;
+	QWidget* m_customControlWidget = nullptr;
+	QGroupBox* m_visualizationBox = nullptr;
+	QGroupBox* m_goalBox = nullptr;
+	QGroupBox* m_controlBox = nullptr;
+	QGroupBox* m_collisionBox = nullptr;
+	ExpandableGroupBox* m_transformsBox = nullptr;
+	QCheckBox* m_currentStateCheckBox = nullptr;
+	QCheckBox* m_goalStateCheckBox = nullptr;
+	DisplayWidgetMulti* m_display = nullptr;
+};
+
+}  // namespace Robotics
+}  // namespace Kestrova

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLayout>
+
+#include "Host/Core/Log.h"
+#include "Host/Gui/ExpandableGroupBox.h"
+#include "Host/Gui/MainWindow.h"
+#include "Source/FrontEnd/ManageRobotStreamAlgorithm.h"
+#include "Source/Panels/ManageRobotStreamController.h"
+#include "Tests/Source/Panels/StreamPanelFixtures.h"
+
+using namespace Kestrova;
+using namespace Kestrova::Robotics;
+using Robotics::Testing::PandaStateStream;
+using Robotics::Testing::simulatedStream;
+
+namespace {
+
+/// The titles of the boxes placed in the panel and not hidden, top to bottom.
+std::vector<std::string> placedBoxes(const QWidget& panel)
+{
+	std::vector<std::string> titles;
+	QLayout* layout = panel.layout();
+	for (int i = 0; layout && i < layout->count(); ++i)
+		if (auto* box = qobject_cast<QGroupBox*>(layout->itemAt(i)->widget()); box && !box->isHidden())
+			titles.push_back(box->title().toStdString());
+	return titles;
+}
+
+std::vector<std::string> checkBoxes(const QWidget& panel)
+{
+	std::vector<std::string> texts;
+	for (auto* box : panel.findChildren<QCheckBox*>(QString(), Qt::FindChildrenRecursively))
+		if (box->text() == "Show Current State" || box->text() == "Show Goal State")
+			texts.push_back(box->text().toStdString() + (box->isChecked() ? " [x]" : " [ ]"));
+	return texts;
+}
+
+using ManageRobotStreamPanel = Robotics::Testing::StreamPanelTest;
+
+}  // namespace
+
+TEST_F(ManageRobotStreamPanel, SwitchesAndStreamTypeDecideWhichBoxesAreShownInOrder)
+{
+	struct Row
+	{
+		const char* name;
+		std::function<std::unique_ptr<RobotStateStream>()> stream;
+		std::function<void(ManageRobotStreamAlgorithm&)> switches;
+		std::vector<std::string> boxes;
+		std::vector<std::string> checks;
+	};
+	auto panda = [] { return simulatedStream("Franka Emika Panda"); };
+	auto ur5e = [] { return simulatedStream("Universal Robots UR5e"); };
+	auto pandaState = [] { return std::make_unique<PandaStateStream>(); };
+	auto allOn = [](ManageRobotStreamAlgorithm&) {};
+	const std::string current = "Show Current State [x]";
+	const std::string goal = "Show Goal State [x]";
+	const Row rows[] = {
+		{"all on, simulated Panda", panda, allOn,
+			{"Options", "Visualization", "Goal", "Control", "Collision Settings", "Transforms"}, {current, goal}},
+		{"all on, simulated UR5e with its own controls", ur5e, allOn,
+			{"Options", "Visualization", "Goal", "Control", "Collision Settings", "Transforms",
+				"Fake UR Robot Control Stream Controls"},
+			{current, goal}},
+		{"UR5e without its own controls", ur5e, [](ManageRobotStreamAlgorithm& a) { a.showCustomUi = false; },
+			{"Options", "Visualization", "Goal", "Control", "Collision Settings", "Transforms"}, {current, goal}},
+		{"State stream", pandaState, allOn, {"Options", "Visualization", "Transforms"}, {current}},
+		{"goal not shown at first", panda, [](ManageRobotStreamAlgorithm& a) { a.showGoalStateUi = false; },
+			{"Options", "Visualization", "Control", "Collision Settings", "Transforms"}, {current, "Show Goal State [ ]"}},
+		{"no goal, collision settings", panda, [](ManageRobotStreamAlgorithm& a) { a.showGoalState = false; },
+			{"Options", "Visualization", "Collision Settings", "Transforms"}, {current}},
+		{"options box left out", panda, [](ManageRobotStreamAlgorithm& a) { a.showOptionsUi = false; },
+			{"Visualization", "Goal", "Control", "Collision Settings", "Transforms"}, {current, goal}},
+		{"no live robot", panda, [](ManageRobotStreamAlgorithm& a) { a.showVisualization = false; },
+			{"Options", "Goal", "Control", "Collision Settings", "Transforms"}, {goal}},
+		{"live robot without its box", panda, [](ManageRobotStreamAlgorithm& a) { a.showVisualizationUi = false; },
+			{"Options", "Goal", "Control", "Collision Settings", "Transforms"}, {current, goal}},
+		{"no transforms, no collision settings", panda,
+			[](ManageRobotStreamAlgorithm& a) {
+				a.showTransformsUi = false;
+				a.showCollisionSettingsUi = false;
+			},
+			{"Options", "Visualization", "Goal", "Control"}, {current, goal}},
+	};
+	for (const Row& row : rows)
+	{
+		SCOPED_TRACE(row.name);
+		std::unique_ptr<RobotStateStream> stream = row.stream();
+		ASSERT_NE(stream, nullptr);
+		{
+			MainWindow window;
+			auto* algorithm = new ManageRobotStreamAlgorithm(stream.get());
+			row.switches(*algorithm);
+			ASSERT_TRUE(window.openAlgorithm(algorithm));
+			auto* panel = window.findChild<ManageRobotStreamController*>();
+			ASSERT_NE(panel, nullptr);
+			EXPECT_EQ(placedBoxes(*panel), row.boxes);
+			EXPECT_EQ(checkBoxes(*panel), row.checks);
+			if (auto* transforms = panel->findChild<ExpandableGroupBox*>())
+			{
+				EXPECT_FALSE(transforms->isExpanded()) << "the transforms start folded";
+			}
+			processEvents(20);
+		}
+		processEvents();
+	}
+}
+
+TEST_F(ManageRobotStreamPanel, TogglesShowAndHideTheirBoxes)
+{
+	std::unique_ptr<RobotStateStream> stream = simulatedStream("Franka Emika Panda");
+	MainWindow window;
+	ASSERT_TRUE(window.openAlgorithm(new ManageRobotStreamAlgorithm(stream.get())));
+	auto* panel = window.findChild<ManageRobotStreamController*>();
+	ASSERT_NE(panel, nullptr);
+	QCheckBox* current = nullptr;
+	QCheckBox* goal = nullptr;
+	for (auto* box : panel->findChildren<QCheckBox*>())
+	{
+		if (box->text() == "Show Current State")
+			current = box;
+		if (box->text() == "Show Goal State")
+			goal = box;
+	}
+	ASSERT_NE(current, nullptr);
+	ASSERT_NE(goal, nullptr);
+
+	current->setChecked(false);
+	goal->setChecked(false);
+	EXPECT_EQ(placedBoxes(*panel), (std::vector<std::string>{"Options", "Control", "Collision Settings", "Transforms"}));
+	current->setChecked(true);
+	goal->setChecked(true);
+	EXPECT_EQ(placedBoxes(*panel),
+		(std::vector<std::string>{"Options", "Visualization", "Goal", "Control", "Collision Settings", "Transforms"}));
+	processEvents(20);
+}
+
+TEST_F(ManageRobotStreamPanel, WithoutStreamThePanelStaysEmpty)
+{
+	MainWindow window;
+	auto log = std::make_shared<Log::CaptureSink>();
+	Log::addSink(log);
+	ASSERT_TRUE(window.openAlgorithm(new ManageRobotStreamAlgorithm(static_cast<RobotStateStream*>(nullptr))));
+	Log::removeSink(log);
+	auto* panel = window.findChild<ManageRobotStreamController*>();
+	ASSERT_NE(panel, nullptr);
+	EXPECT_TRUE(log->contains(Log::Error, "ManageRobotStreamController", "No stream provided, can't init UI"));
+	EXPECT_EQ(panel->layout(), nullptr);
+}
+
+TEST_F(ManageRobotStreamPanel, AlgorithmIsMadeOnExactlyOneRobotStream)
+{
+	PandaStateStream robot;
+	PandaStateStream other;
+	Data notAStream("not a stream");
+	struct Row
+	{
+		const char* name;
+		DataList inputs;
+		bool compatible;
+	};
+	const Row rows[] = {
+		{"one robot stream", DataList(&robot), true},
+		{"nothing", DataList(), false},
+		{"two robot streams", DataList(std::vector<Data*>{&robot, &other}), false},
+		{"one other item", DataList(&notAStream), false},
+	};
+	for (const Row& row : rows)
+	{
+		SCOPED_TRACE(row.name);
+		Algorithm* made = nullptr;
+		EXPECT_EQ(ManageRobotStreamAlgorithm::createCompatible(row.inputs, &made), row.compatible);
+		std::unique_ptr<Algorithm> owned(made);
+		EXPECT_EQ(made != nullptr, row.compatible);
+		if (auto* manage = dynamic_cast<ManageRobotStreamAlgorithm*>(made))
+		{
+			EXPECT_EQ(manage->stream(), &robot);
+			Properties switches;
+			manage->configuration(&switches);
+			EXPECT_EQ(switches.paramNames(),
+				(std::vector<std::string>{"showOptionsUi", "showVisualization", "showVisualizationUi", "showGoalState",
+					"showGoalStateUi", "showTransformsUi", "showCustomUi", "showCollisionSettingsUi"}));
+		}
+	}
+}
