@@ -7,13 +7,14 @@
 #include "Host/Config/Properties.h"
 #include "Host/Gui/AlgorithmController.h"
 
-class QFormLayout;
 class QPushButton;
 
 namespace Kestrova {
 
+class PropertiesWidget;
+
 /// A generic panel: one editor per parameter of the algorithm (chosen from the
-/// parameter's type and attributes) and a compute button.
+/// parameter's type and attributes, see PropertiesWidget) and a compute button.
 class DefaultAlgorithmController : public AlgorithmController
 {
 	Q_OBJECT
@@ -30,7 +31,7 @@ public:
 	/// Applies every edit to the algorithm at once instead of on compute.
 	void setConfigureOnChanged(bool configureOnChanged) { m_configureOnChanged = configureOnChanged; }
 	/// Shows "maxVelocity" as "Max Velocity".
-	void setSplitCamelCase(bool split) { m_splitCamelCase = split; }
+	void setSplitCamelCase(bool split);
 	bool configureOnChanged() const { return m_configureOnChanged; }
 	bool splitCamelCase() const { return m_splitCamelCase; }
 
@@ -42,6 +43,8 @@ public:
 	QWidget* customWidget(const std::string& parameterName) const;
 	/// The editor of a parameter (null when hidden or unknown).
 	QWidget* editor(const std::string& parameterName) const;
+	/// The editors of the parameters; null before init().
+	PropertiesWidget* propertiesWidget() const { return m_properties; }
 
 	static std::string displayLabel(const std::string& name, bool splitCamelCase);
 
@@ -51,18 +54,14 @@ protected:
 	virtual void onParameterChanged(const std::string& name);
 
 private:
-	void addEditor(const Properties& block, const std::string& key);
-
 	std::string m_title;
 	bool m_showCompute;
 	bool m_configureOnChanged;
 	bool m_splitCamelCase = false;
-	Properties m_shown;
-	QFormLayout* m_form = nullptr;
+	PropertiesWidget* m_properties = nullptr;
 	QPushButton* m_computeButton = nullptr;
-	std::map<std::string, QWidget*> m_editors;
+	/// Custom widgets set before init(), handed to the editors when they exist.
 	std::map<std::string, std::unique_ptr<QWidget>> m_pendingCustomWidgets;
-	std::map<std::string, QWidget*> m_customWidgets;
 };
 
 }  // namespace Kestrova

@@ -240,7 +240,8 @@ void PropertiesWidget::addRow(const std::string& key)
 	else if (type == PropertiesDetail::Path)
 	{
 		editor.kind = Kind::Path;
-		editor.widget = makePathEditor(key, text, editor);
+		editor.row = makePathEditor(key, text, editor);
+		editor.widget = editor.fields.front();
 	}
 	else if (text == "true" || text == "false")
 	{
@@ -264,9 +265,11 @@ void PropertiesWidget::addRow(const std::string& key)
 		editor.kind = Kind::Text;
 		editor.widget = line;
 	}
+	if (!editor.row)
+		editor.row = editor.widget;
 	editor.widget->setObjectName(qKey);
-	editor.widget->setEnabled(!isTrue(m_shown, key, "read-only"));
-	m_form->addRow(rowLabel, editor.widget);
+	editor.row->setEnabled(!isTrue(m_shown, key, "read-only"));
+	m_form->addRow(rowLabel, editor.row);
 	m_editors[key] = std::move(editor);
 }
 
@@ -298,7 +301,6 @@ QWidget* PropertiesWidget::makePathEditor(const std::string& key, const std::str
 	auto* row = new QHBoxLayout(holder);
 	row->setContentsMargins(0, 0, 0, 0);
 	auto* line = new QLineEdit(QString::fromStdString(text), holder);
-	line->setObjectName(QString::fromStdString(key + "_path"));
 	auto* browse = new QToolButton(holder);
 	browse->setText(QStringLiteral("..."));
 	row->addWidget(line, 1);

@@ -62,7 +62,9 @@ public:
 	/// effect at once (rebuilding the rows).
 	void setCustomWidget(const std::string& key, std::unique_ptr<QWidget> widget);
 	QWidget* customWidget(const std::string& key) const;
-	/// The editor of a parameter (null when hidden, shown by a custom widget, or unknown).
+	/// The editor of a parameter (null when hidden, shown by a custom widget, or
+	/// unknown): the combo box, check box or text field (also of a path), or the
+	/// holder of a list's fields.
 	QWidget* editor(const std::string& key) const;
 
 	/// The values of the editors, as an unnamed block holding only the keys that
@@ -95,7 +97,11 @@ private:
 	struct Editor
 	{
 		Kind kind = Kind::Text;
+		/// What editor() hands out: the control holding the value (the text field
+		/// of a Path editor), or the holder of a Numbers editor's fields.
 		QWidget* widget = nullptr;
+		/// What the form row holds (widget, or the text field with its button).
+		QWidget* row = nullptr;
 		/// The fields of a Numbers editor, the text field of a Path editor.
 		std::vector<QLineEdit*> fields;
 		/// The words shown by a Numbers editor, used for fields left unreadable.

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -86,6 +87,24 @@ TEST(DefaultAlgorithmController, ConfigureOnChangedAndCamelCaseLabels)
 	EXPECT_EQ(algorithm.computed, 0);
 	EXPECT_EQ(DefaultAlgorithmController::displayLabel("maxVelocityMm", true), "Max Velocity Mm");
 	EXPECT_EQ(DefaultAlgorithmController::displayLabel("maxVelocityMm", false), "maxVelocityMm");
+}
+
+TEST(DefaultAlgorithmController, CustomWidgetsOutliveRebuildsOfTheForm)
+{
+	Testing::qtApplication();
+	SampleAlgorithm algorithm;
+	DefaultAlgorithmController panel(&algorithm, "", true, false);
+	panel.init();
+	panel.setCustomWidget("maxSpeed", std::make_unique<QLabel>("custom speed"));
+	// Every rebuild used to delete the custom widget with its form row.
+	panel.updatePropertiesWidget();
+	panel.updatePropertiesWidget();
+	auto* custom = qobject_cast<QLabel*>(panel.customWidget("maxSpeed"));
+	ASSERT_TRUE(custom);
+	EXPECT_EQ(custom->text(), "custom speed");
+	EXPECT_FALSE(custom->isHidden());
+	EXPECT_EQ(panel.editor("maxSpeed"), nullptr);
+	ASSERT_TRUE(panel.editor("enabled"));
 }
 
 TEST(QtMainThreadDispatcher, PostedTasksRunInTheQtEventLoopInOrder)
