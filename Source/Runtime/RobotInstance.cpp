@@ -8,6 +8,7 @@
 #include "Host/Data/TrackingSequence.h"
 #include "Source/Common/JointTrajectoryDataComponent.h"
 #include "Source/Common/SimpleErrorMessage.h"
+#include "Source/Model/ChainKinematics.h"
 #include "Source/Model/RobotChain.h"
 #include "Source/Model/RobotChainJointMap.h"
 #include "Source/Model/RobotGroup.h"
@@ -30,10 +31,14 @@ struct RobotInstance::ActiveGroup
 	/// Where the chain's joints sit in the tree vector; empty when the group is not
 	/// a chain or its chain has no KDL counterpart.
 	std::optional<RobotChainJointMap> chainJoints;
+	/// The chain prepared for local inverse kinematics; null where chainJoints is
+	/// empty or the chain cannot be prepared.
+	std::shared_ptr<const ChainKinematics> kinematics;
 };
 
 namespace {
 
+constexpr double millimetresPerMetre = 1000.0;
 const std::string world_T_BaseKey = "World_T_Base";
 const std::string flange_T_EffectorKey = "Flange_T_Effector";
 const std::string flange_T_USProbeKey = "Flange_T_USProbe";
@@ -97,7 +102,18 @@ std::shared_ptr<const RobotInstance::ActiveGroup> RobotInstance::makeActiveGroup
 		const auto [base, tip] = record->chain->boundsNames();
 		const auto* kdlTree = dynamic_cast<const RobotTreeKDL*>(m_model->tree()->impl());
 		if (auto kdlChain = kdlTree ? kdlTree->getKDLChain(base, tip) : std::nullopt)
-			record->chainJoints = RobotChainJointMap(m_model->tree()->segments().joints(true), *kdlChain);
+		{
+			const auto treeJoints = m_model->tree()->segments().joints(true);
+			record->chainJoints = RobotChainJointMap(treeJoints, *kdlChain);
+			try
+			{
+				record->kinematics = std::make_shared<const ChainKinematics>(*kdlChain, treeJoints);
+			}
+			catch (const std::runtime_error&)
+			{
+				// Then every solve takes the general solver.
+			}
+		}
 	}
 	return record;
 }
@@ -302,6 +318,26 @@ RobotInstance::IkResult RobotInstance::inverseKinematics(
 	if (seed.size() == 0)
 		seed = m_model->validJointState(RobotModel::Middle).position.measured;
 	return m_solver->groupIk(active->group, goals, seed);
+}
+
+std::optional<ErrorFrontEnd> RobotInstance::inverseKinematicsNear(
+	const Eigen::Isometry3d& world_T_tip, Eigen::VectorXd& jointPositions) const
+{
+	const auto active = activeGroupRecord();
+	if (active->kinematics && validJointPosition(jointPositions))
+	{
+		Eigen::Isometry3d chainBase_T_tip = (world_T_base() * m_model->base_T_chainBase()).inverse(Eigen::Isometry) * world_T_tip;
+		chainBase_T_tip.translation() /= millimetresPerMetre;
+		// Scratch of this thread, sized by its first solve.
+		thread_local ChainKinematics::Workspace workspace;
+		if (active->kinematics->solveNear(chainBase_T_tip, jointPositions, workspace, ChainKinematics::Tolerance()))
+			return std::nullopt;
+	}
+	auto solution = inverseKinematics(world_T_tip, jointPositions);
+	if (!solution)
+		return solution.error();
+	jointPositions = std::move(solution.value());
+	return std::nullopt;
 }
 
 void RobotInstance::inverseKinematicsAsync(

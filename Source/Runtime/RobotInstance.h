@@ -129,6 +129,16 @@ public:
 	IkResult inverseKinematics(const Eigen::Isometry3d& world_T_tip, Eigen::VectorXd seed) const;
 	/// Goals: group endpoint name -> world pose of that endpoint.
 	IkResult inverseKinematics(const std::map<std::string, Eigen::Isometry3d>& world_T_endpoints, Eigen::VectorXd seed) const;
+	/// The joints that put the active chain's tip at world_T_tip (as inverseKinematics),
+	/// found by Newton steps from jointPositions, each the smallest joint change that
+	/// removes the remaining pose error, down to far below a micrometre: along a path
+	/// the joints follow the path continuously. Allocates nothing when it converges.
+	/// When it does not (a target far away, a joint limit in the way), the general
+	/// solver runs, seeded with jointPositions. On success jointPositions holds the
+	/// solution and the result is empty; on failure it is unchanged and the result
+	/// holds the general solver's error.
+	std::optional<ErrorFrontEnd> inverseKinematicsNear(
+		const Eigen::Isometry3d& world_T_tip, Eigen::VectorXd& jointPositions) const;
 	/// world_T_effector: world pose of the effector (flange_T_effector() applied).
 	/// An empty seed lets the solver choose. The callback runs on the worker thread,
 	/// or at once on this thread when the active group is not a chain.

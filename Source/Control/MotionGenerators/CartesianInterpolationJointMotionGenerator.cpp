@@ -45,14 +45,15 @@ MotionGeneratorOutput<Eigen::VectorXd> CartesianInterpolationJointMotionGenerato
 		Log::log(Log::Error, "", "Cartesian pose interpolation failed, aborting motion");
 		return {true, true, q};
 	}
-	auto solution = startState->instance->inverseKinematics(out.value, q);
-	if (!solution)
+	// Newton steps from the cycle's joints: the joints follow the line continuously.
+	m_joints = q;
+	if (const auto error = startState->instance->inverseKinematicsNear(out.value, m_joints))
 	{
 		Log::log(Log::Error, "", "Inverse kinematics failed, aborting motion");
-		Log::log(Log::Debug, "", "The solver's reason: " + solution.error().message());
+		Log::log(Log::Debug, "", "The solver's reason: " + error->message());
 		return {true, true, q};
 	}
-	return {out.finished, false, std::move(solution.value())};
+	return {out.finished, false, m_joints};
 }
 
 }  // namespace Robotics

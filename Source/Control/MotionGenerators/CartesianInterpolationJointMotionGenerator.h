@@ -38,6 +38,8 @@ protected:
 
 private:
 	CartesianInterpolationMotionGenerator m_inner;
+	/// The solution of the cycle, solved in place from the cycle's joints.
+	Eigen::VectorXd m_joints;
 };
 
 }  // namespace Robotics

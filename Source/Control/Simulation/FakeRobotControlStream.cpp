@@ -403,11 +403,15 @@ FakeRobotControlStream::StepOutcome FakeRobotControlStream::applyCartesianStep(
 	Eigen::Isometry3d target = output.value;
 	if (const auto override_ = instance->flange_T_effector_override())
 		target = output.value * (override_->inverse() * instance->model()->flange_T_effector());
-	const auto solution = instance->inverseKinematics(target, jointPositions());
-	if (solution)
+	// Newton steps from the joints of the previous cycle: the joints follow the path continuously.
 	{
 		std::lock_guard<std::mutex> lock(m_jointMutex);
-		m_jointPositions = *solution;
+		m_cartesianSolution = m_jointPositions;
+	}
+	if (!instance->inverseKinematicsNear(target, m_cartesianSolution))
+	{
+		std::lock_guard<std::mutex> lock(m_jointMutex);
+		m_jointPositions = m_cartesianSolution;
 	}
 	else
 		Log::log(Log::Error, logCategory, "Inverse kinematics failed during Cartesian streaming control");

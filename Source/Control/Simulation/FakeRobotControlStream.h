@@ -155,6 +155,8 @@ private:
 	const std::chrono::milliseconds m_publishPeriod{1};
 	mutable std::mutex m_jointMutex;
 	Eigen::VectorXd m_jointPositions;
+	/// The Cartesian step's solution, solved in place; used by the motion thread only.
+	Eigen::VectorXd m_cartesianSolution;
 	double m_motionLoopRate = 500.0;
 	std::unique_ptr<Threading::StoppableThread> m_motionThread;
 	/// Serialises startMotion callers.

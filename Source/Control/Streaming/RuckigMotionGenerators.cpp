@@ -66,19 +66,21 @@ public:
 		const Eigen::VectorXd* current = latestJointPositions.latest();
 		if (!current)
 			return false;
-		const RobotInstance::IkResult solution = robotInstance->inverseKinematics(*goalPose, *current);
-		if (!solution)
+		// Newton steps from the newest joints: goals that follow a path give joint
+		// goals that follow it continuously.
+		m_solution = *current;
+		if (const auto error = robotInstance->inverseKinematicsNear(*goalPose, m_solution))
 		{
-			logKinematicsFailure(solution.error().message());
+			logKinematicsFailure(error->message());
 			return false;
 		}
 		// The control thread copies the goal into fixed-size arrays and cannot check it.
-		if (solution.value().size() != dofs || !solution.value().allFinite())
+		if (m_solution.size() != dofs || !m_solution.allFinite())
 		{
 			logKinematicsFailure("The solution is not a finite vector of " + std::to_string(dofs) + " joint positions");
 			return false;
 		}
-		jointGoals.push(solution.value());
+		jointGoals.push(m_solution);
 		return true;
 	}
 
@@ -100,6 +102,9 @@ public:
 	LatestValueExchange<Eigen::VectorXd> latestJointPositions;
 
 private:
+	/// The goal thread's solution, solved in place; guarded by goalMutex.
+	Eigen::VectorXd m_solution;
+
 	void logKinematicsFailure(const std::string& reason) const
 	{
 		std::ostringstream text;
