@@ -308,12 +308,21 @@ struct SimulatedPanda::Robot
 			}
 			case CommandKind::Torques:
 			{
-				const Vector7d torques = PandaModel::toVector(command.values);
+				Vector7d torques = PandaModel::toVector(command.values);
+				// The robot holds a torque through cycles without a command, so the rate is
+				// always judged over one cycle.
+				const double largestStep = PandaLimits::torqueRate * cycle;
 				for (int i = 0; i < 7; ++i)
 				{
 					if (!std::isfinite(torques[i]) || exceeds(torques[i], PandaLimits::torque[i]))
 						return Errors::jointTorqueLimitsViolation;
-					if (exceeds(torques[i] - tauc[i], PandaLimits::torqueRate * cycle))
+					if (session->limitRate)
+					{
+						// A little below the limit, so that rounding never trips the check.
+						const double step = 0.995 * largestStep;
+						torques[i] = std::clamp(torques[i], tauc[i] - step, tauc[i] + step);
+					}
+					if (exceeds(torques[i] - tauc[i], largestStep))
 						return Errors::jointTorqueRateLimitsViolation;
 				}
 				tauc = torques;

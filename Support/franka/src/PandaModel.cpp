@@ -147,7 +147,7 @@ Vector7d PandaModel::inverseDynamics(
 			force = forces[i];
 			moment = moments[i];
 		}
-		torques[i] = moment.dot(z);
+		torques[i] = moment.dot(z) + rotorInertia[i] * ddq[i];
 	}
 	return torques;
 }

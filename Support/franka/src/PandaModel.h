@@ -42,13 +42,20 @@ struct PandaLimits
 /// Kinematics and rigid-body dynamics of the Panda arm: seven revolute joints,
 /// each turning about the z axis of its own frame, placed by fixed transforms
 /// from the published kinematic data (the same frames as the arm's URDF), with
-/// the links' masses, centres of mass and inertias. Immutable; every member is
+/// the links' masses, centres of mass and inertias, and each joint's motor
+/// inertia seen through its gear (rotorInertia). Immutable; every member is
 /// safe to call from several threads at once, and none allocates.
 class PandaModel
 {
 public:
 	/// The one shared model.
 	static const PandaModel& instance();
+
+	/// The motor's rotor inertia times the square of the gear ratio, kg·m²: a
+	/// geared joint accelerates its rotor too. On the wrist it outweighs the
+	/// link itself (joint 7 carries 0.0014 kg·m² of link), which is what keeps a
+	/// 1 kHz torque loop that damps the wrist stable on the arm.
+	static constexpr std::array<double, 7> rotorInertia{{0.1, 0.1, 0.1, 0.1, 0.05, 0.05, 0.05}};
 
 	/// Flange in the base frame.
 	Eigen::Isometry3d flangePose(const Vector7d& q) const;

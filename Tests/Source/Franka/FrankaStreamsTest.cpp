@@ -27,29 +27,9 @@ namespace Robotics {
 namespace {
 
 using franka::simulation::ScopedSimulatedPanda;
+using Testing::createControlStream;
 using Testing::eventually;
 using Testing::outcome;
-
-/// A Control stream made by "Create Robot Stream" for the simulated Panda at the address, started.
-std::unique_ptr<FrankaControlStream> createControlStream(const std::string& address)
-{
-	Testing::registerPandaOnce();
-	CreateRobotStreamAlgorithm algorithm;
-	algorithm.robotType.setValue(SupportedRobotTypes::FrankaPanda);
-	algorithm.streamType.setValue(RobotStreamType::Control);
-	Properties properties = algorithm.streamProperties();
-	properties.setParam("ip", address);
-	algorithm.setStreamProperties(properties);
-	algorithm.compute();
-	EXPECT_EQ(algorithm.status(), Algorithm::Success);
-	auto stream = algorithm.takeOutput().extractFirst<FrankaControlStream>();
-	EXPECT_TRUE(stream);
-	if (stream)
-	{
-		EXPECT_TRUE(eventually([&] { return stream->currentState() == Stream::Running; }));
-	}
-	return stream;
-}
 
 /// Counts the stream's published states and keeps the last device timestamps.
 struct StateCounter

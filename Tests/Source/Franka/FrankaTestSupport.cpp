@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Source/Common/SupportedRobotTypes.h"
+#include "Source/Franka/FrankaControlStream.h"
+#include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
+#include "Tests/Source/Simulation/SimulationFixtures.h"
+
 namespace Kestrova {
 namespace Robotics {
 namespace Testing {
@@ -37,6 +42,26 @@ std::string testAddress()
 {
 	const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
 	return std::string("sim://") + info->test_suite_name() + "/" + info->name();
+}
+
+std::unique_ptr<FrankaControlStream> createControlStream(const std::string& address)
+{
+	registerPandaOnce();
+	CreateRobotStreamAlgorithm algorithm;
+	algorithm.robotType.setValue(SupportedRobotTypes::FrankaPanda);
+	algorithm.streamType.setValue(RobotStreamType::Control);
+	Properties properties = algorithm.streamProperties();
+	properties.setParam("ip", address);
+	algorithm.setStreamProperties(properties);
+	algorithm.compute();
+	EXPECT_EQ(algorithm.status(), Algorithm::Success);
+	auto stream = algorithm.takeOutput().extractFirst<FrankaControlStream>();
+	EXPECT_TRUE(stream);
+	if (stream)
+	{
+		EXPECT_TRUE(eventually([&] { return stream->currentState() == Stream::Running; }));
+	}
+	return stream;
 }
 
 }  // namespace Testing

@@ -14,6 +14,9 @@
 
 namespace Kestrova {
 namespace Robotics {
+
+class FrankaControlStream;
+
 namespace Testing {
 
 /// A generator whose steps a test writes: the step gets the cycle's input, the
@@ -55,6 +58,10 @@ std::string outcome(const MotionResult& result, std::chrono::seconds timeout = s
 
 /// A distinct simulated-robot address per test.
 std::string testAddress();
+
+/// A Control stream made by "Create Robot Stream" for the simulated Panda at the
+/// address, running; empty (with a test failure) when that fails.
+std::unique_ptr<FrankaControlStream> createControlStream(const std::string& address);
 
 }  // namespace Testing
 }  // namespace Robotics

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,14 @@ TEST(SimulatedPandaLayer, LimitViolationsEndWithAReflexAndRecoveryClearsIt)
 					},
 					franka::ControllerMode::kCartesianImpedance, false);
 			}},
+		{"torque step faster than the torque rate",
+			[](franka::Robot& robot) {
+				robot.control(
+					[](const franka::RobotState&, franka::Duration) {
+						return franka::Torques(std::array<double, 7>{{0.0, 0.0, 0.0, 0.0, 5.0, 0.0, 0.0}});
+					},
+					false);
+			}},
 		{"torque above the joint limit",
 			[](franka::Robot& robot) {
 				robot.control([](const franka::RobotState&, franka::Duration) {
@@ -161,6 +170,27 @@ TEST(SimulatedPandaLayer, RateLimitingSmoothsACommandThatStartsTooAbruptly)
 	EXPECT_EQ(after.robot_mode, franka::RobotMode::kIdle);
 	for (int i = 0; i < 7; ++i)
 		EXPECT_NEAR(after.q[i], start[i] + 0.2, 0.1) << i;
+}
+
+/// With rate limiting a torque step becomes a ramp of the torque-rate limit (1 Nm per cycle).
+TEST(SimulatedPandaLayer, RateLimitingRampsATorqueStep)
+{
+	ScopedSimulatedPanda panda("sim-torque-rate");
+	franka::Robot robot(panda.address());
+	std::vector<double> commanded;
+	std::vector<double> milliseconds;
+	robot.control([&](const franka::RobotState& state, franka::Duration) {
+		commanded.push_back(state.tau_J_d[4]);
+		milliseconds.push_back(static_cast<double>(state.time.toMSec()));
+		franka::Torques torques(std::array<double, 7>{{0.0, 0.0, 0.0, 0.0, 5.0, 0.0, 0.0}});
+		torques.motion_finished = commanded.size() >= 20;
+		return torques;
+	});
+	ASSERT_GE(commanded.size(), 20u);
+	// A loaded machine may skip states; the limit holds per millisecond of robot time.
+	for (std::size_t i = 1; i < commanded.size(); ++i)
+		EXPECT_LE(commanded[i] - commanded[i - 1], milliseconds[i] - milliseconds[i - 1]) << i;
+	EXPECT_NEAR(commanded.back(), 5.0, 1e-9) << "the ramp reaches the command";
 }
 
 TEST(SimulatedPandaLayer, InjectedFaultsReachTheClient)
