@@ -2,17 +2,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QSlider>
 
+#include "Host/Gui/DisplayWidgetMulti.h"
+#include "Host/Gui/MainWindow.h"
 #include "Host/Render/GlScalarBarOverlay.h"
 #include "Host/Render/ImageView3D.h"
 #include "Host/Render/InteractiveOverlay.h"
+#include "Source/FrontEnd/ManageRobotStreamAlgorithm.h"
 #include "Source/FrontEnd/RobotFactory.h"
+#include "Source/Panels/ManageRobotStreamController.h"
 #include "Source/Panels/UniversalRobots/ToolAnalogInputWidget.h"
 #include "Source/Panels/UniversalRobots/URCustomControlWidget.h"
 #include "Source/Panels/UniversalRobots/URRobotStreamWidget.h"
@@ -197,4 +203,42 @@ TEST_F(URRobotStreamWidgetTest, DestroyedWhileTheStreamRunsItTakesItsBarsAlong)
 		processEvents(5);
 	}
 	stream->stop();
+}
+
+TEST_F(URRobotStreamWidgetTest, InTheManagePanelItsEditsReachTheStreamAndTheBarsOfTheView)
+{
+	std::unique_ptr<RobotStateStream> owned = simulatedStream(ur5e);
+	auto* stream = dynamic_cast<FakeURControlStream*>(owned.get());
+	ASSERT_NE(stream, nullptr);
+	MainWindow window;
+	window.resize(1280, 800);
+	ASSERT_TRUE(window.openAlgorithm(new ManageRobotStreamAlgorithm(stream)));
+	auto* widget = window.findChild<URRobotStreamWidget*>();
+	ASSERT_NE(widget, nullptr);
+	auto* box = qobject_cast<QGroupBox*>(widget->parentWidget());
+	ASSERT_NE(box, nullptr);
+	EXPECT_EQ(box->title(), "Fake UR Robot Control Stream Controls");
+	ImageView3D* view = window.display()->view3D(0);
+	ASSERT_EQ(view->overlays().size(), 1u);
+	EXPECT_EQ(view->overlays()[0].get(), widget->overlay());
+
+	ToolAnalogInputWidget* input1 = widget->inputWidget(Field::ToolAnalogInput1);
+	input1->findChild<QComboBox*>("comboBox_type")->setCurrentIndex(0);
+	passThrottle();
+	input1->findChild<QDoubleSpinBox*>("doubleSpinBox_value")->setValue(7.5);
+	processEvents(20);
+	const auto entries = stream->toolAnalogInputs();
+	EXPECT_EQ(entries[1].type, Type::Voltage);
+	EXPECT_DOUBLE_EQ(entries[1].value, 7.5);
+	EXPECT_EQ(bar(*widget, 1).label, "Tool Analog Input 1 (V)");
+	EXPECT_DOUBLE_EQ(bar(*widget, 1).value, 7.5);
+
+	if (const char* directory = std::getenv("KESTROVA_SCREENSHOT_DIR"))
+	{
+		auto* panel = window.findChild<ManageRobotStreamController*>();
+		ASSERT_NE(panel, nullptr);
+		// The whole panel, its scrolled-away part included.
+		panel->resize(panel->width(), panel->sizeHint().height());
+		EXPECT_TRUE(panel->grab().save(QString(directory) + "/manage-robot-stream-ur5e-panel.png"));
+	}
 }
