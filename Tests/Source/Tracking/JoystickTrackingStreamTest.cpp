@@ -9,7 +9,11 @@
 
 #include "Host/Core/DateTime.h"
 #include "Host/Core/Log.h"
+#include "Source/Franka/FakeFrankaControlStreams.h"
+#include "Source/Runtime/RobotInstance.h"
+#include "Source/Teleoperation/TeleroboticsAlgorithm.h"
 #include "Source/Tracking/JoystickTrackingStream.h"
+#include "Tests/Source/RobotModel/ModelFixtures.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -175,6 +179,57 @@ TEST(JoystickTrackingStream, AHostWorkerPollsEveryMillisecond)
 	EXPECT_LT(y, -0.5);
 	EXPECT_GT(y, -2.0);
 	ASSERT_TRUE(stream.close());
+}
+
+/// The robot-following path: a teleoperated simulated Panda follows the pad's
+/// absolute pose. Held at full deflection, axis 0 moves it 5 mm per second of
+/// polling along the flange's base X. How long the host worker really polled
+/// depends on the machine's load, so the distance is bounded by the time the
+/// stream ran, and the robot must arrive where the stream says it went.
+TEST(JoystickTrackingStream, FullDeflectionMovesAFollowingRobotByItsStep)
+{
+	Testing::registerPathHandlersOnce();
+	FakeFrankaControlStream slave;
+	ASSERT_TRUE(slave.init());
+	ASSERT_TRUE(slave.open() && slave.start());
+	VirtualPad pad;
+	ASSERT_TRUE(pad.valid()) << SDL_GetError();
+
+	JoystickTrackingStream joystick("Joystick Tracking Stream");
+	TeleroboticsAlgorithm teleoperation(&joystick, &slave);
+	teleoperation.compute();
+	ASSERT_EQ(teleoperation.status(), Algorithm::Success);
+	teleoperation.enabled.setValue(true);
+	const auto flange = [&] { return *slave.robotInstance()->forwardKinematics(slave.jointPositions())->base_T_flange; };
+	const Eigen::Isometry3d start = flange();
+
+	// Deflected before the first poll, which has no elapsed time: it anchors the
+	// teleoperation where the pad's pose starts.
+	pad.setAxis(0, 32767);
+	ASSERT_TRUE(joystick.open());
+	const auto started = std::chrono::steady_clock::now();
+	ASSERT_TRUE(joystick.start());
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	ASSERT_TRUE(joystick.stop());
+	const double ranSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+	pad.setAxis(0, 0);
+
+	const Eigen::Matrix4d pose = absolutePose(joystick);
+	const double moved = pose(0, 3);
+	EXPECT_GT(moved, 2.5) << "mm: about 5 mm in a second of polling";
+	EXPECT_LT(moved, 5.0 * ranSeconds + 1e-6) << "mm: never more than 5 mm per second";
+	EXPECT_NEAR(pose(1, 3), 0.0, 1e-9);
+	EXPECT_NEAR(pose(2, 3), 0.0, 1e-9);
+
+	const Eigen::Vector3d expected = start.translation() + Eigen::Vector3d(moved, 0, 0);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while ((flange().translation() - expected).norm() > 0.05 && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	EXPECT_LT((flange().translation() - expected).norm(), 0.05) << "mm";
+	EXPECT_LT(Eigen::AngleAxisd(flange().linear().transpose() * start.linear()).angle(), 1e-4)
+		<< "rad: the orientation holds within the inverse kinematics tolerance";
+	slave.stopMotion();
+	ASSERT_TRUE(joystick.close());
 }
 
 }  // namespace
