@@ -141,6 +141,13 @@ std::string PropertiesWidget::displayLabel(const std::string& name, bool splitCa
 	return label;
 }
 
+void PropertiesWidget::reportChange(const QString& key)
+{
+	++m_reporting;
+	Q_EMIT parameterChanged(key);
+	--m_reporting;
+}
+
 void PropertiesWidget::clearRows()
 {
 	// Custom widgets belong to the panel across rebuilds: their rows are taken
@@ -158,8 +165,29 @@ void PropertiesWidget::clearRows()
 		delete row.fieldItem;
 		widget->hide();
 	}
+	// A listener that rebuilds the editors from inside an editor's own signal
+	// must not delete that editor while it is still emitting: the old rows then
+	// go when control is back in the event loop.
 	while (m_form->rowCount() > 0)
-		m_form->removeRow(0);
+	{
+		if (m_reporting == 0)
+		{
+			m_form->removeRow(0);
+			continue;
+		}
+		QFormLayout::TakeRowResult row = m_form->takeRow(0);
+		for (QLayoutItem* item : {row.labelItem, row.fieldItem})
+		{
+			if (!item)
+				continue;
+			if (QWidget* widget = item->widget())
+			{
+				widget->hide();
+				widget->deleteLater();
+			}
+			delete item;
+		}
+	}
 	m_editors.clear();
 }
 
@@ -199,7 +227,7 @@ void PropertiesWidget::addRow(const std::string& key)
 	std::string text;
 	m_shown.param(key, text);
 	const QString qKey = QString::fromStdString(key);
-	auto changed = [this, qKey] { Q_EMIT parameterChanged(qKey); };
+	auto changed = [this, qKey] { reportChange(qKey); };
 	Editor editor;
 	const auto type = m_shown.paramType(key);
 	const auto values = choices(m_shown, key, "values");
@@ -286,8 +314,7 @@ QWidget* PropertiesWidget::makeNumbersEditor(const std::string& key, const std::
 		field->setObjectName(QString::fromStdString(key + "_" + std::to_string(i)));
 		field->setValidator(new QRegularExpressionValidator(realNumberPattern, field));
 		field->setMinimumWidth(40);
-		connect(field, &QLineEdit::editingFinished, this,
-			[this, qKey = QString::fromStdString(key)] { Q_EMIT parameterChanged(qKey); });
+		connect(field, &QLineEdit::editingFinished, this, [this, qKey = QString::fromStdString(key)] { reportChange(qKey); });
 		grid->addWidget(field, i / columns, i % columns);
 		editor.fields.push_back(field);
 	}
@@ -306,13 +333,13 @@ QWidget* PropertiesWidget::makePathEditor(const std::string& key, const std::str
 	row->addWidget(line, 1);
 	row->addWidget(browse);
 	const QString qKey = QString::fromStdString(key);
-	connect(line, &QLineEdit::editingFinished, this, [this, qKey] { Q_EMIT parameterChanged(qKey); });
+	connect(line, &QLineEdit::editingFinished, this, [this, qKey] { reportChange(qKey); });
 	connect(browse, &QToolButton::clicked, this, [this, line, qKey] {
 		QString chosen = QFileDialog::getOpenFileName(this, tr("Choose a file"), line->text());
 		if (chosen.isEmpty())
 			return;
 		line->setText(chosen);
-		Q_EMIT parameterChanged(qKey);
+		reportChange(qKey);
 	});
 	editor.fields.push_back(line);
 	return holder;

@@ -110,6 +110,8 @@ private:
 
 	void rebuild();
 	void clearRows();
+	/// Emits parameterChanged, noting that an editor's signal is being handled.
+	void reportChange(const QString& key);
 	void addRow(const std::string& key);
 	QWidget* makeNumbersEditor(const std::string& key, const std::vector<std::string>& words, Editor& editor);
 	QWidget* makePathEditor(const std::string& key, const std::string& text, Editor& editor);
@@ -118,6 +120,8 @@ private:
 
 	Properties m_shown;
 	bool m_splitCamelCase = false;
+	/// Nesting depth of parameterChanged emissions.
+	int m_reporting = 0;
 	QFormLayout* m_form = nullptr;
 	std::map<std::string, Editor> m_editors;
 	/// Owned through the Qt parent (this); kept across rebuilds.

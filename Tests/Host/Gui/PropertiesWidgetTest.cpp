@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -196,4 +198,24 @@ TEST(PropertiesWidget, CustomWidgetsSurviveRebuildsAndShowSubBlocks)
 	widget.setProperties(other);
 	EXPECT_LT(qobject_cast<QFormLayout*>(widget.layout())->indexOf(name), 0);
 	EXPECT_TRUE(name->isHidden());
+}
+
+TEST(PropertiesWidget, AListenerMayRebuildTheEditorsFromInsideAnEditorsSignal)
+{
+	Testing::qtApplication();
+	PropertiesWidget widget(sampleBlock());
+	QPointer<QComboBox> mode = qobject_cast<QComboBox*>(widget.editor("mode"));
+	ASSERT_TRUE(mode);
+	Properties next = sampleBlock();
+	next.setParam("mode", 0);
+	QObject::connect(&widget, &PropertiesWidget::parameterChanged, &widget, [&] { widget.setProperties(next); });
+
+	// The combo box is still emitting when the rebuild runs; it goes afterwards.
+	mode->setCurrentIndex(2);
+	auto* rebuilt = qobject_cast<QComboBox*>(widget.editor("mode"));
+	ASSERT_TRUE(rebuilt);
+	EXPECT_NE(rebuilt, mode.data());
+	EXPECT_EQ(rebuilt->currentIndex(), 0);
+	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+	EXPECT_TRUE(mode.isNull());
 }
