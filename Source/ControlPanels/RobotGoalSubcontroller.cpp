@@ -393,8 +393,12 @@ std::unique_ptr<RobotGoalSubcontroller::MotionGoal> RobotGoalSubcontroller::curr
 		return nullptr;
 	}
 	const std::string effector = m_goalInstance->model()->endEffectorName();
-	const Eigen::Isometry3d flange_T_effector =
-		m_goalInstance->flange_T_effector_override().value_or(Eigen::Isometry3d::Identity());
+	// The effector link stands at the model's own tool transform; an override
+	// replaces that transform, as everywhere else the effector is placed (the
+	// two agree with the plain override whenever the model's transform is the identity).
+	Eigen::Isometry3d nominalEffector_T_effector = Eigen::Isometry3d::Identity();
+	if (const auto override_ = m_goalInstance->flange_T_effector_override())
+		nominalEffector_T_effector = m_goalInstance->model()->flange_T_effector().inverse(Eigen::Isometry) * *override_;
 	std::map<std::string, Eigen::Isometry3d, std::less<std::string>> poses;
 	for (const std::string& endpoint : activeGroupEndpoints())
 	{
@@ -405,7 +409,7 @@ std::unique_ptr<RobotGoalSubcontroller::MotionGoal> RobotGoalSubcontroller::curr
 			return nullptr;
 		}
 		if (endpoint == effector)
-			*pose = *pose * flange_T_effector;
+			*pose = *pose * nominalEffector_T_effector;
 		poses.emplace(endpoint, *pose);
 	}
 	if (poses.empty())
@@ -416,6 +420,7 @@ std::unique_ptr<RobotGoalSubcontroller::MotionGoal> RobotGoalSubcontroller::curr
 	auto motion = std::make_unique<MotionGoal>();
 	motion->jointPositions = goal->jointState.position.measured;
 	motion->world_T_endpoint = poses.begin()->second;
+	motion->endpoint = poses.begin()->first;
 	return motion;
 }
 

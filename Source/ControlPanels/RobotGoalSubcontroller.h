@@ -92,8 +92,11 @@ public:
 		/// One entry per model joint, model order and units.
 		Eigen::VectorXd jointPositions;
 		/// World pose (mm) of the active group's endpoint whose name sorts first;
-		/// for the model's effector link with the override applied.
+		/// for the model's effector link the effector as the instance places it
+		/// (the override in place of the model's own flange-to-effector transform).
 		Eigen::Isometry3d world_T_endpoint = Eigen::Isometry3d::Identity();
+		/// The name of that endpoint, so that a caller can tell whether the pose is the effector's.
+		std::string endpoint;
 	};
 
 	/// The stream must have its robot instance and model; it outlives the panel.

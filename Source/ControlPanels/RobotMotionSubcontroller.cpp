@@ -446,6 +446,16 @@ void RobotMotionSubcontroller::onExecute()
 			Log::log(Log::Error, logCategory, noCartesianMotions);
 			return;
 		}
+		// Cartesian interfaces move the effector: a pose of another link would send the effector there.
+		const auto model = m_stream->robotModel();
+		if (model && motion->endpoint != model->endEffectorName())
+		{
+			Log::log(Log::Error, logCategory,
+				"The goal's pose belongs to " + motion->endpoint + ", not to the effector " + model->endEffectorName() +
+					", so no Cartesian motion was started. Use the \"Joint\" tab, or choose a group whose endpoint is the "
+					"effector.");
+			return;
+		}
 		if (!limitsUsable(cartesian, false, "Cartesian"))
 			return;
 		if (cartesianPTP)

@@ -1,5 +1,6 @@
 #include "Tests/Source/ControlPanels/PanelTestStream.h"
 
+#include "Source/Model/RobotModel.h"
 #include "Source/Runtime/RobotInstance.h"
 #include "Source/Runtime/RobotState.h"
 #include "Tests/Source/Runtime/RuntimeFixtures.h"
@@ -38,6 +39,34 @@ void PanelTestStream::publish(const std::optional<Eigen::VectorXd>& joints)
 	if (joints)
 		state->jointState.position.measured = *joints;
 	publishNewData(state);
+}
+
+/// Two branches from one base: "a_link" then its leaf "z_tip", and the leaf "m_tip";
+/// the leaves come in tree order "z_tip", "m_tip", against their name order.
+std::shared_ptr<const RobotModel> forkedModel()
+{
+	static const std::string urdf = R"(<?xml version="1.0"?>
+<robot name="forked">
+  <link name="base"/><link name="a_link"/><link name="z_tip"/><link name="m_tip"/>
+  <joint name="joint_a" type="revolute">
+    <parent link="base"/><child link="a_link"/>
+    <origin xyz="0.1 0 0"/><axis xyz="0 0 1"/><limit lower="-1" upper="1" effort="1" velocity="1"/>
+  </joint>
+  <joint name="joint_z" type="fixed">
+    <parent link="a_link"/><child link="z_tip"/><origin xyz="0.1 0 0"/>
+  </joint>
+  <joint name="joint_m" type="revolute">
+    <parent link="base"/><child link="m_tip"/>
+    <origin xyz="0 0.2 0"/><axis xyz="0 0 1"/><limit lower="-1" upper="1" effort="1" velocity="1"/>
+  </joint>
+</robot>
+)";
+	static const std::string srdf = R"(<?xml version="1.0"?>
+<robot name="forked"><group name="all"><link name="base"/><link name="a_link"/><link name="z_tip"/><link name="m_tip"/></group></robot>
+)";
+	static const auto model =
+		std::make_shared<const RobotModel>(RobotModel::loadFromBuffers("", urdf, srdf, "all", {"base", "", "z_tip"}));
+	return model;
 }
 
 MotionResult PanelTestStream::accepted()

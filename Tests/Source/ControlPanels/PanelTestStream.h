@@ -17,6 +17,11 @@ namespace Kestrova {
 namespace Robotics {
 namespace Testing {
 
+/// Two branches from one base: "a_link" then its leaf "z_tip" (the effector), and
+/// the leaf "m_tip"; the leaves come in tree order "z_tip", "m_tip", against their
+/// name order. One group "all" over every link.
+std::shared_ptr<const RobotModel> forkedModel();
+
 /// A robot stream whose control interfaces record what the panels hand them
 /// instead of moving anything. Which interfaces it offers is chosen at
 /// construction; every offered motion start is accepted with a future that is

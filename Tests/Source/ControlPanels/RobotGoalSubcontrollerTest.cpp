@@ -299,37 +299,9 @@ TEST_F(RobotGoalSubcontrollerTest, StreamWithoutRobotGivesADisabledPanelThatForm
 	EXPECT_EQ(panel->goalJointPos().size(), 0);
 }
 
-/// Two branches from one base: "a_link" then its leaf "z_tip", and the leaf "m_tip";
-/// the leaves come in tree order "z_tip", "m_tip", against their name order.
-std::shared_ptr<const RobotModel> forkedModel()
-{
-	static const std::string urdf = R"(<?xml version="1.0"?>
-<robot name="forked">
-  <link name="base"/><link name="a_link"/><link name="z_tip"/><link name="m_tip"/>
-  <joint name="joint_a" type="revolute">
-    <parent link="base"/><child link="a_link"/>
-    <origin xyz="0.1 0 0"/><axis xyz="0 0 1"/><limit lower="-1" upper="1" effort="1" velocity="1"/>
-  </joint>
-  <joint name="joint_z" type="fixed">
-    <parent link="a_link"/><child link="z_tip"/><origin xyz="0.1 0 0"/>
-  </joint>
-  <joint name="joint_m" type="revolute">
-    <parent link="base"/><child link="m_tip"/>
-    <origin xyz="0 0.2 0"/><axis xyz="0 0 1"/><limit lower="-1" upper="1" effort="1" velocity="1"/>
-  </joint>
-</robot>
-)";
-	static const std::string srdf = R"(<?xml version="1.0"?>
-<robot name="forked"><group name="all"><link name="base"/><link name="a_link"/><link name="z_tip"/><link name="m_tip"/></group></robot>
-)";
-	static const auto model =
-		std::make_shared<const RobotModel>(RobotModel::loadFromBuffers("", urdf, srdf, "all", {"base", "", "z_tip"}));
-	return model;
-}
-
 TEST_F(RobotGoalSubcontrollerTest, MotionGoalTakesTheEndpointWhoseNameSortsFirst)
 {
-	PanelTestStream stream(streamingRobot, forkedModel());
+	PanelTestStream stream(streamingRobot, Robotics::Testing::forkedModel());
 	stream.publish();
 	auto panel = makePanel(stream);
 	const auto endpoints = items(child<QComboBox>(*panel, "comboBox_endpoint"));
@@ -398,6 +370,23 @@ TEST_F(RobotGoalSubcontrollerTest, GoalRobotFollowsTheStreamRobotsPlacementUntil
 	stream.robotInstance()->set_flange_T_effector_override(std::nullopt);
 	EXPECT_TRUE(goalRobot->world_T_base().isApprox(moved)) << "the coupling ended with the panel";
 	Robotics::Testing::processEventsFor(std::chrono::milliseconds(20));
+}
+
+TEST_F(RobotGoalSubcontrollerTest, EffectorPoseOfTheMotionGoalIsWhereTheInstancePlacesTheEffector)
+{
+	// The hand's model has its own tool transform; a tool override replaces it.
+	PanelTestStream stream(streamingRobot, Robotics::Testing::pandaHandModel());
+	Eigen::Isometry3d tool(Eigen::AngleAxisd(0.3, Eigen::Vector3d::UnitZ()));
+	tool.translation() = Eigen::Vector3d(5.0, 0.0, 150.0);
+	stream.robotInstance()->set_flange_T_effector_override(tool);
+	stream.publish();
+	auto panel = makePanel(stream);
+	const auto goal = panel->currentMotionGoal();
+	ASSERT_TRUE(goal);
+	EXPECT_EQ(goal->endpoint, "panda_hand_tcp");
+	const auto goalState = panel->lastSrcState(Source::Goal);
+	EXPECT_TRUE(posesNear(*goalState->world_T_refFrame(ReferenceFrame::Flange) * tool, goal->world_T_endpoint, 1e-9));
+	EXPECT_TRUE(posesNear(*goalState->world_T_refFrame(ReferenceFrame::Effector), goal->world_T_endpoint, 1e-9));
 }
 
 }  // namespace

@@ -371,4 +371,20 @@ TEST_F(RobotMotionSubcontrollerTest, WithoutRobotNothingStarts)
 	EXPECT_FALSE(panels.stream.jointGenerator);
 }
 
+TEST_F(RobotMotionSubcontrollerTest, CartesianMotionOnlyForAGoalPoseOfTheEffector)
+{
+	// The goal's pose is that of "m_tip" (the first name), while a Cartesian motion moves the effector "z_tip".
+	Panels panels(PanelTestStream::Status | PanelTestStream::CartesianStreaming | PanelTestStream::JointStreaming,
+		Robotics::Testing::forkedModel());
+	panels.motionChild<QTabWidget>("tabWidget_interp")->setCurrentIndex(0);
+	panels.go();
+	EXPECT_FALSE(panels.stream.cartesianGenerator);
+	EXPECT_FALSE(panels.stream.jointGenerator);
+	EXPECT_EQ(log->countContaining("not to the effector z_tip"), 1u);
+
+	panels.motionChild<QTabWidget>("tabWidget_interp")->setCurrentIndex(1);
+	panels.go();
+	EXPECT_TRUE(dynamic_cast<JointPositionMotionGenerator*>(panels.stream.jointGenerator.get()));
+}
+
 }  // namespace
