@@ -39,6 +39,12 @@ bool MotionGenerator<T>::requestStop()
 }
 
 template <typename T>
+void MotionGenerator<T>::step(const ControlIterationInfo& info, MotionGeneratorOutput<T>& output)
+{
+	output = (*this)(info);
+}
+
+template <typename T>
 bool MotionGenerator<T>::canStart() const
 {
 	return initialized;

@@ -38,6 +38,11 @@ public:
 	virtual bool canStart() const;
 
 	virtual MotionGeneratorOutput<T> operator()(const ControlIterationInfo& info) = 0;
+	/// The same step written into a caller-owned output, the form drivers use every
+	/// cycle: once the output holds a value of the right size, the generators of
+	/// this library allocate nothing. Every field of the output is set. The default
+	/// assigns the result of operator().
+	virtual void step(const ControlIterationInfo& info, MotionGeneratorOutput<T>& output);
 
 protected:
 	/// Plans from startState and parameters; false when the motion cannot be planned.

@@ -88,6 +88,37 @@ bool CollisionDetectionPresetInterface::activateCollisionPreset(CollisionDetecti
 	return true;
 }
 
+namespace {
+
+template <typename Result, typename Value>
+std::optional<ErrorFrontEnd> assignResult(Result result, Value& into)
+{
+	if (!result)
+		return std::move(result.error());
+	into = result.value();
+	return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ErrorFrontEnd> DynamicsInterface::computeCoriolisInto(
+	const RobotState& state, Source source, Eigen::VectorXd& torques)
+{
+	return assignResult(computeCoriolis(state, source), torques);
+}
+
+std::optional<ErrorFrontEnd> DynamicsInterface::computeJacobianInto(
+	const RobotState& state, Source source, Eigen::Matrix<double, 6, Eigen::Dynamic>& jacobian)
+{
+	return assignResult(computeJacobian(state, source), jacobian);
+}
+
+std::optional<ErrorFrontEnd> DynamicsInterface::computeGravityInto(
+	const RobotState& state, Source source, Eigen::VectorXd& torques)
+{
+	return assignResult(computeGravity(state, source), torques);
+}
+
 DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeCoriolis(const RobotState& state, Source source)
 {
 	return computeWithFallback<TorquesResult>(

@@ -240,6 +240,15 @@ public:
 	/// Six rows, one column per joint.
 	virtual JacobianResult computeJacobian(const RobotState& state, Source source) = 0;
 	virtual TorquesResult computeGravity(const RobotState& state, Source source) = 0;
+
+	/// The same terms written into caller-owned storage, the form control loops use:
+	/// an implementation that computes in place allocates nothing once the storage
+	/// has its size. Empty on success, else the error. The defaults assign the
+	/// results of the value forms.
+	virtual std::optional<ErrorFrontEnd> computeCoriolisInto(const RobotState& state, Source source, Eigen::VectorXd& torques);
+	virtual std::optional<ErrorFrontEnd> computeJacobianInto(
+		const RobotState& state, Source source, Eigen::Matrix<double, 6, Eigen::Dynamic>& jacobian);
+	virtual std::optional<ErrorFrontEnd> computeGravityInto(const RobotState& state, Source source, Eigen::VectorXd& torques);
 };
 
 /// Dynamics from the robot's native computation, the robot model, or the native

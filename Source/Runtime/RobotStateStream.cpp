@@ -113,6 +113,12 @@ std::shared_ptr<RobotStateStreamData> RobotStateStream::lastDataOnThisThread() c
 	return m_lastData;
 }
 
+std::shared_ptr<const RobotState> RobotStateStream::lastRobotStateShared() const
+{
+	const auto last = lastDataOnThisThread();
+	return last ? last->robotState : nullptr;
+}
+
 std::optional<RobotState> RobotStateStream::lastRobotState() const
 {
 	const auto last = lastDataOnThisThread();

@@ -65,6 +65,10 @@ public:
 
 	/// A copy of the last published state; empty before the first publication.
 	std::optional<RobotState> lastRobotState() const;
+	/// The last published state itself, shared and never changed; null before the
+	/// first publication. Copying from it into a state kept by the caller allocates
+	/// nothing where the sizes match, unlike lastRobotState.
+	std::shared_ptr<const RobotState> lastRobotStateShared() const;
 
 	std::shared_ptr<RobotInstance> robotInstance() const { return instance; }
 	RobotInstance* robotInstanceRef() const { return instance.get(); }

@@ -23,10 +23,20 @@ double BrakingRamp::duration() const
 
 Eigen::VectorXd BrakingRamp::position(double t) const
 {
+	Eigen::VectorXd positions;
+	position(t, positions);
+	return positions;
+}
+
+void BrakingRamp::position(double t, Eigen::VectorXd& positions) const
+{
 	if (m_duration <= 0.0)
-		return m_start;
+	{
+		positions = m_start;
+		return;
+	}
 	const double tau = std::clamp(t, 0.0, m_duration);
-	return m_start + m_velocity * (tau - tau * tau / (2.0 * m_duration));
+	positions = m_start + m_velocity * (tau - tau * tau / (2.0 * m_duration));
 }
 
 Eigen::VectorXd BrakingRamp::velocity(double t) const

@@ -23,6 +23,8 @@ public:
 	double duration() const;
 	/// The coordinates t seconds after braking started; the rest positions after duration().
 	Eigen::VectorXd position(double t) const;
+	/// The same into a caller-owned vector; no allocation once it has the size.
+	void position(double t, Eigen::VectorXd& positions) const;
 	Eigen::VectorXd velocity(double t) const;
 
 private:

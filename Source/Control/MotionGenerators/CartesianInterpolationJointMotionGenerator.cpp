@@ -36,24 +36,35 @@ bool CartesianInterpolationJointMotionGenerator::initImpl()
 
 MotionGeneratorOutput<Eigen::VectorXd> CartesianInterpolationJointMotionGenerator::operator()(const ControlIterationInfo& info)
 {
+	MotionGeneratorOutput<Eigen::VectorXd> output;
+	step(info, output);
+	return output;
+}
+
+void CartesianInterpolationJointMotionGenerator::step(
+	const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output)
+{
 	if (stopRequested.load())
 		m_inner.requestStop();
 	const Eigen::VectorXd& q = currentJointPositions(info, *startState);
-	const auto out = m_inner(info);
-	if (out.error)
+	m_inner.step(info, m_pose);
+	if (m_pose.error)
 	{
 		Log::log(Log::Error, "", "Cartesian pose interpolation failed, aborting motion");
-		return {true, true, q};
+		output = {true, true, q};
+		return;
 	}
 	// Newton steps from the cycle's joints: the joints follow the line continuously.
-	m_joints = q;
-	if (const auto error = startState->instance->inverseKinematicsNear(out.value, m_joints))
+	output.value = q;
+	if (const auto error = startState->instance->inverseKinematicsNear(m_pose.value, output.value))
 	{
 		Log::log(Log::Error, "", "Inverse kinematics failed, aborting motion");
 		Log::log(Log::Debug, "", "The solver's reason: " + error->message());
-		return {true, true, q};
+		output = {true, true, q};
+		return;
 	}
-	return {out.finished, false, m_joints};
+	output.finished = m_pose.finished;
+	output.error = false;
 }
 
 }  // namespace Robotics

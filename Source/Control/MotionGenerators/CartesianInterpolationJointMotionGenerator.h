@@ -31,6 +31,7 @@ public:
 	double duration() const;
 
 	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override;
+	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override;
 
 protected:
 	/// The result of the inner generator's init.
@@ -38,8 +39,8 @@ protected:
 
 private:
 	CartesianInterpolationMotionGenerator m_inner;
-	/// The solution of the cycle, solved in place from the cycle's joints.
-	Eigen::VectorXd m_joints;
+	/// The inner generator's pose of the cycle.
+	MotionGeneratorOutput<Eigen::Isometry3d> m_pose;
 };
 
 }  // namespace Robotics

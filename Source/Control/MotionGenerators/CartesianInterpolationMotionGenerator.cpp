@@ -53,6 +53,8 @@ struct CartesianInterpolationMotionGenerator::Impl
 	/// Distance and angle from the moment a stop was requested.
 	std::optional<BrakingRamp> braking;
 	double brakingStartTime = 0.0;
+	/// Distance and angle of the braking ramp in the cycle, kept so that braking allocates nothing.
+	Eigen::VectorXd travelled;
 };
 
 CartesianInterpolationMotionGenerator::CartesianInterpolationMotionGenerator(
@@ -169,6 +171,14 @@ bool CartesianInterpolationMotionGenerator::initImpl()
 
 MotionGeneratorOutput<Eigen::Isometry3d> CartesianInterpolationMotionGenerator::operator()(const ControlIterationInfo& info)
 {
+	MotionGeneratorOutput<Eigen::Isometry3d> output;
+	step(info, output);
+	return output;
+}
+
+void CartesianInterpolationMotionGenerator::step(
+	const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::Isometry3d>& output)
+{
 	Impl& plan = *m_impl;
 	const double t = info.timeSinceStart;
 	if (stopRequested.load() && !plan.braking)
@@ -181,13 +191,13 @@ MotionGeneratorOutput<Eigen::Isometry3d> CartesianInterpolationMotionGenerator::
 
 	double distance = 0.0;
 	double angle = 0.0;
-	MotionGeneratorOutput<Eigen::Isometry3d> output;
+	output.error = false;
 	if (plan.braking)
 	{
 		const double sinceBraking = t - plan.brakingStartTime;
-		const Eigen::VectorXd travelled = plan.braking->position(sinceBraking);
-		distance = travelled(0);
-		angle = travelled(1);
+		plan.braking->position(sinceBraking, plan.travelled);
+		distance = plan.travelled(0);
+		angle = plan.travelled(1);
 		output.finished = t > 0.0 && sinceBraking >= plan.braking->duration();
 	}
 	else
@@ -205,7 +215,6 @@ MotionGeneratorOutput<Eigen::Isometry3d> CartesianInterpolationMotionGenerator::
 	// the target orientation whenever it was not cleared as no motion at all.
 	if (plan.rotation.angle() > 0.0)
 		output.value.linear() = Eigen::AngleAxisd(angle, plan.rotation.axis()).toRotationMatrix() * plan.startPose.linear();
-	return output;
 }
 
 }  // namespace Robotics

@@ -28,6 +28,8 @@ struct FlangeMotionGenerator::Impl
 	double targetPosition = 0.0;
 	std::optional<BrakingRamp> braking;
 	double brakingStartTime = 0.0;
+	/// The braking ramp's position of the cycle, kept so that braking allocates nothing.
+	Eigen::VectorXd brakingPosition;
 };
 
 FlangeMotionGenerator::FlangeMotionGenerator(std::unique_ptr<MotionGeneratorParametersInterface> parameters)
@@ -70,8 +72,21 @@ bool FlangeMotionGenerator::initImpl()
 
 MotionGeneratorOutput<Eigen::VectorXd> FlangeMotionGenerator::operator()(const ControlIterationInfo& info)
 {
+	MotionGeneratorOutput<Eigen::VectorXd> output;
+	step(info, output);
+	return output;
+}
+
+void FlangeMotionGenerator::step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output)
+{
+	output.error = false;
 	if (!canStart())
-		return {true, true, Eigen::VectorXd()};
+	{
+		output.finished = true;
+		output.error = true;
+		output.value.resize(0);
+		return;
+	}
 
 	const double t = info.timeSinceStart;
 	if (stopRequested.load() && !m_impl->braking)
@@ -82,13 +97,13 @@ MotionGeneratorOutput<Eigen::VectorXd> FlangeMotionGenerator::operator()(const C
 		m_impl->brakingStartTime = t;
 	}
 
-	MotionGeneratorOutput<Eigen::VectorXd> output;
 	output.value = currentJointPositions(info, *startState);
 	double flange = 0.0;
 	if (m_impl->braking)
 	{
 		const double sinceBraking = t - m_impl->brakingStartTime;
-		flange = m_impl->braking->position(sinceBraking)(0);
+		m_impl->braking->position(sinceBraking, m_impl->brakingPosition);
+		flange = m_impl->brakingPosition(0);
 		output.finished = sinceBraking >= m_impl->braking->duration();
 	}
 	else
@@ -98,7 +113,6 @@ MotionGeneratorOutput<Eigen::VectorXd> FlangeMotionGenerator::operator()(const C
 	}
 	if (output.value.size() > 0)
 		output.value(output.value.size() - 1) = flange;
-	return output;
 }
 
 }  // namespace Robotics

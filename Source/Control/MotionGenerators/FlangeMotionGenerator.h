@@ -40,6 +40,7 @@ public:
 
 	/// Without a successful init: finished, error and an empty vector.
 	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override;
+	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override;
 
 protected:
 	/// Refuses a record of another type silently, and a non-positive velocity or

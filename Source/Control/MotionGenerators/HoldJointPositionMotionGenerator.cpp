@@ -17,11 +17,17 @@ bool HoldJointPositionMotionGenerator::initImpl()
 
 MotionGeneratorOutput<Eigen::VectorXd> HoldJointPositionMotionGenerator::operator()(const ControlIterationInfo& info)
 {
-	const auto& hold = static_cast<const Parameters&>(*parameters);
 	MotionGeneratorOutput<Eigen::VectorXd> output;
+	step(info, output);
+	return output;
+}
+
+void HoldJointPositionMotionGenerator::step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output)
+{
+	const auto& hold = static_cast<const Parameters&>(*parameters);
 	output.value = currentJointPositions(info, *startState);
 	output.finished = stopRequested.load() || (hold.limited && info.timeSinceStart > hold.duration);
-	return output;
+	output.error = false;
 }
 
 }  // namespace Robotics

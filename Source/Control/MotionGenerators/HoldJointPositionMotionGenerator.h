@@ -24,6 +24,7 @@ public:
 
 	/// Finished on a stop request, or once strictly more than duration has passed when limited.
 	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override;
+	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override;
 
 protected:
 	/// True for a hold record and a start state with one position per model joint.

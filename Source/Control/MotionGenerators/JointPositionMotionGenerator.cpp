@@ -120,10 +120,22 @@ bool JointPositionMotionGenerator::initImpl()
 
 MotionGeneratorOutput<Eigen::VectorXd> JointPositionMotionGenerator::operator()(const ControlIterationInfo& info)
 {
-	const Eigen::VectorXd& q = currentJointPositions(info, *startState);
 	MotionGeneratorOutput<Eigen::VectorXd> output;
+	step(info, output);
+	return output;
+}
+
+void JointPositionMotionGenerator::step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output)
+{
+	const Eigen::VectorXd& q = currentJointPositions(info, *startState);
+	output.error = false;
 	if (!m_impl->limitsUsable)
-		return {true, true, q};
+	{
+		output.finished = true;
+		output.error = true;
+		output.value = q;
+		return;
+	}
 
 	const auto jointCount = static_cast<Eigen::Index>(m_impl->profiles.size());
 	const double t = info.timeSinceStart;
@@ -146,7 +158,7 @@ MotionGeneratorOutput<Eigen::VectorXd> JointPositionMotionGenerator::operator()(
 	if (m_impl->braking)
 	{
 		const double sinceBraking = t - m_impl->brakingStartTime;
-		output.value = m_impl->braking->position(sinceBraking);
+		m_impl->braking->position(sinceBraking, output.value);
 		atRest = sinceBraking >= m_impl->braking->duration();
 	}
 	else
@@ -162,7 +174,6 @@ MotionGeneratorOutput<Eigen::VectorXd> JointPositionMotionGenerator::operator()(
 	output.finished = info.iteration > 0 && atRest;
 	if (q.size() != jointCount)
 		output.value = q;
-	return output;
 }
 
 }  // namespace Robotics

@@ -43,6 +43,7 @@ public:
 	/// rest. Non-positive limits of any joint end the motion with an error at the
 	/// current positions.
 	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override;
+	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override;
 
 protected:
 	/// Refuses, with a message in category "JointPositionMotionGenerator", a target

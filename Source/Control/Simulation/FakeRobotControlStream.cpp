@@ -271,8 +271,10 @@ MotionResult FakeRobotControlStream::startMotion(std::unique_ptr<MotionGenerator
 	if (!acceptsMotion(generator.get()))
 		return std::nullopt;
 	MotionGenerator<Eigen::VectorXd>* stepped = generator.get();
-	return launchMotion(
-		std::move(generator), [this, stepped](const ControlIterationInfo& info) { return applyJointStep((*stepped)(info)); });
+	return launchMotion(std::move(generator), [this, stepped](const ControlIterationInfo& info) {
+		stepped->step(info, m_jointOutput);
+		return applyJointStep(m_jointOutput);
+	});
 }
 
 MotionResult FakeRobotControlStream::startMotion(std::unique_ptr<MotionGenerator<Eigen::Isometry3d>>&& generator)
@@ -282,8 +284,10 @@ MotionResult FakeRobotControlStream::startMotion(std::unique_ptr<MotionGenerator
 		return std::nullopt;
 	logActiveController();
 	MotionGenerator<Eigen::Isometry3d>* stepped = generator.get();
-	return launchMotion(
-		std::move(generator), [this, stepped](const ControlIterationInfo& info) { return applyCartesianStep((*stepped)(info)); });
+	return launchMotion(std::move(generator), [this, stepped](const ControlIterationInfo& info) {
+		stepped->step(info, m_poseOutput);
+		return applyCartesianStep(m_poseOutput);
+	});
 }
 
 void FakeRobotControlStream::logActiveController() const
@@ -333,7 +337,14 @@ void FakeRobotControlStream::runMotion(const MotionStep& step, std::promise<bool
 	{
 		const auto cycleStart = std::chrono::steady_clock::now();
 		const auto period = cyclePeriod(m_motionLoopRate);
-		std::optional<RobotState> current = lastRobotState();
+		// Copied into the state the record keeps: its storage is reused from cycle to cycle.
+		if (const auto current = lastRobotStateShared())
+		{
+			if (m_iterationInfo.robotState)
+				*m_iterationInfo.robotState = *current;
+			else
+				m_iterationInfo.robotState = *current;
+		}
 		if (m_iterationInfo.iteration == -1)
 			m_iterationInfo.startTime = std::chrono::steady_clock::now();
 		else
@@ -343,7 +354,6 @@ void FakeRobotControlStream::runMotion(const MotionStep& step, std::promise<bool
 			m_iterationInfo.dt = t - m_iterationInfo.timeSinceStart;
 			m_iterationInfo.timeSinceStart = t;
 		}
-		m_iterationInfo.robotState = std::move(current);
 		++m_iterationInfo.iteration;
 
 		StepOutcome outcome = StepOutcome::Failed;

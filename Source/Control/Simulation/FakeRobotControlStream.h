@@ -157,6 +157,9 @@ private:
 	Eigen::VectorXd m_jointPositions;
 	/// The Cartesian step's solution, solved in place; used by the motion thread only.
 	Eigen::VectorXd m_cartesianSolution;
+	/// The running generator's step, reused from cycle to cycle; motion thread only.
+	MotionGeneratorOutput<Eigen::VectorXd> m_jointOutput;
+	MotionGeneratorOutput<Eigen::Isometry3d> m_poseOutput;
 	double m_motionLoopRate = 500.0;
 	std::unique_ptr<Threading::StoppableThread> m_motionThread;
 	/// Serialises startMotion callers.

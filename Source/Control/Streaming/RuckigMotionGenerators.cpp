@@ -149,7 +149,7 @@ public:
 
 	/// One cycle: takes at most one joint goal and advances the trajectory by one
 	/// cycle time. q is the cycle's joint positions, commanded on an error.
-	Output step(const Eigen::VectorXd& q)
+	void step(const Eigen::VectorXd& q, Output& step)
 	{
 		if (jointGoals.pop(m_dequeuedGoal))
 			copy(m_dequeuedGoal, input.target_position);
@@ -159,10 +159,16 @@ public:
 		const ruckig::Result result = ruckig->update(input, output);
 		// Every negative result is a failure: its output is no step along a trajectory.
 		if (result < 0)
-			return {false, true, q};
+		{
+			step.finished = false;
+			step.error = true;
+			step.value = q;
+			return;
+		}
 		output.pass_to_input(input);
-		const bool finished = result == ruckig::Finished && endWhenGoalReached.load();
-		return {finished, false, Eigen::Map<const Eigen::VectorXd>(output.new_position.data(), Eigen::Index(N))};
+		step.finished = result == ruckig::Finished && endWhenGoalReached.load();
+		step.error = false;
+		step.value = Eigen::Map<const Eigen::VectorXd>(output.new_position.data(), Eigen::Index(N));
 	}
 
 	ruckig::InputParameter<N> input;
@@ -289,18 +295,36 @@ bool RuckigCartesianStreamingMotionGenerator::initImpl()
 
 MotionGeneratorOutput<Eigen::VectorXd> RuckigCartesianStreamingMotionGenerator::operator()(const ControlIterationInfo& info)
 {
+	MotionGeneratorOutput<Eigen::VectorXd> output;
+	step(info, output);
+	return output;
+}
+
+void RuckigCartesianStreamingMotionGenerator::step(
+	const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output)
+{
 	// Without the cycle's state there are no current joints to command.
 	if (!info.robotState)
-		return {!impl, true, Eigen::VectorXd()};
+	{
+		output = {!impl, true, Eigen::VectorXd()};
+		return;
+	}
 	const Eigen::VectorXd& q = info.robotState->jointState.position.commandedOrDesiredOrMeasured();
 	// A generator built for an unsupported robot never plans; a step by mistake ends the motion.
-	if (!impl)
-		return {true, true, q};
-	if (q.size() != impl->dofs)
-		return {false, true, q};
+	if (!impl || q.size() != impl->dofs)
+	{
+		output.finished = !impl;
+		output.error = true;
+		output.value = q;
+		return;
+	}
 
 	impl->latestJointPositions.publish(q);
-	return typeSwitch(*impl, [&](auto& trajectory) { return trajectory.step(q); });
+	if (!typeSwitch(*impl, [&](auto& trajectory) {
+			trajectory.step(q, output);
+			return true;
+		}))
+		output = Output();
 }
 
 bool RuckigCartesianStreamingMotionGenerator::requestStop()

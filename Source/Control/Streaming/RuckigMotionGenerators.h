@@ -73,6 +73,7 @@ public:
 	bool requestStop() override;
 
 	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override;
+	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override;
 
 	/// Brings every joint to rest; from then on goals are refused.
 	bool decelerateToZeroVelocity() override;

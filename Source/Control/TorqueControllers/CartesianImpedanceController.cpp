@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <Eigen/Cholesky>
+
 #include "Host/Config/ParamType.h"
 #include "Host/Core/Log.h"
 #include "Source/Control/TorqueControllers/TorqueControlMath.h"
@@ -18,6 +20,8 @@ constexpr double metresPerMillimetre = 1e-3;
 
 using Vector6d = Eigen::Matrix<double, 6, 1>;
 using Matrix6d = Eigen::Matrix<double, 6, 6>;
+/// λ of the damped pseudo-inverse.
+constexpr double pseudoInverseDamping = 0.2;
 
 bool finiteAndNotNegative(const Eigen::VectorXd& values)
 {
@@ -55,7 +59,10 @@ struct CartesianImpedanceController::Impl
 	Eigen::VectorXd taskTorque;
 	Eigen::VectorXd nullspaceTorque;
 	Eigen::VectorXd torque;
-	Eigen::MatrixXd jacobianTransposePseudoInverse;
+	/// The damped pseudo-inverse of the Jacobian's transpose, 6 x joints.
+	Eigen::Matrix<double, 6, Eigen::Dynamic> jacobianTransposePseudoInverse;
+	/// The nullspace stiffness and damping torque before its projection.
+	Eigen::VectorXd nullspaceInput;
 	Parameters* parameters = nullptr;
 };
 
@@ -111,59 +118,64 @@ bool CartesianImpedanceController::initImpl()
 	impl.damping.bottomRightCorner<3, 3>() = (2.0 * rotational.array().sqrt()).matrix().asDiagonal();
 	impl.nullspaceTarget = nullspaceTarget;
 	for (Eigen::VectorXd* vector : {&impl.coriolis, &impl.jointPositions, &impl.jointVelocities, &impl.lastTorque,
-			 &impl.taskTorque, &impl.nullspaceTorque, &impl.torque})
+			 &impl.taskTorque, &impl.nullspaceTorque, &impl.torque, &impl.nullspaceInput})
 		vector->setZero(jointCount);
 	impl.jacobian.setZero(6, jointCount);
+	impl.jacobianTransposePseudoInverse.setZero(6, jointCount);
 	return true;
 }
 
 TorqueControllerOutput CartesianImpedanceController::operator()(
 	const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint)
 {
+	TorqueControllerOutput output;
+	cycle(info, world_T_setpoint, output);
+	return output;
+}
+
+void CartesianImpedanceController::cycle(
+	const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint, TorqueControllerOutput& output)
+{
 	Impl& impl = *m_impl;
 	if (!initialized || !impl.parameters)
 	{
 		Log::log(Log::Error, logCategory, "The controller runs only after a successful init");
-		return failureWithZeros();
+		return failWithZeros(output);
 	}
 	if (!info.robotState)
 	{
 		Log::log(Log::Error, logCategory, "The cycle carries no robot state");
-		return failureWithZeros();
+		return failWithZeros(output);
 	}
 	const RobotState& state = *info.robotState;
 
-	auto coriolis = dynamics->computeCoriolis(state, DynamicsInterface::NativeWithModelFallback);
-	if (!coriolis)
-		return failureWithoutTorques();
-	if (!hasOneEntryPerJoint(coriolis.value().size(), "The Coriolis torque", logCategory))
-		return failureWithoutTorques();
-	auto jacobian = dynamics->computeJacobian(state, DynamicsInterface::NativeWithModelFallback);
-	if (!jacobian)
-		return failureWithoutTorques();
-	if (!hasOneEntryPerJoint(jacobian.value().cols(), "The Jacobian", logCategory, "columns"))
-		return failureWithoutTorques();
-	impl.coriolis = coriolis.value();
-	impl.jacobian = jacobian.value();
+	if (dynamics->computeCoriolisInto(state, DynamicsInterface::NativeWithModelFallback, impl.coriolis))
+		return failWithoutTorques(output);
+	if (!hasOneEntryPerJoint(impl.coriolis.size(), "The Coriolis torque", logCategory))
+		return failWithoutTorques(output);
+	if (dynamics->computeJacobianInto(state, DynamicsInterface::NativeWithModelFallback, impl.jacobian))
+		return failWithoutTorques(output);
+	if (!hasOneEntryPerJoint(impl.jacobian.cols(), "The Jacobian", logCategory, "columns"))
+		return failWithoutTorques(output);
 
 	const JointState& joints = state.jointState;
 	if (!joints.velocity || !joints.desiredTorqueWithoutGravity)
 	{
 		Log::log(Log::Error, logCategory,
 			"The cycle's state lacks the measured joint velocities or the desired torque without gravity");
-		return failureWithZeros();
+		return failWithZeros(output);
 	}
 	if (!hasOneEntryPerJoint(joints.position.measured.size(), "The measured joint position", logCategory) ||
 		!hasOneEntryPerJoint(joints.velocity->measured.size(), "The measured joint velocity", logCategory) ||
 		!hasOneEntryPerJoint(joints.desiredTorqueWithoutGravity->size(), "The desired torque without gravity", logCategory))
-		return failureWithZeros();
+		return failWithZeros(output);
 	impl.jointPositions = joints.position.measured;
 	impl.jointVelocities = joints.velocity->measured;
 	impl.lastTorque = *joints.desiredTorqueWithoutGravity;
 
 	const auto base_T_current = state.base_T_effector();
 	if (!base_T_current || !state.instance)
-		return failureWithZeros();
+		return failWithZeros(output);
 	const Eigen::Isometry3d base_T_desired = state.instance->world_T_base().inverse(Eigen::Isometry) * world_T_setpoint;
 
 	Vector6d error;
@@ -176,7 +188,15 @@ TorqueControllerOutput CartesianImpedanceController::operator()(
 	const Eigen::Matrix3d base_R_current = currentOrientation.toRotationMatrix();
 	error.tail<3>() = -base_R_current * orientationError.vec();
 
-	pseudoInverse(impl.jacobian.transpose(), impl.jacobianTransposePseudoInverse, true);
+	// The damped pseudo-inverse of Jᵀ in closed form, (J Jᵀ + λ² I)⁻¹ J: the same
+	// matrix as from the singular values, s / (s² + λ²), without a decomposition
+	// that allocates.
+	Matrix6d jjt = pseudoInverseDamping * pseudoInverseDamping * Matrix6d::Identity();
+	for (Eigen::Index column = 0; column < impl.jacobian.cols(); ++column)
+		jjt.noalias() += impl.jacobian.col(column) * impl.jacobian.col(column).transpose();
+	const Eigen::LLT<Matrix6d> factor(jjt);
+	for (Eigen::Index column = 0; column < impl.jacobian.cols(); ++column)
+		impl.jacobianTransposePseudoInverse.col(column) = factor.solve(Vector6d(impl.jacobian.col(column)));
 
 	Vector6d wrench;
 	switch (impl.parameters->referenceFrame.value())
@@ -190,20 +210,29 @@ TorqueControllerOutput CartesianImpedanceController::operator()(
 			wrench << base_R_current * effectorWrench.head<3>(), base_R_current * effectorWrench.tail<3>();
 			break;
 		}
-		default: Log::log(Log::Error, "", "Not implemented"); return failureWithZeros();
+		default: Log::log(Log::Error, "", "Not implemented"); return failWithZeros(output);
 	}
-	wrench -= impl.damping * (impl.jacobian * impl.jointVelocities);
+	Vector6d effectorVelocity = Vector6d::Zero();
+	for (Eigen::Index column = 0; column < impl.jacobian.cols(); ++column)
+		effectorVelocity += impl.jacobian.col(column) * impl.jointVelocities(column);
+	wrench -= impl.damping * effectorVelocity;
 
-	impl.taskTorque = impl.jacobian.transpose() * wrench;
-	const Eigen::MatrixXd nullspaceProjector =
-		Eigen::MatrixXd::Identity(jointCount, jointCount) - impl.jacobian.transpose() * impl.jacobianTransposePseudoInverse;
-	impl.nullspaceTorque = nullspaceProjector *
-		(impl.nullspaceStiffness * (impl.nullspaceTarget - impl.jointPositions) -
-			2.0 * std::sqrt(impl.nullspaceStiffness) * impl.jointVelocities);
+	for (Eigen::Index joint = 0; joint < impl.jacobian.cols(); ++joint)
+		impl.taskTorque(joint) = impl.jacobian.col(joint).dot(wrench);
+	// (I - Jᵀ P) w, as w - Jᵀ (P w).
+	impl.nullspaceInput = impl.nullspaceStiffness * (impl.nullspaceTarget - impl.jointPositions) -
+		2.0 * std::sqrt(impl.nullspaceStiffness) * impl.jointVelocities;
+	Vector6d projected = Vector6d::Zero();
+	for (Eigen::Index column = 0; column < impl.jacobian.cols(); ++column)
+		projected += impl.jacobianTransposePseudoInverse.col(column) * impl.nullspaceInput(column);
+	for (Eigen::Index joint = 0; joint < impl.jacobian.cols(); ++joint)
+		impl.nullspaceTorque(joint) = impl.nullspaceInput(joint) - impl.jacobian.col(joint).dot(projected);
 	impl.torque = impl.taskTorque + impl.nullspaceTorque + impl.coriolis;
 	if (impl.parameters->saturateTau.value())
-		impl.torque = saturateTorqueRate(impl.torque, impl.lastTorque);
-	return {false, false, impl.torque};
+		saturateTorqueRateInPlace(impl.torque, impl.lastTorque);
+	output.finished = false;
+	output.error = false;
+	output.value = impl.torque;
 }
 
 }  // namespace Robotics

@@ -51,6 +51,8 @@ public:
 	/// last commanded torque are missing or of the wrong size, or the frame is
 	/// World or Flange ("Not implemented").
 	TorqueControllerOutput operator()(const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint) override;
+	void cycle(
+		const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint, TorqueControllerOutput& output) override;
 
 protected:
 	/// Fixes stiffness, damping and the nullspace target from the parameters and

@@ -29,6 +29,9 @@ struct ConstantForceTorqueController::Impl
 	/// Owned by the inner controllers.
 	PlanarCartesianImpedanceController::Parameters* planarParameters = nullptr;
 	UnalignedConstantForceTorqueController::Parameters* forceParameters = nullptr;
+	/// The inner controllers' results of the cycle, kept so that a cycle allocates nothing.
+	TorqueControllerOutput planarOutput;
+	TorqueControllerOutput forceOutput;
 
 	~Impl()
 	{
@@ -99,27 +102,38 @@ bool ConstantForceTorqueController::initImpl()
 TorqueControllerOutput ConstantForceTorqueController::operator()(
 	const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint)
 {
+	TorqueControllerOutput output;
+	cycle(info, world_T_setpoint, output);
+	return output;
+}
+
+void ConstantForceTorqueController::cycle(
+	const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint, TorqueControllerOutput& output)
+{
 	if (!initialized || !m_impl->planar || !m_impl->force)
 	{
 		Log::log(Log::Error, logCategory, "The controller runs only after a successful init");
-		return failureWithoutTorques();
+		return failWithoutTorques(output);
 	}
-	const TorqueControllerOutput planar = (*m_impl->planar)(info, world_T_setpoint);
+	TorqueControllerOutput& planar = m_impl->planarOutput;
+	m_impl->planar->cycle(info, world_T_setpoint, planar);
 	if (planar.error)
-		return failureWithoutTorques();
-	const TorqueControllerOutput force = (*m_impl->force)(info, planar.value);
+		return failWithoutTorques(output);
+	TorqueControllerOutput& force = m_impl->forceOutput;
+	m_impl->force->cycle(info, planar.value, force);
 	if (force.error)
-		return failureWithoutTorques();
+		return failWithoutTorques(output);
 
-	Eigen::VectorXd torque = planar.value + force.value;
+	output.value = planar.value + force.value;
 	if (parameters->saturateTau.value())
 	{
 		const auto& last = info.robotState->jointState.desiredTorqueWithoutGravity;
 		if (!last || !hasOneEntryPerJoint(last->size(), "The desired torque without gravity", logCategory))
-			return failureWithoutTorques();
-		torque = saturateTorqueRate(torque, *last);
+			return failWithoutTorques(output);
+		saturateTorqueRateInPlace(output.value, *last);
 	}
-	return {false, false, torque};
+	output.finished = false;
+	output.error = false;
 }
 
 }  // namespace Robotics

@@ -49,6 +49,8 @@ public:
 	/// either inner controller fails. The force controller's abort exception leaves
 	/// the cycle.
 	TorqueControllerOutput operator()(const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint) override;
+	void cycle(
+		const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint, TorqueControllerOutput& output) override;
 
 	const PlanarCartesianImpedanceController* planarController() const;
 	const UnalignedConstantForceTorqueController* forceController() const;

@@ -81,9 +81,17 @@ bool PlanarCartesianImpedanceController::initImpl()
 TorqueControllerOutput PlanarCartesianImpedanceController::operator()(
 	const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint)
 {
+	TorqueControllerOutput output;
+	cycle(info, world_T_setpoint, output);
+	return output;
+}
+
+void PlanarCartesianImpedanceController::cycle(
+	const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint, TorqueControllerOutput& output)
+{
 	if (!m_impl->inner)
-		return failureWithZeros();
-	return (*m_impl->inner)(info, world_T_setpoint);
+		return failWithZeros(output);
+	m_impl->inner->cycle(info, world_T_setpoint, output);
 }
 
 }  // namespace Robotics

@@ -41,6 +41,8 @@ public:
 
 	/// The inner controller's cycle, unchanged.
 	TorqueControllerOutput operator()(const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint) override;
+	void cycle(
+		const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint, TorqueControllerOutput& output) override;
 
 	/// The inner controller's parameters, as built from this controller's.
 	const CartesianImpedanceController::Parameters* innerParameters() const;

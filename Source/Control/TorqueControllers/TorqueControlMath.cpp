@@ -20,6 +20,15 @@ Eigen::VectorXd saturateTorqueRate(const Eigen::VectorXd& computed, const Eigen:
 	return saturated;
 }
 
+void saturateTorqueRateInPlace(Eigen::VectorXd& torques, const Eigen::VectorXd& last)
+{
+	for (Eigen::Index i = 0; i < torques.size(); ++i)
+	{
+		const double difference = torques[i] - last[i];
+		torques[i] = last[i] + std::min(std::max(difference, -maxTorqueChangePerCycle), maxTorqueChangePerCycle);
+	}
+}
+
 void pseudoInverse(const Eigen::MatrixXd& M, Eigen::MatrixXd& result, bool damped)
 {
 	const double lambda = damped ? 0.2 : 0.0;

@@ -14,6 +14,9 @@ constexpr double maxTorqueChangePerCycle = 1.0;
 /// not a number. Empty when last has fewer entries than computed, so that a short
 /// vector is never read past its end; callers check the sizes first.
 Eigen::VectorXd saturateTorqueRate(const Eigen::VectorXd& computed, const Eigen::VectorXd& last);
+/// The same in place: torques holds computed and becomes the saturated torques;
+/// allocates nothing. last must have at least as many entries.
+void saturateTorqueRateInPlace(Eigen::VectorXd& torques, const Eigen::VectorXd& last);
 
 /// The pseudo-inverse of the m x n matrix M, written to result (resized to n x m),
 /// from a full singular-value decomposition. With damped, each singular value s

@@ -61,13 +61,39 @@ TorqueControllerOutput TorqueControllerBase::failureWithoutTorques()
 	return {true, true, Eigen::VectorXd()};
 }
 
+void TorqueControllerBase::failWithZeros(TorqueControllerOutput& output) const
+{
+	output.finished = true;
+	output.error = true;
+	output.value.setZero(jointCount);
+}
+
+void TorqueControllerBase::failWithoutTorques(TorqueControllerOutput& output)
+{
+	output.finished = true;
+	output.error = true;
+	output.value.resize(0);
+}
+
+void PureTorqueController::cycle(const ControlIterationInfo& info, TorqueControllerOutput& output)
+{
+	output = (*this)(info);
+}
+
+void CartesianSetpointTorqueController::cycle(
+	const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint, TorqueControllerOutput& output)
+{
+	output = (*this)(info, world_T_setpoint);
+}
+
 bool TorqueControllerBase::hasOneEntryPerJoint(
-	Eigen::Index size, const std::string& what, const std::string& category, const std::string& unit) const
+	Eigen::Index size, const char* what, const std::string& category, const char* unit) const
 {
 	if (size == jointCount)
 		return true;
 	Log::log(Log::Error, category,
-		what + " has " + std::to_string(size) + " " + unit + ", but the robot has " + std::to_string(jointCount) + " joints");
+		std::string(what) + " has " + std::to_string(size) + " " + unit + ", but the robot has " + std::to_string(jointCount) +
+			" joints");
 	return false;
 }
 
@@ -79,6 +105,13 @@ bool NullTorqueController::initImpl()
 TorqueControllerOutput NullTorqueController::operator()(const ControlIterationInfo&)
 {
 	return {false, false, Eigen::VectorXd::Zero(jointCount)};
+}
+
+void NullTorqueController::cycle(const ControlIterationInfo&, TorqueControllerOutput& output)
+{
+	output.finished = false;
+	output.error = false;
+	output.value.setZero(jointCount);
 }
 
 }  // namespace Robotics

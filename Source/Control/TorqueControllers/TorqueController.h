@@ -60,10 +60,14 @@ protected:
 	TorqueControllerOutput failureWithZeros() const;
 	/// finished and error, with no torques.
 	static TorqueControllerOutput failureWithoutTorques();
+	/// The same two into a caller's output, without allocating once it has the size.
+	void failWithZeros(TorqueControllerOutput& output) const;
+	static void failWithoutTorques(TorqueControllerOutput& output);
 	/// Whether what has one entry (or column, ...: unit) per joint; logs at level 4
-	/// under the category which input is of the wrong size when not.
+	/// under the category which input is of the wrong size when not. The texts are
+	/// plain literals, so that the check allocates nothing when the size is right.
 	bool hasOneEntryPerJoint(
-		Eigen::Index size, const std::string& what, const std::string& category, const std::string& unit = "entries") const;
+		Eigen::Index size, const char* what, const std::string& category, const char* unit = "entries") const;
 
 	bool initialized = false;
 	std::int64_t jointCount = 0;
@@ -82,6 +86,11 @@ public:
 	using TorqueControllerBase::TorqueControllerBase;
 
 	virtual TorqueControllerOutput operator()(const ControlIterationInfo& info) = 0;
+	/// The same cycle into a caller-owned output, the form control loops use: once
+	/// the output holds torques of the right size, the controllers of this library
+	/// allocate nothing, given dynamics that answer in place. Every field is set.
+	/// The default assigns the result of operator().
+	virtual void cycle(const ControlIterationInfo& info, TorqueControllerOutput& output);
 };
 
 /// A torque controller driven by the cycle's information and a target pose in
@@ -92,6 +101,9 @@ public:
 	using TorqueControllerBase::TorqueControllerBase;
 
 	virtual TorqueControllerOutput operator()(const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint) = 0;
+	/// The same cycle into a caller-owned output (see PureTorqueController::cycle).
+	virtual void cycle(
+		const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint, TorqueControllerOutput& output);
 };
 
 /// Commands zero torque on every joint.
@@ -102,6 +114,7 @@ public:
 
 	/// Never failing: (false, false, jointCount zeros).
 	TorqueControllerOutput operator()(const ControlIterationInfo& info) override;
+	void cycle(const ControlIterationInfo& info, TorqueControllerOutput& output) override;
 
 protected:
 	bool initImpl() override;

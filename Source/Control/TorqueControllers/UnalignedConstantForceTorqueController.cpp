@@ -31,6 +31,11 @@ struct UnalignedConstantForceTorqueController::Impl
 	HysteresisState hysteresis = Near;
 	Eigen::VectorXd torqueErrorIntegral;
 	Eigen::VectorXd initialExternalTorque;
+	/// Working values of the cycle, kept so that a cycle allocates nothing.
+	Eigen::Matrix<double, 6, Eigen::Dynamic> jacobian;
+	Eigen::VectorXd forceTorque;
+	Eigen::VectorXd torqueError;
+	Eigen::VectorXd noTorqueIn;
 	Parameters* parameters = nullptr;
 };
 
@@ -92,31 +97,47 @@ bool UnalignedConstantForceTorqueController::initImpl()
 
 TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(const ControlIterationInfo& info)
 {
-	return (*this)(info, Eigen::VectorXd::Zero(jointCount));
+	TorqueControllerOutput output;
+	cycle(info, output);
+	return output;
+}
+
+void UnalignedConstantForceTorqueController::cycle(const ControlIterationInfo& info, TorqueControllerOutput& output)
+{
+	m_impl->noTorqueIn.setZero(jointCount);
+	cycle(info, m_impl->noTorqueIn, output);
 }
 
 TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(
 	const ControlIterationInfo& info, const Eigen::VectorXd& torqueIn)
 {
+	TorqueControllerOutput output;
+	cycle(info, torqueIn, output);
+	return output;
+}
+
+void UnalignedConstantForceTorqueController::cycle(
+	const ControlIterationInfo& info, const Eigen::VectorXd& torqueIn, TorqueControllerOutput& output)
+{
 	Impl& impl = *m_impl;
 	if (!initialized || !impl.parameters)
 	{
 		Log::log(Log::Error, logCategory, "The controller runs only after a successful init");
-		return failureWithZeros();
+		return failWithZeros(output);
 	}
 	if (!info.tau_desired)
 	{
 		Log::log(Log::Error, "", "This controller needs tau_desired");
-		return failureWithZeros();
+		return failWithZeros(output);
 	}
 	if (!info.robotState || !info.robotState->cartesianFrames || !info.robotState->cartesianFrames->effector)
 	{
 		Log::log(Log::Error, logCategory, "The cycle's state does not report the effector's commanded and desired poses");
-		return failureWithZeros();
+		return failWithZeros(output);
 	}
 	if (!hasOneEntryPerJoint(info.tau_desired->size(), "tau_desired", logCategory) ||
 		!hasOneEntryPerJoint(torqueIn.size(), "The torque of the other controllers", logCategory))
-		return failureWithZeros();
+		return failWithZeros(output);
 	const RobotState& state = *info.robotState;
 	const double time = info.timeSinceStart;
 
@@ -126,16 +147,16 @@ TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(
 	if (time > 0.0 && distance > abortDistance)
 		throw std::runtime_error("Aborting; too far away from commanded pose!");
 
-	const auto jacobian = dynamics->computeJacobian(state, DynamicsInterface::NativeWithModelFallback);
-	if (!jacobian || !hasOneEntryPerJoint(jacobian.value().cols(), "The Jacobian", logCategory, "columns"))
-		return failureWithZeros();
+	if (dynamics->computeJacobianInto(state, DynamicsInterface::NativeWithModelFallback, impl.jacobian) ||
+		!hasOneEntryPerJoint(impl.jacobian.cols(), "The Jacobian", logCategory, "columns"))
+		return failWithZeros(output);
 
 	const Parameters& parameters = *impl.parameters;
 	const int axis = static_cast<int>(parameters.axis.value());
 	if (axis < 0 || axis > 2)
 	{
 		Log::log(Log::Error, logCategory, "The axis " + std::to_string(axis) + " is none of x (0), y (1), z (2)");
-		return failureWithZeros();
+		return failWithZeros(output);
 	}
 	Eigen::Vector3d force = Eigen::Vector3d::Zero();
 	force[axis] = forceScale * impl.filteredForceTarget;
@@ -143,21 +164,22 @@ TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(
 	// The Jacobian is in the base frame, so the force is turned into base axes.
 	const auto base_T_effector = state.base_T_effector();
 	if (!base_T_effector)
-		return failureWithZeros();
+		return failWithZeros(output);
 	switch (parameters.referenceFrame.value())
 	{
 		case ReferenceFrame::Base: break;
 		case ReferenceFrame::Effector: force = base_T_effector->rotation() * force; break;
 		default:
 			Log::log(Log::Error, "", "Frame not handled in UnalignedConstantForceTorqueController");
-			return failureWithZeros();
+			return failWithZeros(output);
 	}
 
-	const Eigen::VectorXd forceTorque = jacobian.value().topRows<3>().transpose() * force;
-	const Eigen::VectorXd measuredTorque = *info.tau_desired - torqueIn - impl.initialExternalTorque;
-	const Eigen::VectorXd torqueError = forceTorque - measuredTorque;
-	impl.torqueErrorIntegral += info.dt * torqueError;
-	const Eigen::VectorXd torque = forceTorque + proportionalGain * torqueError + integralGain * impl.torqueErrorIntegral;
+	impl.forceTorque.resize(impl.jacobian.cols());
+	for (Eigen::Index joint = 0; joint < impl.jacobian.cols(); ++joint)
+		impl.forceTorque(joint) = impl.jacobian.col(joint).head<3>().dot(force);
+	impl.torqueError = impl.forceTorque - (*info.tau_desired - torqueIn - impl.initialExternalTorque);
+	impl.torqueErrorIntegral += info.dt * impl.torqueError;
+	output.value = impl.forceTorque + proportionalGain * impl.torqueError + integralGain * impl.torqueErrorIntegral;
 
 	if (time <= 0.0 || distance <= lowerDistanceThreshold)
 		impl.hysteresis = Near;
@@ -169,7 +191,8 @@ TorqueControllerOutput UnalignedConstantForceTorqueController::operator()(
 	impl.forceTarget = forceOn ? parameters.force.value() / 9.8 : 0.0;
 	impl.filteredForceTarget = (1.0 - filterGain) * impl.filteredForceTarget + filterGain * impl.forceTarget;
 
-	return {false, false, torque};
+	output.finished = false;
+	output.error = false;
 }
 
 }  // namespace Robotics

@@ -70,6 +70,7 @@ public:
 
 	/// The force loop with no torque from other controllers.
 	TorqueControllerOutput operator()(const ControlIterationInfo& info) override;
+	void cycle(const ControlIterationInfo& info, TorqueControllerOutput& output) override;
 	/// The force loop; torqueIn is what other controllers command in the same
 	/// cycle, taken out of the torque feedback. Needs the cycle's tau_desired, an
 	/// effector pose reported by the robot and one entry per joint everywhere;
@@ -77,6 +78,8 @@ public:
 	/// "Aborting; too far away from commanded pose!" after the first cycle when the
 	/// commanded and desired effector positions are more than abortDistance apart.
 	TorqueControllerOutput operator()(const ControlIterationInfo& info, const Eigen::VectorXd& torqueIn);
+	/// The same into a caller-owned output; allocates nothing once it has the size.
+	void cycle(const ControlIterationInfo& info, const Eigen::VectorXd& torqueIn, TorqueControllerOutput& output);
 
 	HysteresisState hysteresisState() const;
 	/// The target of the last successful cycle, "Force (N)" / 9.8 or 0.
