@@ -199,3 +199,21 @@ TEST_F(RobotVisualizationSubcontrollerTest, APanelDestroyedWhileTheRobotPublishe
 	EXPECT_TRUE(view->volumeView()->objects().empty());
 	EXPECT_TRUE(panda.stop());
 }
+
+TEST_F(RobotVisualizationSubcontrollerTest, AToolMeshThatFailsToLoadIsReportedAndTheRobotStillDrawn)
+{
+	Log::ScopedCapture log;
+	ASSERT_TRUE(panda.init());
+	RobotInstance::AttachedObject tool;
+	tool.meshPath = "/nonexistent/gripper.stl";
+	panda.robotInstance()->addAttachedObject(tool);
+	RobotVisualizationSubcontroller panel(&panda, view.get());
+	EXPECT_TRUE(
+		log->contains(Log::Error, "", "Mesh with path '/nonexistent/gripper.stl' could not be found and won't be displayed."));
+	ASSERT_TRUE(panel.robotVisualization());
+	EXPECT_FALSE(panel.robotVisualization()->meshes().empty());
+	const Eigen::VectorXd joints = jointsTurnedBy(0.4);
+	panda.setJointPositions(joints);
+	QApplication::processEvents();
+	EXPECT_TRUE(panel.tcpPoint()->object()->point().isApprox(tcpAt(joints), 1e-9));
+}
