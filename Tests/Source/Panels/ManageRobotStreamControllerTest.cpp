@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCheckBox>
@@ -12,6 +13,8 @@
 #include "Host/Core/Log.h"
 #include "Host/Gui/ExpandableGroupBox.h"
 #include "Host/Gui/MainWindow.h"
+#include "Source/ControlPanels/RobotGoalSubcontroller.h"
+#include "Source/ControlPanels/RobotMotionSubcontroller.h"
 #include "Source/FrontEnd/ManageRobotStreamAlgorithm.h"
 #include "Source/Panels/ManageRobotStreamController.h"
 #include "Tests/Source/Panels/StreamPanelFixtures.h"
@@ -190,4 +193,56 @@ TEST_F(ManageRobotStreamPanel, AlgorithmIsMadeOnExactlyOneRobotStream)
 					"showGoalStateUi", "showTransformsUi", "showCustomUi", "showCollisionSettingsUi"}));
 		}
 	}
+}
+
+TEST_F(ManageRobotStreamPanel, AStreamWithoutRobotInstanceGivesAMessageAndAUsablePanel)
+{
+	class NoInstanceStream : public RobotStateStream
+	{
+	public:
+		NoInstanceStream()
+			: RobotStateStream("Franka Emika Panda", RobotStreamType::Simulated, "bare stream")
+		{}
+		~NoInstanceStream() override { close(); }
+		bool supportsSetting_flange_T_effector_nominal() const override { return false; }
+
+	protected:
+		bool openImpl() override { return true; }
+		bool closeImpl() override { return true; }
+		bool startImpl() override { return true; }
+		bool stopImpl() override { return true; }
+	} stream;
+	MainWindow window;
+	auto log = std::make_shared<Log::CaptureSink>();
+	Log::addSink(log);
+	ASSERT_TRUE(window.openAlgorithm(new ManageRobotStreamAlgorithm(&stream)));
+	processEvents(20);
+	Log::removeSink(log);
+	auto* panel = window.findChild<ManageRobotStreamController*>();
+	ASSERT_NE(panel, nullptr);
+	// Each part says what it cannot show; the panel is built and can be closed.
+	EXPECT_FALSE(log->texts(Log::Error, "RobotTransformsSubcontroller").empty());
+	EXPECT_EQ(placedBoxes(*panel),
+		(std::vector<std::string>{"Options", "Visualization", "Goal", "Control", "Collision Settings", "Transforms"}));
+}
+
+TEST_F(ManageRobotStreamPanel, AMotionMakesTheGoalReadOnlyUntilItEnds)
+{
+	std::unique_ptr<RobotStateStream> stream = simulatedStream("Franka Emika Panda");
+	MainWindow window;
+	ASSERT_TRUE(window.openAlgorithm(new ManageRobotStreamAlgorithm(stream.get())));
+	auto* goal = window.findChild<RobotGoalSubcontroller*>();
+	auto* motion = window.findChild<RobotMotionSubcontroller*>();
+	ASSERT_NE(goal, nullptr);
+	ASSERT_NE(motion, nullptr);
+	processEvents(20);
+	ASSERT_TRUE(goal->isEnabled());
+
+	// The motion signals come from the robot's threads.
+	std::thread([motion] { motion->motionStarted.emitSignal(); }).join();
+	processEvents(20);
+	EXPECT_FALSE(goal->isEnabled());
+	std::thread([motion] { motion->motionFinished.emitSignal(); }).join();
+	processEvents(20);
+	EXPECT_TRUE(goal->isEnabled());
 }

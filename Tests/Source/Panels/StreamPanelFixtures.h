@@ -16,8 +16,8 @@ namespace Testing {
 
 /// Panels with a 3D view need a display: the test's QApplication on the GL test
 /// display (skip when there is none), the plug-in's start-up run once (robot
-/// blueprints, settings), and its algorithm and controller factories in the
-/// host's registry.
+/// blueprints, settings), its algorithm and controller factories in the host's
+/// registry, and main-thread work posted into the Qt event loop.
 class StreamPanelTest : public ::testing::Test
 {
 protected:
