@@ -222,7 +222,8 @@ RobotGoalSubcontroller::~RobotGoalSubcontroller()
 		m_worldTBaseCoupling->disconnect();
 	if (m_overrideCoupling)
 		m_overrideCoupling->disconnect();
-	// The embedded pages hold the visualization; they go with the form, before it.
+	// The embedded pages hold the visualization, so the form's widgets go before it.
+	qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 	m_ui.reset();
 	m_visualization.reset();
 }
