@@ -226,6 +226,9 @@ TEST_F(RobotMotionSubcontrollerTest, GoUsesTheChosenControllerWithItsEditedParam
 	stream.configurations = {stiff, soft};
 	stream.activeConfiguration = stiff;
 	auto* tabs = panels.motionChild<QTabWidget>("tabWidget_controlMethod");
+	// Built while the stream offered no configuration: the group is there, with no tab.
+	EXPECT_FALSE(panels.motionChild<QGroupBox>("groupBox_controlMethod")->isHidden());
+	EXPECT_EQ(tabs->count(), 0);
 	panels.motion->populateControllerWidgets();
 	ASSERT_EQ(tabs->count(), 2);
 	EXPECT_EQ(tabs->tabText(1), "Soft");
@@ -245,6 +248,12 @@ TEST_F(RobotMotionSubcontrollerTest, GoUsesTheChosenControllerWithItsEditedParam
 	int stiffness = 0;
 	EXPECT_TRUE(stream.activeConfiguration.parameters.param("Stiffness", stiffness));
 	EXPECT_EQ(stiffness, 25);
+
+	// A tab that names no offered configuration leaves the active one as it is.
+	tabs->setTabText(0, "Unknown");
+	tabs->setCurrentIndex(0);
+	panels.go();
+	EXPECT_EQ(stream.activeConfiguration.name, "Soft");
 }
 
 TEST_F(RobotMotionSubcontrollerTest, StatusLabelAndButtonsFollowTheStatusInterface)
