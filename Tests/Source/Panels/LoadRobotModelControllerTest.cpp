@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "Host/Core/Directory.h"
+#include "Host/Gui/MainWindow.h"
 #include "Source/FrontEnd/LoadRobotModelAlgorithm.h"
 #include "Source/Panels/LoadRobotModelController.h"
+#include "Source/Panels/ManageRobotStreamController.h"
 #include "Tests/Source/Panels/StreamPanelFixtures.h"
 #include "Tests/TestSupport/TemporaryDirectory.h"
 
@@ -18,6 +20,7 @@ class LoadPanel : public LoadRobotModelController
 {
 public:
 	using LoadRobotModelController::LoadRobotModelController;
+	using LoadRobotModelController::onCompute;
 	using LoadRobotModelController::onParameterChanged;
 };
 
@@ -98,4 +101,33 @@ TEST_F(LoadRobotModelPanel, FindsFilesByExactExtensionInAnAbsoluteFolderOnly)
 	EXPECT_EQ(found->name(), "b.urdf") << "the first by name; a folder named like a file is no candidate";
 	EXPECT_FALSE(LoadRobotModelController::findFile(Filesystem::Directory(folder.path()), "URDF"));
 	EXPECT_FALSE(LoadRobotModelController::findFile(Filesystem::Directory(Filesystem::Path("relative")), "urdf"));
+}
+
+TEST_F(LoadRobotModelPanel, AChosenFolderIsLoadedAndShownInManageRobotStream)
+{
+	// The Panda descriptions of the repository: panda_arm.* come first by name.
+	const Filesystem::Path folder =
+		Filesystem::Path(KESTROVA_SOURCE_DIR) / "resources/robotics/Robots/franka/franka_description/urdf";
+	ASSERT_TRUE(folder.isDirectory()) << folder.toString();
+	MainWindow window;
+	struct Run
+	{
+		std::string prefix;
+		size_t streams;
+	};
+	for (const Run& run : {Run{"/no/such/folder", 0}, Run{folder.toString(), 1}})
+	{
+		SCOPED_TRACE(run.prefix);
+		LoadRobotModelAlgorithm algorithm;
+		LoadPanel panel(&algorithm);
+		panel.setApplicationController(&window);
+		algorithm.prefix.setValue(run.prefix);
+		panel.onParameterChanged("Prefix");
+		panel.onCompute();
+		processEvents(50);
+		ASSERT_EQ(window.dataModel().size(), run.streams);
+		EXPECT_EQ(panel.closeRequested(), run.streams == 1);
+		EXPECT_EQ(window.findChildren<ManageRobotStreamController*>().size(), static_cast<int>(run.streams));
+	}
+	EXPECT_EQ(window.dataModel().all()[0]->name(), "panda_arm Control Stream");
 }
