@@ -94,37 +94,42 @@ TEST(FrankaTorqueControl, ModelFallbackDynamicsAgreeWithTheRobotsModel)
 	}
 }
 
-/// The plug-in's Cartesian impedance controller runs in the simulated Panda's
-/// torque loop, with the dynamics of the Control stream's runner (the robot
-/// model's Jacobian and Coriolis terms, since the plug-in's states carry no
-/// native robot state). It holds the effector where the loop started, gives way
-/// to a push on the shoulder and elbow, and comes back once the push is over,
-/// without a reflex.
-TEST(FrankaTorqueControl, CartesianImpedanceHoldsThePoseAndComesBackAfterAPush)
+/// What one torque loop of the hold-and-push scenario showed.
+struct HoldAndPush
 {
-	ScopedSimulatedPanda panda(Testing::testAddress());
-	auto stream = Testing::createControlStream(panda.address());
-	ASSERT_TRUE(stream);
-	ASSERT_TRUE(eventually([&] { return static_cast<bool>(stream->lastRobotState()); }));
-	const std::shared_ptr<const RobotInstance> instance = stream->lastRobotState()->instance;
+	/// mm; before the push, and from the push on.
+	double heldDeviation = 0.0;
+	double pushedDeviation = 0.0;
+	Eigen::Isometry3d setpoint = Eigen::Isometry3d::Identity();
+	Eigen::Isometry3d reached = Eigen::Isometry3d::Identity();
+	std::string controllerFailure;
+	/// Why the loop ended early, empty when it ran to its end.
+	std::string reflex;
+};
 
-	franka::Robot robot(panda.address());
+/// Holds the effector where the loop starts with the plug-in's controller, pushes
+/// the shoulder and elbow for 0.2 s after 1 s, and ends after 4.5 s of robot time.
+HoldAndPush holdAndPush(franka::Robot& robot, franka::simulation::SimulatedPanda& panda, FrankaRunner& dynamics,
+	const std::shared_ptr<const RobotInstance>& instance)
+{
+	HoldAndPush result;
 	TorqueLoopState loopState(robot.readOnce(), instance);
 	auto parameters = std::make_unique<CartesianImpedanceController::Parameters>();
 	parameters->translationalStiffness = Eigen::Vector3d::Constant(400.0);
-	CartesianImpedanceController controller(std::move(parameters), stream->runner());
-	ASSERT_TRUE(controller.init(loopState.state()));
-	const Eigen::Isometry3d setpoint = *loopState.state().world_T_refFrame(ReferenceFrame::Effector);
+	CartesianImpedanceController controller(std::move(parameters), dynamics);
+	if (!controller.init(loopState.state()))
+	{
+		result.controllerFailure = "the controller did not start";
+		return result;
+	}
+	result.setpoint = *loopState.state().world_T_refFrame(ReferenceFrame::Effector);
 
 	// Robot time, s.
 	constexpr double pushStart = 1.0;
 	constexpr double pushEnd = 1.2;
 	constexpr double end = 4.5;
 	const std::array<double, 7> push{{0.0, 4.0, 0.0, 2.0, 0.0, 0.0, 0.0}};
-	double heldDeviation = 0.0;
-	double pushedDeviation = 0.0;
 	bool pushing = false;
-	std::string controllerFailure;
 	ControlIterationInfo info;
 	info.iteration = -1;
 	const auto callback = [&](const franka::RobotState& state, franka::Duration period) -> franka::Torques {
@@ -136,18 +141,18 @@ TEST(FrankaTorqueControl, CartesianImpedanceHoldsThePoseAndComesBackAfterAPush)
 		const bool pushNow = t >= pushStart && t < pushEnd;
 		if (pushNow != pushing)
 		{
-			panda->setExternalTorque(pushNow ? push : std::array<double, 7>{});
+			panda.setExternalTorque(pushNow ? push : std::array<double, 7>{});
 			pushing = pushNow;
 		}
 		const double deviation =
-			(loopState.state().world_T_refFrame(ReferenceFrame::Effector)->translation() - setpoint.translation()).norm();
-		double& largest = t < pushStart ? heldDeviation : pushedDeviation;
+			(loopState.state().world_T_refFrame(ReferenceFrame::Effector)->translation() - result.setpoint.translation()).norm();
+		double& largest = t < pushStart ? result.heldDeviation : result.pushedDeviation;
 		largest = std::max(largest, deviation);
 
 		std::array<double, 7> torques{};
-		const auto output = controller(info, setpoint);
+		const auto output = controller(info, result.setpoint);
 		if (output.error)
-			controllerFailure = "the controller failed in cycle " + std::to_string(info.iteration);
+			result.controllerFailure = "the controller failed in cycle " + std::to_string(info.iteration);
 		else
 			Eigen::Map<Vector7d>(torques.data()) = output.value;
 		franka::Torques command(torques);
@@ -160,17 +165,47 @@ TEST(FrankaTorqueControl, CartesianImpedanceHoldsThePoseAndComesBackAfterAPush)
 	}
 	catch (const franka::Exception& exception)
 	{
-		FAIL() << "the torque loop ended after " << info.timeSinceStart << " s: " << exception.what();
+		result.reflex = "after " + std::to_string(info.timeSinceStart) + " s: " + exception.what();
 	}
-	panda->setExternalTorque({});
-	EXPECT_EQ(controllerFailure, "");
+	panda.setExternalTorque({});
+	result.reached = *loopState.state().world_T_refFrame(ReferenceFrame::Effector);
+	return result;
+}
 
-	const Eigen::Isometry3d reached = *loopState.state().world_T_refFrame(ReferenceFrame::Effector);
-	EXPECT_LT(heldDeviation, 0.01) << "mm, before the push";
-	EXPECT_GT(pushedDeviation, 2.0) << "mm: the push moved the effector";
-	EXPECT_LT(pushedDeviation, 100.0) << "mm";
-	EXPECT_LT((reached.translation() - setpoint.translation()).norm(), 0.2) << "mm, back after the push";
-	EXPECT_LT(rotationAngle(reached, setpoint), 1e-3);
+/// The plug-in's Cartesian impedance controller runs in the simulated Panda's
+/// torque loop, with the dynamics of the Control stream's runner (the robot
+/// model's Jacobian and Coriolis terms, since the plug-in's states carry no
+/// native robot state). It holds the effector where the loop started, gives way
+/// to a push on the shoulder and elbow, and comes back once the push is over,
+/// without a reflex.
+TEST(FrankaTorqueControl, CartesianImpedanceHoldsThePoseAndComesBackAfterAPush)
+{
+	ScopedSimulatedPanda panda(Testing::testAddress());
+	auto stream = Testing::createControlStream(panda.address());
+	ASSERT_TRUE(stream);
+	ASSERT_TRUE(eventually([&] { return static_cast<bool>(stream->lastRobotState()); }));
+	franka::Robot robot(panda.address());
+
+	// A machine that stalls this client for 100 ms makes the robot stop for lack
+	// of commands, like a real one; that says nothing about the controller, so
+	// the scenario runs again. Every other reflex fails the test.
+	HoldAndPush result;
+	for (int attempt = 0; attempt < 3; ++attempt)
+	{
+		result = holdAndPush(robot, *panda, stream->runner(), stream->lastRobotState()->instance);
+		if (result.reflex.find("communication_constraints_violation") == std::string::npos)
+			break;
+		robot.automaticErrorRecovery();
+		ASSERT_TRUE(eventually([&] { return robot.readOnce().robot_mode == franka::RobotMode::kIdle; }));
+	}
+	ASSERT_EQ(result.reflex, "");
+	EXPECT_EQ(result.controllerFailure, "");
+
+	EXPECT_LT(result.heldDeviation, 0.01) << "mm, before the push";
+	EXPECT_GT(result.pushedDeviation, 2.0) << "mm: the push moved the effector";
+	EXPECT_LT(result.pushedDeviation, 100.0) << "mm";
+	EXPECT_LT((result.reached.translation() - result.setpoint.translation()).norm(), 0.2) << "mm, back after the push";
+	EXPECT_LT(rotationAngle(result.reached, result.setpoint), 1e-3);
 	const franka::RobotState last = robot.readOnce();
 	EXPECT_LT(Eigen::Map<const Vector7d>(last.dq.data()).cwiseAbs().maxCoeff(), 0.01) << "rad/s, at rest again";
 	EXPECT_EQ(last.robot_mode, franka::RobotMode::kIdle);
