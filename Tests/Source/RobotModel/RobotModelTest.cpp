@@ -210,7 +210,7 @@ TEST(RobotModelTest, GeneratedSolversWorkOnTheModelsTree)
 	EXPECT_NE(model.generateSolverAsync(), nullptr);
 }
 
-TEST(RobotModelTest, WrongSizedVectorsAndMissingDynamicsGiveErrorResults)
+TEST(RobotModelTest, WrongSizedVectorsGiveErrorResults)
 {
 	const RobotModel model = customModel();
 	Log::ScopedCapture capture(Log::Debug);
@@ -219,7 +219,10 @@ TEST(RobotModelTest, WrongSizedVectorsAndMissingDynamicsGiveErrorResults)
 		model.inverseKinematicsVel(Eigen::Vector3d::Zero(), Eigen::Vector3d::Zero(), Eigen::VectorXd::Zero(1)).hasValue());
 	EXPECT_FALSE(model.computeJacobian(Eigen::VectorXd::Zero(5)).hasValue());
 	EXPECT_FALSE(model.computeCoriolis(Eigen::Vector2d::Zero(), Eigen::VectorXd::Zero(1)).hasValue());
-	EXPECT_FALSE(model.computeGravity(Eigen::Vector2d::Zero()).hasValue());
+	EXPECT_FALSE(model.computeGravity(Eigen::Vector3d::Zero()).hasValue());
+	// The same calls with one value per joint are answered.
+	EXPECT_TRUE(model.computeCoriolis(Eigen::Vector2d::Zero(), Eigen::Vector2d::Zero()).hasValue());
+	EXPECT_TRUE(model.computeGravity(Eigen::Vector2d::Zero()).hasValue());
 }
 
 }  // namespace
