@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include <Eigen/Cholesky>
 #include <kdl/chain.hpp>
@@ -107,6 +109,13 @@ ChainKinematics::ChainKinematics(const KDL::Chain& chain, const std::vector<std:
 		return a;
 	};
 
+	// Joints are found by name through an index: a search of the tree per chain
+	// joint would make loading a chain of thousands of joints take the square of its length.
+	std::unordered_map<std::string, Eigen::Index> treeIndexOfJoint;
+	treeIndexOfJoint.reserve(treeJoints.size());
+	for (size_t i = 0; i < treeJoints.size(); ++i)
+		treeIndexOfJoint.emplace(treeJoints[i]->name(), static_cast<Eigen::Index>(i));
+
 	Frame sinceLastJoint;
 	for (const KDL::Segment& kdlSegment : chain.segments)
 	{
@@ -152,11 +161,10 @@ ChainKinematics::ChainKinematics(const KDL::Chain& chain, const std::vector<std:
 					" does not move about or along a fixed axis; its chain cannot be prepared");
 		}
 
-		Eigen::Index index = 0;
-		while (index < m_treeSize && treeJoints[static_cast<size_t>(index)]->name() != kdlJoint.getName())
-			++index;
-		if (index == m_treeSize)
+		const auto found = treeIndexOfJoint.find(kdlJoint.getName());
+		if (found == treeIndexOfJoint.end())
 			throw std::runtime_error("The chain joint " + kdlJoint.getName() + " is not an active joint of the robot tree");
+		const Eigen::Index index = found->second;
 		const RobotJoint& treeJoint = *treeJoints[static_cast<size_t>(index)];
 		joint.treeIndex = index;
 		joint.treeToChain = treeJoint.type() == RobotJoint::Type::Prismatic ? 1.0 / millimetresPerMetre : 1.0;
