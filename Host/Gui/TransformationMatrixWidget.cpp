@@ -99,8 +99,9 @@ TransformationMatrixWidget::TransformationMatrixWidget(const Eigen::Matrix4d& ma
 			makeSpinBox(360.0, 3, QString::fromUtf8(" \u00b0"), editable, true, parameterPage);
 		parameterGrid->addWidget(m_parameters[static_cast<size_t>(i + 3)], i, 3);
 	}
-	for (QDoubleSpinBox* box : m_parameters)
-		connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this] { onParameterEdited(); });
+	for (int index = 0; index < 6; ++index)
+		connect(m_parameters[static_cast<size_t>(index)], QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+			[this, index](double value) { onParameterEdited(index, value); });
 	if (types.testFlag(Type::Parameters))
 		m_tabs->addTab(parameterPage, tr("Parameters"));
 	else
@@ -203,16 +204,19 @@ void TransformationMatrixWidget::onEntryEdited(int row, int column, double value
 	acceptUserMatrix(edited);
 }
 
-void TransformationMatrixWidget::onParameterEdited()
+void TransformationMatrixWidget::onParameterEdited(int index, double value)
 {
-	Eigen::Matrix4d edited = Eigen::Matrix4d::Identity();
-	Eigen::Vector3d angles;
-	for (int i = 0; i < 3; ++i)
+	// The other five parameters come from the matrix itself, not from the
+	// rounded numbers on screen.
+	Eigen::Matrix4d edited = m_matrix;
+	if (index < 3)
+		edited(index, 3) = value;
+	else
 	{
-		edited(i, 3) = m_parameters[static_cast<size_t>(i)]->value();
-		angles[i] = m_parameters[static_cast<size_t>(i + 3)]->value() / degreesPerRadian;
+		Eigen::Vector3d angles = anglesFromRotation(m_matrix.topLeftCorner<3, 3>());
+		angles[index - 3] = value / degreesPerRadian;
+		edited.topLeftCorner<3, 3>() = rotationFromAngles(angles);
 	}
-	edited.topLeftCorner<3, 3>() = rotationFromAngles(angles);
 	acceptUserMatrix(edited);
 }
 

@@ -75,7 +75,7 @@ Q_SIGNALS:
 
 private:
 	void onEntryEdited(int row, int column, double value);
-	void onParameterEdited();
+	void onParameterEdited(int index, double value);
 	void onTextApplied();
 	void onReset();
 	void onInvert();

@@ -70,12 +70,17 @@ TEST_F(HostWidgetsTest, MatrixEditorReportsUserEditsOnlyAndComposesAnglesInItsCo
 	const Eigen::Matrix3d rx = Eigen::AngleAxisd(M_PI / 2, Eigen::Vector3d::UnitX()).toRotationMatrix();
 	EXPECT_TRUE((reported.back().topLeftCorner<3, 3>().isApprox(rz * rx, 1e-9)));
 
-	// The shown angles of a pose rebuild the same pose.
+	// A translation typed in keeps the rest exactly; an angle keeps the others.
 	widget.setMatrix(samplePose());
-	widget.parameterEditor(0)->setValue(widget.parameterEditor(0)->value() + 1.0);
+	widget.parameterEditor(0)->setValue(100.0);
 	expected = samplePose();
-	expected(0, 3) += 1.0;
-	EXPECT_TRUE(reported.back().isApprox(expected, 1e-5));
+	expected(0, 3) = 100.0;
+	EXPECT_EQ(reported.back(), expected);
+	widget.setMatrix(samplePose());
+	widget.parameterEditor(4)->setValue(widget.parameterEditor(4)->value() + 10.0);
+	const Eigen::Matrix3d before = samplePose().topLeftCorner<3, 3>(), after = reported.back().topLeftCorner<3, 3>();
+	EXPECT_NEAR(Eigen::AngleAxisd(before.transpose() * after).angle(), 10.0 * M_PI / 180.0, 1e-3);
+	EXPECT_EQ(reported.back().col(3), samplePose().col(3));
 
 	// Invert button.
 	widget.setMatrix(samplePose());
