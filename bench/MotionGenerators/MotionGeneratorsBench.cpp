@@ -8,6 +8,7 @@
 #include "Source/Control/MotionGenerators/JointPositionMotionGenerator.h"
 #include "Source/Runtime/RobotInstance.h"
 #include "Tests/Source/RobotModel/ModelFixtures.h"
+#include "Tests/TestSupport/AllocationCounter.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -49,12 +50,20 @@ void stepThroughMotion(benchmark::State& state, MotionGenerator<T>& generator)
 		state.SkipWithError("the motion was refused");
 		return;
 	}
+	// Stepped into one output, as the drivers do; the first step sizes it.
+	MotionGeneratorOutput<T> output;
+	generator.step(info, output);
+	const unsigned long long allocationsBefore = Kestrova::Testing::threadAllocationCount();
 	for (auto _ : state)
 	{
 		++info.iteration;
 		info.timeSinceStart = 0.5 + 1e-6 * (info.iteration % 1000);
-		benchmark::DoNotOptimize(generator(info));
+		generator.step(info, output);
+		benchmark::DoNotOptimize(output);
 	}
+	const auto steps = static_cast<double>(state.iterations());
+	state.counters["allocations_per_step"] =
+		steps > 0 ? static_cast<double>(Kestrova::Testing::threadAllocationCount() - allocationsBefore) / steps : 0.0;
 }
 
 std::unique_ptr<CartesianInterpolationMotionGenerator::Parameters> line()

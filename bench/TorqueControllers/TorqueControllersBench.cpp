@@ -6,6 +6,7 @@
 #include "Source/Control/TorqueControllers/CartesianImpedanceController.h"
 #include "Source/Control/TorqueControllers/ConstantForceTorqueController.h"
 #include "Tests/Source/TorqueControllers/TorqueControllerFixtures.h"
+#include "Tests/TestSupport/AllocationCounter.h"
 
 namespace {
 
@@ -13,6 +14,27 @@ using namespace Kestrova::Robotics;
 using namespace Kestrova::Robotics::Testing;
 
 constexpr int joints = 7;
+
+/// The fixture's dynamics answering in place, as a robot's own computation can.
+struct InPlaceDynamics : FakeDynamics
+{
+	std::optional<ErrorFrontEnd> computeCoriolisInto(const RobotState&, Source, Eigen::VectorXd& torques) override
+	{
+		torques = *coriolis;
+		return std::nullopt;
+	}
+	std::optional<ErrorFrontEnd> computeJacobianInto(
+		const RobotState&, Source, Eigen::Matrix<double, 6, Eigen::Dynamic>& result) override
+	{
+		result = *jacobian;
+		return std::nullopt;
+	}
+	std::optional<ErrorFrontEnd> computeGravityInto(const RobotState&, Source, Eigen::VectorXd& torques) override
+	{
+		torques = *gravity;
+		return std::nullopt;
+	}
+};
 
 struct SevenJointArm
 {
@@ -30,10 +52,26 @@ struct SevenJointArm
 	}
 
 	std::shared_ptr<RobotInstance> instance = serialArmInstance(joints);
-	FakeDynamics dynamics;
+	InPlaceDynamics dynamics;
 	ControlIterationInfo info;
 	const Eigen::Isometry3d setpoint = translation(405, 3, 298);
 };
+
+/// Cycles into one output, as a control loop does, and reports the allocations per cycle.
+void cycleThrough(benchmark::State& state, CartesianSetpointTorqueController& controller, const SevenJointArm& arm)
+{
+	TorqueControllerOutput output;
+	controller.cycle(arm.info, arm.setpoint, output);
+	const unsigned long long allocationsBefore = Kestrova::Testing::threadAllocationCount();
+	for (auto _ : state)
+	{
+		controller.cycle(arm.info, arm.setpoint, output);
+		benchmark::DoNotOptimize(output);
+	}
+	const auto cycles = static_cast<double>(state.iterations());
+	state.counters["allocations_per_cycle"] =
+		cycles > 0 ? static_cast<double>(Kestrova::Testing::threadAllocationCount() - allocationsBefore) / cycles : 0.0;
+}
 
 void BM_CartesianImpedanceCycle(benchmark::State& state)
 {
@@ -41,8 +79,7 @@ void BM_CartesianImpedanceCycle(benchmark::State& state)
 	CartesianImpedanceController controller(std::make_unique<CartesianImpedanceController::Parameters>(), arm.dynamics);
 	if (!controller.init(*arm.info.robotState))
 		state.SkipWithError("init failed");
-	for (auto _ : state)
-		benchmark::DoNotOptimize(controller(arm.info, arm.setpoint));
+	cycleThrough(state, controller, arm);
 }
 BENCHMARK(BM_CartesianImpedanceCycle)->Unit(benchmark::kMicrosecond);
 
@@ -52,8 +89,7 @@ void BM_ConstantForceCycle(benchmark::State& state)
 	ConstantForceTorqueController controller(std::make_unique<ConstantForceTorqueController::Parameters>(), arm.dynamics);
 	if (!controller.init(*arm.info.robotState))
 		state.SkipWithError("init failed");
-	for (auto _ : state)
-		benchmark::DoNotOptimize(controller(arm.info, arm.setpoint));
+	cycleThrough(state, controller, arm);
 }
 BENCHMARK(BM_ConstantForceCycle)->Unit(benchmark::kMicrosecond);
 
