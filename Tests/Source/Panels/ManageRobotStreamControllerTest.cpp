@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLayout>
+#include <QTabWidget>
 
 #include "Host/Core/Log.h"
 #include "Host/Gui/ExpandableGroupBox.h"
@@ -245,4 +246,23 @@ TEST_F(ManageRobotStreamPanel, AMotionMakesTheGoalReadOnlyUntilItEnds)
 	std::thread([motion] { motion->motionFinished.emitSignal(); }).join();
 	processEvents(20);
 	EXPECT_TRUE(goal->isEnabled());
+}
+
+TEST_F(ManageRobotStreamPanel, ClosingItsTabEndsThePanelWhileTheStreamRunsOn)
+{
+	std::unique_ptr<RobotStateStream> stream = simulatedStream("Franka Emika Panda");
+	ASSERT_TRUE(stream->startAsync().get());
+	MainWindow window;
+	ASSERT_TRUE(window.openAlgorithm(new ManageRobotStreamAlgorithm(stream.get())));
+	ASSERT_NE(window.findChild<ManageRobotStreamController*>(), nullptr);
+	processEvents(30);
+	const size_t listeners = stream->signalOutput.connectionCount();
+
+	Q_EMIT window.findChild<QTabWidget*>()->tabCloseRequested(0);
+	processEvents(30);
+	EXPECT_EQ(window.findChild<ManageRobotStreamController*>(), nullptr);
+	EXPECT_EQ(window.openPanelCount(), 0);
+	EXPECT_LT(stream->signalOutput.connectionCount(), listeners) << "the panel's listeners end with it";
+	EXPECT_EQ(stream->currentState(), Stream::Running);
+	stream->stop();
 }
