@@ -17,13 +17,16 @@
 #include "Source/Common/EndpointNames.h"
 #include "Source/Common/ReferenceFrame.h"
 #include "Source/Franka/FakeFrankaControlStreams.h"
+#include "Source/Model/RobotModel.h"
 #include "Source/Runtime/RobotInstance.h"
 #include "Source/Visualization/GoalStateVisualization.h"
 #include "Source/Visualization/RobotMatrixTransformer.h"
 #include "Source/Visualization/RobotVisualization.h"
 #include "Source/Visualization/RobotVisualizationSubcontroller.h"
 #include "Tests/Host/Render/GlTestSupport.h"
+#include "Tests/Source/RobotModel/ModelFixtures.h"
 #include "Tests/Source/Visualization/PanelTestSupport.h"
+#include "Tests/TestSupport/TemporaryDirectory.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
@@ -313,4 +316,34 @@ TEST_F(GoalStateVisualizationTest, PostedTcpUpdatesOfADestroyedVisualizationDoNo
 	QApplication::processEvents();
 	EXPECT_TRUE(view->interactiveObjects().empty());
 	EXPECT_TRUE(view->volumeView()->objects().empty());
+}
+
+TEST_F(GoalStateVisualizationTest, AnActiveGroupWithoutEndpointFailsWithItsNameAndWhatToDo)
+{
+	Kestrova::Testing::TemporaryDirectory directory;
+	directory.write("custom.urdf", Robotics::Testing::customUrdf);
+	directory.write("custom.srdf", R"(<?xml version="1.0"?>
+<robot name="custom">
+  <group name="arm"><chain base_link="base" tip_link="tip"/></group>
+  <group name="nothing"/>
+</robot>
+)");
+	const auto model = std::make_shared<RobotModel>(
+		RobotModel::loadFromFiles(directory.path(), "custom.urdf", "custom.srdf", "arm", {"base", "tip", "tip"}));
+	auto instance = std::make_shared<RobotInstance>(model);
+	ASSERT_TRUE(instance->setActiveGroup("nothing", nullptr));
+	try
+	{
+		GoalStateVisualization goal(instance, nullptr);
+		FAIL() << "a goal manipulator needs an endpoint";
+	}
+	catch (const std::out_of_range& error)
+	{
+		EXPECT_EQ(std::string(error.what()),
+			"The active group 'nothing' has no endpoint to place the goal manipulator at; choose a planning group that "
+			"contains links.");
+	}
+	EXPECT_TRUE(instance->setActiveGroup("arm", nullptr));
+	GoalStateVisualization goal(instance, nullptr);
+	EXPECT_EQ(goal.endpoint(), "tip");
 }
