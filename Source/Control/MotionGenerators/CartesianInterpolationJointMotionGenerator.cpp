@@ -31,6 +31,7 @@ double CartesianInterpolationJointMotionGenerator::duration() const
 
 bool CartesianInterpolationJointMotionGenerator::initImpl()
 {
+	m_hasSolution = false;
 	return m_inner.init(*startState);
 }
 
@@ -54,8 +55,11 @@ void CartesianInterpolationJointMotionGenerator::step(
 		output = {true, true, q};
 		return;
 	}
-	// Newton steps from the cycle's joints: the joints follow the line continuously.
-	output.value = q;
+	// Newton steps from the previous cycle's solution (the cycle's joints at the
+	// first): the joints follow the line continuously. A state that lags a cycle
+	// behind, as a publisher that is not the control loop can leave it, would
+	// otherwise start an arm with spare joints from another point of its null space.
+	output.value = m_hasSolution && m_solution.size() == q.size() ? m_solution : q;
 	if (const auto error = startState->instance->inverseKinematicsNear(m_pose.value, output.value))
 	{
 		Log::log(Log::Error, "", "Inverse kinematics failed, aborting motion");
@@ -63,6 +67,8 @@ void CartesianInterpolationJointMotionGenerator::step(
 		output = {true, true, q};
 		return;
 	}
+	m_solution = output.value;
+	m_hasSolution = true;
 	output.finished = m_pose.finished;
 	output.error = false;
 }

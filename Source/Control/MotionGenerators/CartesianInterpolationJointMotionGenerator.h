@@ -12,7 +12,8 @@ namespace Robotics {
 
 /// The straight-line Cartesian motion for robots that take joint set-points
 /// only: runs a CartesianInterpolationMotionGenerator and turns each of its
-/// poses into joints by inverse kinematics, seeded with the cycle's joints.
+/// poses into joints by inverse kinematics, each solved from the previous cycle's
+/// solution (the cycle's joints at the first).
 /// When a pose cannot be solved the motion ends at once with an error and the
 /// robot holds its current joints.
 ///
@@ -41,6 +42,9 @@ private:
 	CartesianInterpolationMotionGenerator m_inner;
 	/// The inner generator's pose of the cycle.
 	MotionGeneratorOutput<Eigen::Isometry3d> m_pose;
+	/// The last cycle's solution, the start of the next cycle's solve.
+	Eigen::VectorXd m_solution;
+	bool m_hasSolution = false;
 };
 
 }  // namespace Robotics

@@ -95,18 +95,24 @@ private:
 };
 
 /// The largest joint acceleration of each joint, from second differences over
-/// the samples' own times.
-Eigen::VectorXd peakAccelerations(const std::vector<Sample>& samples)
+/// the samples' own times. A sample less than a quarter of a cycle after the one
+/// before (a late cycle followed at once by the next) is left out: over so short
+/// an interval the solver's own tolerance would count as acceleration.
+Eigen::VectorXd peakAccelerations(const std::vector<Sample>& all)
 {
-	Eigen::VectorXd peak = Eigen::VectorXd::Zero(samples.front().joints.size());
+	std::vector<const Sample*> samples;
+	for (const Sample& sample : all)
+	{
+		if (samples.empty() || sample.time - samples.back()->time >= 0.25e-3)
+			samples.push_back(&sample);
+	}
+	Eigen::VectorXd peak = Eigen::VectorXd::Zero(all.front().joints.size());
 	for (size_t k = 2; k < samples.size(); ++k)
 	{
-		const double dt1 = samples[k - 1].time - samples[k - 2].time;
-		const double dt2 = samples[k].time - samples[k - 1].time;
-		if (dt1 <= 0.0 || dt2 <= 0.0)
-			continue;
+		const double dt1 = samples[k - 1]->time - samples[k - 2]->time;
+		const double dt2 = samples[k]->time - samples[k - 1]->time;
 		const Eigen::VectorXd acceleration = 2.0 *
-			((samples[k].joints - samples[k - 1].joints) / dt2 - (samples[k - 1].joints - samples[k - 2].joints) / dt1) /
+			((samples[k]->joints - samples[k - 1]->joints) / dt2 - (samples[k - 1]->joints - samples[k - 2]->joints) / dt1) /
 			(dt1 + dt2);
 		peak = peak.cwiseMax(acceleration.cwiseAbs());
 	}
