@@ -438,8 +438,11 @@ void FrankaRunner::runControlThread(const std::shared_ptr<MotionContext>& contex
 		if (motion.configuration.native)
 		{
 			const franka::ControllerMode mode = applyNativeControllerParameters(*m_robot, motion.configuration);
+			// Kept across cycles so that stepping the generator reuses its storage.
+			MotionGeneratorOutput<T> output;
 			const std::function<Command(const franka::RobotState&, franka::Duration)> callback =
-				[this, &motion, generator, &conversion](const franka::RobotState& state, franka::Duration period) -> Command {
+				[this, &motion, generator, &conversion, &output](
+					const franka::RobotState& state, franka::Duration period) -> Command {
 				const double limit = m_jointVelocityLimit.load(std::memory_order_relaxed);
 				bool exceeded = false;
 				for (double velocity : state.dq)
@@ -460,7 +463,7 @@ void FrankaRunner::runControlThread(const std::shared_ptr<MotionContext>& contex
 				if (motion.info.iteration == 0)
 					motion.info.startTime = std::chrono::steady_clock::now();
 
-				const MotionGeneratorOutput<T> output = (*generator)(motion.info);
+				generator->step(motion.info, output);
 				if (output.finished)
 				{
 					Log::log(
