@@ -41,8 +41,8 @@ public:
 
 	enum class Option : int
 	{
-		Editable = 0x01,
-		Reset = 0x02,  ///< button: back to the identity
+		Reset = 0x01,  ///< button: back to the identity
+		Editable = 0x02,
 		Invert = 0x04,  ///< button: the inverse transform
 		Copy = 0x08,  ///< button: the matrix as text to the clipboard
 		Paste = 0x10,  ///< button: a matrix from the clipboard's text

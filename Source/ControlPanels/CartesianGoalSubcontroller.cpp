@@ -16,10 +16,10 @@ CartesianGoalSubcontroller::CartesianGoalSubcontroller(QWidget* parent)
 	m_ui->setupUi(this);
 	using Type = TransformationMatrixWidget::Type;
 	using Option = TransformationMatrixWidget::Option;
-	// Entries and parameters, editable, with a reset button.
+	// Entries and parameters, editable, without buttons.
 	m_matrixWidget = std::make_unique<TransformationMatrixWidget>(Eigen::Matrix4d::Identity(), this, 0, QStringLiteral("Current"),
 		QStringLiteral("Goal"), TransformationMatrixWidget::Types(Type::Matrix) | Type::Parameters,
-		TransformationMatrixWidget::Options(Option::Editable) | Option::Reset);
+		TransformationMatrixWidget::Options(Option::Editable));
 	m_ui->widgetHolder_transformation->addWidget(m_matrixWidget.get());
 
 	connect(m_matrixWidget.get(), &TransformationMatrixWidget::matrixChanged, this,
