@@ -5,11 +5,13 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cctype>
 
@@ -189,6 +191,7 @@ void PropertiesWidget::clearRows()
 		}
 	}
 	m_editors.clear();
+	m_subWidgets.clear();
 }
 
 void PropertiesWidget::rebuild()
@@ -205,6 +208,23 @@ void PropertiesWidget::rebuild()
 			m_form->addRow(QString::fromStdString(displayLabel(key, m_splitCamelCase)), widget);
 			widget->show();
 		}
+	}
+	for (const Properties* sub : m_shown.allSubProperties())
+	{
+		const std::string& name = sub->name();
+		if (name.empty() || m_subWidgets.count(name) || m_customWidgets.count(name))
+			continue;
+		auto* box = new QGroupBox(QString::fromStdString(displayLabel(name, m_splitCamelCase)), this);
+		auto* layout = new QVBoxLayout(box);
+		layout->setContentsMargins(3, 3, 3, 3);
+		auto* nested = new PropertiesWidget(box);
+		nested->setSplitCamelCase(m_splitCamelCase);
+		nested->setProperties(*sub);
+		layout->addWidget(nested);
+		connect(nested, &PropertiesWidget::parameterChanged, this,
+			[this, name](const QString& key) { reportChange(QString::fromStdString(name + "/") + key); });
+		m_form->addRow(box);
+		m_subWidgets[name] = nested;
 	}
 }
 
@@ -396,6 +416,8 @@ Properties PropertiesWidget::editedProperties() const
 	Properties edited;
 	for (const auto& [key, editor] : m_editors)
 		editedValue(key, editor, edited);
+	for (const auto& [name, nested] : m_subWidgets)
+		edited.subProperties(name, true)->copyFrom(nested->editedProperties());
 	return edited;
 }
 
@@ -406,6 +428,8 @@ void PropertiesWidget::writeProperties(Properties* target) const
 	target->copyFrom(m_shown);
 	for (const auto& [key, editor] : m_editors)
 		editedValue(key, editor, *target);
+	for (const auto& [name, nested] : m_subWidgets)
+		nested->writeProperties(target->subProperties(name, true));
 }
 
 }  // namespace Kestrova

@@ -32,6 +32,8 @@ namespace Kestrova {
 ///   followed by a blank, or several numbers): one field per number, laid out as
 ///   a 4 x 4 or 3 x 3 grid for 16 or 9 numbers, in one row otherwise;
 /// - anything else: a text field (for a number, limited to number input).
+/// A sub-block without a custom widget gets a titled box with editors of its
+/// own; their edits are reported as "<sub-block>/<key>".
 /// Attribute "read-only" = "true" disables the editor; attribute "label" replaces
 /// the key as row label.
 ///
@@ -126,6 +128,8 @@ private:
 	std::map<std::string, Editor> m_editors;
 	/// Owned through the Qt parent (this); kept across rebuilds.
 	std::map<std::string, QWidget*> m_customWidgets;
+	/// The editors of the sub-blocks, by name; owned by their form rows.
+	std::map<std::string, PropertiesWidget*> m_subWidgets;
 };
 
 }  // namespace Kestrova

@@ -219,3 +219,34 @@ TEST(PropertiesWidget, AListenerMayRebuildTheEditorsFromInsideAnEditorsSignal)
 	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 	EXPECT_TRUE(mode.isNull());
 }
+
+TEST(PropertiesWidget, SubBlocksGetTheirOwnEditors)
+{
+	Testing::qtApplication();
+	Properties block;
+	block.setParam("start", true);
+	block.addSubProperties("Stream Properties")->setParam("ip", std::string("172.16.0.2"));
+	PropertiesWidget widget(block);
+
+	const auto nested = widget.findChildren<PropertiesWidget*>();
+	ASSERT_EQ(nested.size(), 1);
+	auto* ip = qobject_cast<QLineEdit*>(nested.front()->editor("ip"));
+	ASSERT_TRUE(ip);
+	EXPECT_EQ(ip->text(), "172.16.0.2");
+
+	QSignalSpy changed(&widget, &PropertiesWidget::parameterChanged);
+	ip->setText("10.0.0.7");
+	Q_EMIT ip->editingFinished();
+	ASSERT_EQ(changed.count(), 1);
+	EXPECT_EQ(changed.front().front().toString(), "Stream Properties/ip");
+
+	std::string text;
+	const Properties edited = widget.editedProperties();
+	ASSERT_TRUE(edited.subProperties("Stream Properties"));
+	EXPECT_TRUE(edited.subProperties("Stream Properties")->param("ip", text));
+	EXPECT_EQ(text, "10.0.0.7");
+	Properties written;
+	widget.writeProperties(&written);
+	EXPECT_TRUE(written.subProperties("Stream Properties")->param("ip", text));
+	EXPECT_EQ(text, "10.0.0.7");
+}
