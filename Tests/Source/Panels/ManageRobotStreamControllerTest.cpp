@@ -198,21 +198,7 @@ TEST_F(ManageRobotStreamPanel, AlgorithmIsMadeOnExactlyOneRobotStream)
 
 TEST_F(ManageRobotStreamPanel, AStreamWithoutRobotInstanceGivesAMessageAndAUsablePanel)
 {
-	class NoInstanceStream : public RobotStateStream
-	{
-	public:
-		NoInstanceStream()
-			: RobotStateStream("Franka Emika Panda", RobotStreamType::Simulated, "bare stream")
-		{}
-		~NoInstanceStream() override { close(); }
-		bool supportsSetting_flange_T_effector_nominal() const override { return false; }
-
-	protected:
-		bool openImpl() override { return true; }
-		bool closeImpl() override { return true; }
-		bool startImpl() override { return true; }
-		bool stopImpl() override { return true; }
-	} stream;
+	Testing::InertRobotStream stream("Franka Emika Panda", RobotStreamType::Simulated, "bare stream");
 	MainWindow window;
 	auto log = std::make_shared<Log::CaptureSink>();
 	Log::addSink(log);

@@ -53,15 +53,12 @@ void StreamPanelTest::processEvents(int milliseconds)
 }
 
 PandaStateStream::PandaStateStream()
-	: RobotStateStream("Franka Emika Panda", RobotStreamType::State, "Panda State Stream")
+	: InertRobotStream("Franka Emika Panda", RobotStreamType::State, "Panda State Stream")
 {
 	init(std::make_shared<RobotInstance>(RobotFactory::instance().model("Franka Emika Panda")));
 }
 
-PandaStateStream::~PandaStateStream()
-{
-	close();
-}
+PandaStateStream::~PandaStateStream() = default;
 
 std::unique_ptr<RobotStateStream> simulatedStream(const std::string& robotType)
 {

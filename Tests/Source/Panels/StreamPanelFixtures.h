@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Source/Runtime/RobotStateStream.h"
+#include "Tests/Source/Runtime/InertRobotStream.h"
 
 class QGroupBox;
 class QWidget;
@@ -27,18 +27,11 @@ protected:
 };
 
 /// A read-only Panda stream: the type State, its instance set, never running.
-class PandaStateStream : public RobotStateStream
+class PandaStateStream : public InertRobotStream
 {
 public:
 	PandaStateStream();
 	~PandaStateStream() override;
-	bool supportsSetting_flange_T_effector_nominal() const override { return false; }
-
-protected:
-	bool openImpl() override { return true; }
-	bool closeImpl() override { return true; }
-	bool startImpl() override { return true; }
-	bool stopImpl() override { return true; }
 };
 
 /// A simulated stream of a registered robot type, configured but not started.

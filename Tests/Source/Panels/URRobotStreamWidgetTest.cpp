@@ -26,6 +26,7 @@
 #include "Source/Runtime/RobotStateStreamData.h"
 #include "Source/UniversalRobots/FakeURControlStream.h"
 #include "Tests/Source/Panels/StreamPanelFixtures.h"
+#include "Tests/Source/Runtime/InertRobotStream.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
@@ -38,20 +39,12 @@ namespace {
 const char* const ur5e = "Universal Robots UR5e";
 
 /// A UR stream of another kind than the simulated one.
-class URStateOnly : public RobotStateStream
+class URStateOnly : public Testing::InertRobotStream
 {
 public:
 	URStateOnly()
-		: RobotStateStream(ur5e, RobotStreamType::State, "UR state")
+		: InertRobotStream(ur5e, RobotStreamType::State, "UR state")
 	{}
-	~URStateOnly() override { close(); }
-	bool supportsSetting_flange_T_effector_nominal() const override { return false; }
-
-protected:
-	bool openImpl() override { return true; }
-	bool closeImpl() override { return true; }
-	bool startImpl() override { return true; }
-	bool stopImpl() override { return true; }
 };
 
 std::unique_ptr<FakeURControlStream> simulatedUR()

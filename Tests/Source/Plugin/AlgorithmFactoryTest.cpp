@@ -5,7 +5,7 @@
 #include "Host/Core/Log.h"
 #include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 #include "Source/Plugin/RoboticsAlgorithmFactory.h"
-#include "Source/Runtime/RobotStateStream.h"
+#include "Tests/Source/Runtime/InertRobotStream.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
@@ -26,20 +26,12 @@ struct ThrowingAlgorithm : Algorithm
 class TestFactory : public RoboticsAlgorithmFactory
 {};
 
-class FakeRobotStream : public RobotStateStream
+class FakeRobotStream : public Testing::InertRobotStream
 {
 public:
 	FakeRobotStream()
-		: RobotStateStream("Fake", RobotStreamType::Simulated, "robot")
+		: InertRobotStream("Fake", RobotStreamType::Simulated, "robot")
 	{}
-	~FakeRobotStream() override { close(); }
-	bool supportsSetting_flange_T_effector_nominal() const override { return false; }
-
-protected:
-	bool openImpl() override { return true; }
-	bool closeImpl() override { return true; }
-	bool startImpl() override { return true; }
-	bool stopImpl() override { return true; }
 };
 
 }  // namespace

@@ -20,13 +20,13 @@
 #include "Source/Panels/TeleroboticsController.h"
 #include "Source/Plugin/RoboticsAlgorithmControllerFactory.h"
 #include "Source/Plugin/StreamCreationNames.h"
-#include "Source/Runtime/RobotStateStream.h"
 #include "Source/Teleoperation/TeleroboticsAlgorithm.h"
 #include "Source/Tracking/GenericSocketTestingAlgorithm.h"
 #include "Source/Tracking/JoystickTrackingStream.h"
 #include "Source/Tracking/Keyboard/KeyboardTrackingStream.h"
 #include "Source/Tracking/RobotTrackingStream.h"
 #include "Source/Tracking/RobotUSTrackingStream.h"
+#include "Tests/Source/Runtime/InertRobotStream.h"
 
 #include "Tests/TestSupport/QtApplication.h"
 
@@ -66,27 +66,19 @@ protected:
 	bool stopImpl() override { return true; }
 };
 
-class IdleRobotStream : public RobotStateStream
+class IdleRobotStream : public Robotics::Testing::InertRobotStream
 {
 public:
 	IdleRobotStream()
-		: RobotStateStream("Idle", RobotStreamType::Simulated, "robot")
+		: InertRobotStream("Idle", RobotStreamType::Simulated, "robot")
 	{}
-	~IdleRobotStream() override { close(); }
-	bool supportsSetting_flange_T_effector_nominal() const override { return false; }
-
-protected:
-	bool openImpl() override { return true; }
-	bool closeImpl() override { return true; }
-	bool startImpl() override { return true; }
-	bool stopImpl() override { return true; }
 };
 
 }  // namespace
 
 TEST(RoboticsAlgorithmControllerFactory, ChoosesThePanelByDynamicType)
 {
-	Testing::qtApplication();
+	Kestrova::Testing::qtApplication();
 	const RoboticsAlgorithmControllerFactory factory;
 	EXPECT_EQ(factory.create(nullptr), nullptr);
 
@@ -158,7 +150,7 @@ TEST(RoboticsAlgorithmControllerFactory, ChoosesThePanelByDynamicType)
 
 TEST(RoboticsAlgorithmControllerFactory, RelativeCalibrationEditsTheMarkerInPlace)
 {
-	Testing::qtApplication();
+	Kestrova::Testing::qtApplication();
 	RoboticsAlgorithmControllerFactory factory;
 	TrackingSequence a, b;
 	RelativeCalibrationAlgorithm algorithm(&a, &b);
