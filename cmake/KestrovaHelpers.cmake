@@ -49,11 +49,18 @@ function(kestrova_add_test name)
   # The discovered tests get their properties from a file of our own, run after
   # the discovery's: gtest_discover_tests splits list values (several labels,
   # several environment variables) into separate arguments, which drops them.
+  set(environment "QT_QPA_PLATFORM=offscreen;KESTROVA_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings/${name}")
+  if("gl" IN_LIST T_LABELS)
+    # LeakSanitizer's exit-time thread scan crashes now and then on Mesa's
+    # software-renderer threads ("Tracer caught signal 11"); programs that render
+    # keep the address and undefined-behaviour checks, without the leak scan.
+    string(APPEND environment ";ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1")
+  endif()
   set(properties ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   file(WRITE ${properties}
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\" TIMEOUT 600\n"
-    "    ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;KESTROVA_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings/${name}\")\n"
+    "    ENVIRONMENT \"${environment}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
 endfunction()
