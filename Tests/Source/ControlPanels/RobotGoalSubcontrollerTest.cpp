@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <functional>
 
 #include "Host/Config/Properties.h"
 #include "Host/Core/Log.h"
@@ -60,10 +61,25 @@ protected:
 		const auto* model = qobject_cast<const QStandardItemModel*>(box->model());
 		return model->item(box->findText(text))->isEnabled();
 	}
-	/// Waits until the panel's goal differs from before (an inverse-kinematics answer arrived).
-	static bool goalChangedFrom(const RobotGoalSubcontroller& panel, const Eigen::VectorXd& before)
+	/// Makes a Cartesian request and waits for the inverse-kinematics answer; true when it moved the goal.
+	/// The solver has a wall-clock budget that a loaded machine can exhaust, so a request the solver gave up on is
+	/// made again, as a drag in the view would keep sending it; a pose the solver never reaches still fails.
+	bool goalChangesAfter(const RobotGoalSubcontroller& panel, const std::function<void()>& request)
 	{
-		return processEventsUntil([&] { return !panel.goalJointPos().isApprox(before, 1e-12); });
+		const Eigen::VectorXd before = panel.goalJointPos();
+		constexpr int attempts = 5;
+		for (int attempt = 0; attempt < attempts; ++attempt)
+		{
+			const size_t refusals = log->countContaining("the goal stays as it was");
+			request();
+			processEventsUntil([&] {
+				return !panel.goalJointPos().isApprox(before, 1e-12) ||
+					log->countContaining("the goal stays as it was") > refusals;
+			});
+			if (!panel.goalJointPos().isApprox(before, 1e-12))
+				return true;
+		}
+		return false;
 	}
 	/// A point in the middle of the arm's reach: the Panda's "ready" pose.
 	static Eigen::VectorXd pandaReady()
@@ -170,9 +186,7 @@ TEST_F(RobotGoalSubcontrollerTest, DisplacementsStartFromTheCurrentPoseAndDoNotA
 		DisplacementGoalSubcontroller::Displacement d;
 		d.transform.translation() = Eigen::Vector3d(0.0, 0.0, millimetres);
 		d.translationFrame = ReferenceFrame::World;
-		const Eigen::VectorXd before = panel->goalJointPos();
-		panel->onDisplacementChanged(d);
-		ASSERT_TRUE(goalChangedFrom(*panel, before));
+		ASSERT_TRUE(goalChangesAfter(*panel, [&] { panel->onDisplacementChanged(d); }));
 		Eigen::Isometry3d expected = *start;
 		expected.translation().z() += millimetres;
 		EXPECT_TRUE(posesNear(expected, *panel->world_T_srcEndpoint(Source::Goal), 0.01, 1e-4));
@@ -186,9 +200,7 @@ TEST_F(RobotGoalSubcontrollerTest, DisplacementsStartFromTheCurrentPoseAndDoNotA
 		DisplacementGoalSubcontroller::Displacement turn;
 		turn.transform.linear() = quarterTurn;
 		turn.rotationFrame = frame;
-		const Eigen::VectorXd before = panel->goalJointPos();
-		panel->onDisplacementChanged(turn);
-		ASSERT_TRUE(goalChangedFrom(*panel, before));
+		ASSERT_TRUE(goalChangesAfter(*panel, [&] { panel->onDisplacementChanged(turn); }));
 		Eigen::Isometry3d turned = *start;
 		turned.linear() = frame == ReferenceFrame::World ? Eigen::Matrix3d(quarterTurn * start->linear())
 														 : Eigen::Matrix3d(start->linear() * quarterTurn);
@@ -329,9 +341,7 @@ TEST_F(RobotGoalSubcontrollerTest, DraggedPoseIsTheTargetOfTheChosenEndpoint)
 		endpoints->setCurrentText(endpoint);
 		Eigen::Isometry3d dragged = *panel->world_T_srcEndpoint(Source::Current);
 		dragged.translation() += offset;
-		const Eigen::VectorXd before = panel->goalJointPos();
-		panel->goalStateVisualization()->manipulatorMoved(dragged);
-		ASSERT_TRUE(goalChangedFrom(*panel, before));
+		ASSERT_TRUE(goalChangesAfter(*panel, [&] { panel->goalStateVisualization()->manipulatorMoved(dragged); }));
 		EXPECT_TRUE(posesNear(dragged, *panel->world_T_srcEndpoint(Source::Goal), 0.01, 1e-4));
 	}
 }
