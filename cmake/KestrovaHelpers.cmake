@@ -65,6 +65,15 @@ function(kestrova_add_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
 endfunction()
 
+# kestrova_add_test_library(<name> SOURCES <files...> LIBS <targets...>)
+# Fixtures that several test programs share, compiled once and linked by each.
+function(kestrova_add_test_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_link_libraries(${name} PUBLIC ${L_LIBS} KestrovaTestSupport GTest::gmock GTest::gtest)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
 # kestrova_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
 function(kestrova_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
