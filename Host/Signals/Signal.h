@@ -17,17 +17,48 @@ template <typename... Args>
 class Slot;
 
 /// The list of slots of one signal; shared with the slots so that a connection
-/// outliving its signal can still disconnect safely.
+/// outliving its signal can still disconnect safely. Connecting and disconnecting
+/// replace the vector instead of changing it, so that an emission only takes a
+/// reference to the current one under the mutex: emitting allocates nothing.
 template <typename... Args>
 struct SlotList
 {
+	using Slots = std::vector<std::shared_ptr<Slot<Args...>>>;
+
 	std::mutex mutex;
-	std::vector<std::shared_ptr<Slot<Args...>>> slots;
+	/// Null while no slot is connected; never changed once shared.
+	std::shared_ptr<const Slots> slots;
+
+	void add(std::shared_ptr<Slot<Args...>> slot)
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		auto extended = slots ? std::make_shared<Slots>(*slots) : std::make_shared<Slots>();
+		extended->push_back(std::move(slot));
+		slots = std::move(extended);
+	}
 
 	void remove(const Slot<Args...>* slot)
 	{
+		// Released after the mutex: the last owner of a slot destroys its function,
+		// whose captures may disconnect further slots of this list.
+		std::shared_ptr<const Slots> previous;
 		std::lock_guard<std::mutex> lock(mutex);
-		slots.erase(std::remove_if(slots.begin(), slots.end(), [slot](const auto& s) { return s.get() == slot; }), slots.end());
+		if (!slots || std::none_of(slots->begin(), slots->end(), [slot](const auto& s) { return s.get() == slot; }))
+			return;
+		auto remaining = std::make_shared<Slots>();
+		remaining->reserve(slots->size() - 1);
+		for (const auto& s : *slots)
+			if (s.get() != slot)
+				remaining->push_back(s);
+		previous = std::move(slots);
+		if (!remaining->empty())
+			slots = std::move(remaining);
+	}
+
+	std::shared_ptr<const Slots> current()
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		return slots;
 	}
 };
 
@@ -103,8 +134,7 @@ public:
 	std::shared_ptr<SignalConnection> connect(Function function)
 	{
 		auto slot = std::make_shared<SignalDetail::Slot<Args...>>(std::move(function), m_list, guarded);
-		std::lock_guard<std::mutex> lock(m_list->mutex);
-		m_list->slots.push_back(slot);
+		m_list->add(slot);
 		return slot;
 	}
 
@@ -126,12 +156,10 @@ public:
 	{
 		if (m_blocked.load())
 			return;
-		std::vector<std::shared_ptr<SignalDetail::Slot<Args...>>> snapshot;
-		{
-			std::lock_guard<std::mutex> lock(m_list->mutex);
-			snapshot = m_list->slots;
-		}
-		for (auto& slot : snapshot)
+		const auto snapshot = m_list->current();
+		if (!snapshot)
+			return;
+		for (const auto& slot : *snapshot)
 			slot->invoke(args...);
 	}
 	void operator()(Args... args) const { emitSignal(args...); }
@@ -142,19 +170,17 @@ public:
 
 	void disconnectAll()
 	{
-		std::vector<std::shared_ptr<SignalDetail::Slot<Args...>>> slots;
-		{
-			std::lock_guard<std::mutex> lock(m_list->mutex);
-			slots = m_list->slots;
-		}
-		for (auto& slot : slots)
+		const auto slots = m_list->current();
+		if (!slots)
+			return;
+		for (const auto& slot : *slots)
 			slot->disconnect();
 	}
 
 	size_t connectionCount() const
 	{
-		std::lock_guard<std::mutex> lock(m_list->mutex);
-		return m_list->slots.size();
+		const auto slots = m_list->current();
+		return slots ? slots->size() : 0;
 	}
 
 private:

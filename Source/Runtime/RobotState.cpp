@@ -52,7 +52,11 @@ RobotState::RobotState(const RobotState& other)
 	, cartesianFrames(other.cartesianFrames)
 {
 	std::lock_guard<std::mutex> lock(other.m_cacheMutex);
-	m_cachedCartesianState = other.m_cachedCartesianState;
+	if (other.m_hasCachedCartesianState)
+	{
+		m_cachedCartesianState = other.m_cachedCartesianState;
+		m_hasCachedCartesianState = true;
+	}
 }
 
 RobotState& RobotState::operator=(const RobotState& other)
@@ -64,15 +68,13 @@ RobotState& RobotState::operator=(const RobotState& other)
 	instance = other.instance;
 	jointState = other.jointState;
 	cartesianFrames = other.cartesianFrames;
-	// Never both locks at once: two states assigned to each other on two threads
-	// would otherwise deadlock.
-	std::optional<RobotArmCartesianState> cache;
-	{
-		std::lock_guard<std::mutex> lock(other.m_cacheMutex);
-		cache = other.m_cachedCartesianState;
-	}
-	std::lock_guard<std::mutex> lock(m_cacheMutex);
-	m_cachedCartesianState = std::move(cache);
+	// Both locks at once, so that the cache is copied straight into this state's
+	// storage; std::scoped_lock takes them without deadlock when two states are
+	// assigned to each other on two threads.
+	std::scoped_lock lock(m_cacheMutex, other.m_cacheMutex);
+	if (other.m_hasCachedCartesianState)
+		m_cachedCartesianState = other.m_cachedCartesianState;
+	m_hasCachedCartesianState = other.m_hasCachedCartesianState;
 	return *this;
 }
 
@@ -101,7 +103,7 @@ std::optional<RobotArmCartesianState> RobotState::cartesianState() const
 	}
 	// Held during the computation, so that readers on several threads compute once.
 	std::lock_guard<std::mutex> lock(m_cacheMutex);
-	if (m_cachedCartesianState)
+	if (m_hasCachedCartesianState)
 		return m_cachedCartesianState;
 	auto computed = instance->forwardKinematics(jointState.position.measured);
 	if (!computed)
@@ -109,8 +111,15 @@ std::optional<RobotArmCartesianState> RobotState::cartesianState() const
 		logError("Computing the forward kinematics failed");
 		return std::nullopt;
 	}
-	m_cachedCartesianState = std::move(computed);
+	m_cachedCartesianState = std::move(*computed);
+	m_hasCachedCartesianState = true;
 	return m_cachedCartesianState;
+}
+
+void RobotState::clearCachedCartesianState()
+{
+	std::lock_guard<std::mutex> lock(m_cacheMutex);
+	m_hasCachedCartesianState = false;
 }
 
 std::optional<Eigen::Isometry3d> RobotState::base_T_flange() const

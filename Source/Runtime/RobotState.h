@@ -28,9 +28,11 @@ class RobotInstance;
 ///
 /// Threads: states are shared as std::shared_ptr<const RobotState> between the
 /// producing thread, its listeners and the GUI thread. Everything but the cache
-/// is only read after construction. m_cacheMutex guards m_cachedCartesianState
-/// and is held while the cache is filled, so concurrent first queries compute
-/// the kinematics once.
+/// is only read after construction. m_cacheMutex guards the cache (its storage and
+/// whether it is filled) and is held while the cache is filled, so concurrent
+/// first queries compute the kinematics once. A producer may refill a state that
+/// nobody else holds any more (see RobotStateStream::reusableState); copying into
+/// a state of the same shape, the kinematics cache included, then allocates nothing.
 class RobotState
 {
 public:
@@ -45,6 +47,8 @@ public:
 	/// No frames; both timestamps are the current time since the epoch (UTC).
 	RobotState(std::shared_ptr<const RobotInstance> instance, const JointState& jointState);
 	RobotState(const RobotState& other);
+	/// Reuses this state's storage: vectors and cached link poses of the same sizes
+	/// are overwritten in place, and a cache that other lacks is only marked empty.
 	RobotState& operator=(const RobotState& other);
 	virtual ~RobotState();
 
@@ -63,6 +67,10 @@ public:
 	std::optional<Eigen::Isometry3d> world_T_refFrame(ReferenceFrame frame) const;
 	std::optional<Eigen::Isometry3d> world_T_namedLink(const std::string& linkName) const;
 
+	/// Forgets the cached kinematics, keeping their storage; for a producer that
+	/// refills this state (held by nobody else) with new joint positions.
+	void clearCachedCartesianState();
+
 	/// Time in milliseconds given by the robot or device.
 	unsigned long long deviceTimestamp = 0;
 	/// Host time in milliseconds since the Unix epoch (UTC) when the state was made.
@@ -77,7 +85,10 @@ private:
 	void checkJointCount() const;
 
 	mutable std::mutex m_cacheMutex;
-	mutable std::optional<RobotArmCartesianState> m_cachedCartesianState;
+	/// Valid only while m_hasCachedCartesianState; kept when the cache is emptied,
+	/// so that refilling it by a copy reuses its vectors and link names.
+	mutable RobotArmCartesianState m_cachedCartesianState;
+	mutable bool m_hasCachedCartesianState = false;
 };
 
 }  // namespace Robotics

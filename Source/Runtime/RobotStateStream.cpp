@@ -1,5 +1,7 @@
 #include "Source/Runtime/RobotStateStream.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "Host/Config/Properties.h"
@@ -26,6 +28,19 @@ uint64_t millisecondsSinceEpochNow()
 	return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count() / 1000000);
 }
 
+/// Whether the caller's pointer is the only one left. A holder's release of its
+/// pointer is ordered before the caller's reuse of the object by the fence: the
+/// decrement that left the count at 1 is a release operation, and use_count reads
+/// it without ordering.
+template <typename T>
+bool onlyOwner(const std::shared_ptr<T>& pointer)
+{
+	if (pointer.use_count() != 1)
+		return false;
+	std::atomic_thread_fence(std::memory_order_acquire);
+	return true;
+}
+
 }  // namespace
 
 RobotStateStream::RobotStateStream(std::string robotType, RobotStreamType streamType, const std::string& streamName)
@@ -33,6 +48,8 @@ RobotStateStream::RobotStateStream(std::string robotType, RobotStreamType stream
 	, m_robotType(std::move(robotType))
 	, m_streamType(streamType)
 {
+	m_reusableItems.reserve(reusedObjectLimit);
+	m_reusableStates.reserve(reusedObjectLimit);
 	controlInterfaces["PlanningFrameInterface"] = static_cast<PlanningFrameInterface*>(this);
 }
 
@@ -45,6 +62,11 @@ RobotStateStream::~RobotStateStream()
 	for (const auto& coupling : m_couplings)
 		coupling->disconnect();
 	m_couplings.clear();
+	{
+		std::lock_guard<std::mutex> lock(m_poolMutex);
+		m_reusableItems.clear();
+		m_reusableStates.clear();
+	}
 	std::lock_guard<std::mutex> lock(m_dataMutex);
 	m_lastData.reset();
 	instance.reset();
@@ -78,7 +100,8 @@ void RobotStateStream::publishNewData(std::shared_ptr<const RobotState> state)
 		Log::log(Log::Error, logCategory, "did not call init() before using the Stream");
 		return;
 	}
-	auto item = std::make_shared<RobotStateStreamData>(this, std::move(state));
+	auto item = reusableItem();
+	item->robotState = std::move(state);
 	item->setTimestampDevice(0);
 	item->setTimestampArrival(millisecondsSinceEpochNow());
 
@@ -96,6 +119,47 @@ void RobotStateStream::publishNewData(std::shared_ptr<const RobotState> state)
 		~PublishingMark() { thread.store(std::thread::id()); }
 	} mark(m_publishingThread);
 	emitData(std::move(item));
+}
+
+std::shared_ptr<RobotStateStreamData> RobotStateStream::reusableItem()
+{
+	std::lock_guard<std::mutex> lock(m_poolMutex);
+	for (const auto& item : m_reusableItems)
+		if (onlyOwner(item))
+			return item;
+	auto item = std::make_shared<RobotStateStreamData>(this, nullptr);
+	if (m_reusableItems.size() < reusedObjectLimit)
+		m_reusableItems.push_back(item);
+	return item;
+}
+
+std::shared_ptr<RobotState> RobotStateStream::reusableState()
+{
+	std::lock_guard<std::mutex> lock(m_poolMutex);
+	// An item nobody holds still points to the state it carried last; letting go
+	// of it frees that state for reuse.
+	for (const auto& item : m_reusableItems)
+		if (onlyOwner(item))
+			item->robotState.reset();
+	for (const auto& state : m_reusableStates)
+		if (onlyOwner(state))
+		{
+			state->clearCachedCartesianState();
+			return state;
+		}
+	return nullptr;
+}
+
+void RobotStateStream::publishReusableData(std::shared_ptr<RobotState> state)
+{
+	if (state)
+	{
+		std::lock_guard<std::mutex> lock(m_poolMutex);
+		const bool kept = std::find(m_reusableStates.begin(), m_reusableStates.end(), state) != m_reusableStates.end();
+		if (!kept && m_reusableStates.size() < reusedObjectLimit)
+			m_reusableStates.push_back(state);
+	}
+	publishNewData(std::move(state));
 }
 
 bool RobotStateStream::isPublishingThread() const

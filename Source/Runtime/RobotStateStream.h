@@ -34,17 +34,28 @@ class RobotStateStreamData;
 /// the host stream's steps, register their other interfaces and produce states.
 /// Like every host stream, a subclass calls close() in its own destructor.
 ///
+/// Publishing allocates nothing once warm: the items that carry the states are
+/// reused, and a producer that fills states in place (reusableState, then
+/// publishReusableData) gets back a state it published before. A state or item is
+/// reused only when the stream's own pointer to it is the last one (use_count 1):
+/// listeners hold them through shared pointers only (never weak pointers, which
+/// could revive one while it is refilled), so a state somebody still holds is
+/// never overwritten and stays immutable for its holders. When all are held, a
+/// new one is made and kept, up to reusedObjectLimit of each; beyond that a
+/// publication allocates.
+///
 /// Threads: producers (the stream worker in doWork, motion threads, driver
-/// threads) call publishNewData; readers on any thread call lastRobotState and
-/// base_T_effector_current. m_dataMutex guards m_lastData and is held while the
-/// output signal is emitted, so listeners run on the publishing thread inside
-/// that lock and must return quickly and post GUI work to the main thread. A
-/// listener that reads this stream's last state is answered without taking the
-/// lock again. The instance is set before the stream starts (init, from the
-/// constructor of the driver) and read without a lock. The coupling of the
-/// matrices runs on whichever thread changes either side; it is released when
-/// the stream is destroyed, so an instance that outlives its stream never calls
-/// into it.
+/// threads) call reusableState, publishReusableData and publishNewData; readers on
+/// any thread call lastRobotState, lastRobotStateShared and base_T_effector_current.
+/// m_poolMutex guards the lists of reusable items and states and is held only to
+/// pick or add one (never while a listener runs). m_dataMutex guards m_lastData and
+/// is held while the output signal is emitted, so listeners run on the publishing
+/// thread inside that lock and must return quickly and post GUI work to the main
+/// thread. A listener that reads this stream's last state is answered without
+/// taking the lock again. The instance is set before the stream starts (init, from
+/// the constructor of the driver) and read without a lock. The coupling of the
+/// matrices runs on whichever thread changes either side; it is released when the
+/// stream is destroyed, so an instance that outlives its stream never calls into it.
 class RobotStateStream : public Stream, public RobotControlInterfacesHolder, public PlanningFrameInterface
 {
 public:
@@ -62,6 +73,20 @@ public:
 	/// Stores the state as the last item and emits it. Dropped, with an error
 	/// logged, while the stream has no instance.
 	void publishNewData(std::shared_ptr<const RobotState> state);
+
+	/// A state published before through publishReusableData that nobody holds any
+	/// more, for the producer to refill and publish again: its kinematics cache is
+	/// cleared, everything else is as it was published (the producer overwrites all
+	/// it publishes). Null when every such state is still held; the producer then
+	/// makes a new one.
+	std::shared_ptr<RobotState> reusableState();
+	/// Publishes the state as publishNewData does and keeps it for reuse through
+	/// reusableState once its holders have let it go. The producer must not change
+	/// it after this call.
+	void publishReusableData(std::shared_ptr<RobotState> state);
+
+	/// How many items, and how many reusable states, the stream keeps at most.
+	static constexpr size_t reusedObjectLimit = 16;
 
 	/// A copy of the last published state; empty before the first publication.
 	std::optional<RobotState> lastRobotState() const;
@@ -108,6 +133,8 @@ private:
 	/// Whether the calling thread is inside publishNewData of this stream (and so holds m_dataMutex).
 	bool isPublishingThread() const;
 	std::shared_ptr<RobotStateStreamData> lastDataOnThisThread() const;
+	/// An item nobody else holds, or a new one (kept while under the limit).
+	std::shared_ptr<RobotStateStreamData> reusableItem();
 
 	std::string m_robotType;
 	RobotStreamType m_streamType;
@@ -115,6 +142,9 @@ private:
 	mutable std::mutex m_dataMutex;
 	std::atomic<std::thread::id> m_publishingThread{};
 	std::vector<std::shared_ptr<SignalConnection>> m_couplings;
+	std::mutex m_poolMutex;
+	std::vector<std::shared_ptr<RobotStateStreamData>> m_reusableItems;
+	std::vector<std::shared_ptr<RobotState>> m_reusableStates;
 };
 
 }  // namespace Robotics

@@ -52,6 +52,14 @@ std::unique_ptr<RobotState> FakeURControlStream::generateRobotState()
 	return state;
 }
 
+void FakeURControlStream::updateRobotState(RobotState& state)
+{
+	FakeRobotControlStream::updateRobotState(state);
+	// Only states of generateRobotState come back here, and those are URRobotStates.
+	if (auto* urState = dynamic_cast<URRobotState*>(&state))
+		urState->toolAnalogInputs = toolAnalogInputs();
+}
+
 std::array<FakeURControlStream::AnalogEntry, 2> FakeURControlStream::toolAnalogInputs() const
 {
 	std::lock_guard<std::mutex> lock(m_inputMutex);

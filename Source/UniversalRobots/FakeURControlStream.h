@@ -32,6 +32,7 @@ public:
 
 	void initRobotInstance() override;
 	std::unique_ptr<RobotState> generateRobotState() override;
+	void updateRobotState(RobotState& state) override;
 
 	std::array<AnalogEntry, 2> toolAnalogInputs() const;
 	/// index 0 or 1; other indices are ignored.

@@ -117,6 +117,18 @@ std::unique_ptr<RobotState> FakeRobotControlStream::generateRobotState()
 	return std::make_unique<RobotState>(instance, jointState, std::nullopt, now, now);
 }
 
+void FakeRobotControlStream::updateRobotState(RobotState& state)
+{
+	state.instance = instance;
+	{
+		std::lock_guard<std::mutex> lock(m_jointMutex);
+		state.jointState.position.measured = m_jointPositions;
+	}
+	const auto now = millisecondsSinceEpochNow();
+	state.deviceTimestamp = now;
+	state.hostTimestamp = now;
+}
+
 bool FakeRobotControlStream::init()
 {
 	if (!instance)
@@ -151,7 +163,12 @@ Eigen::VectorXd FakeRobotControlStream::defaultJointPositions() const
 
 void FakeRobotControlStream::publishRobotState()
 {
-	publishNewData(std::shared_ptr<const RobotState>(generateRobotState()));
+	std::shared_ptr<RobotState> state = reusableState();
+	if (state)
+		updateRobotState(*state);
+	else
+		state = generateRobotState();
+	publishReusableData(std::move(state));
 }
 
 Eigen::VectorXd FakeRobotControlStream::jointPositions() const

@@ -47,13 +47,15 @@ extern const std::string FORCE;
 ///
 /// Threads: the GUI thread configures the stream, sets joints and starts and
 /// stops motions; the host's stream worker publishes in doWork; the motion
-/// thread steps the generator and publishes each step. m_jointMutex guards the
-/// joint vector and is held only to copy or replace it, never while a state is
-/// published. m_motionMutex guards the running generator, so that stopMotion
-/// never reaches a generator the motion thread is releasing; the motion thread
-/// does not hold it while it steps the generator. activeMotionGenerator hands
-/// out the raw pointer; the generator lives on after its motion ends, until the
-/// next motion starts or the stream is destroyed.
+/// thread steps the generator and publishes each step. Each publishing thread
+/// fills a state of its own from the stream's reusable states (see
+/// RobotStateStream), so publications on two threads never share one.
+/// m_jointMutex guards the joint vector and is held only to copy or replace it,
+/// never while a state is published. m_motionMutex guards the running generator,
+/// so that stopMotion never reaches a generator the motion thread is releasing;
+/// the motion thread does not hold it while it steps the generator.
+/// activeMotionGenerator hands out the raw pointer; the generator lives on after
+/// its motion ends, until the next motion starts or the stream is destroyed.
 class FakeRobotControlStream : public RobotStateStream,
 							   public StatusInterface,
 							   public JointStreamingControlInterface,
@@ -70,12 +72,17 @@ public:
 	virtual void initRobotInstance() = 0;
 	/// A state of the current joint positions (measured only), stamped now.
 	virtual std::unique_ptr<RobotState> generateRobotState();
+	/// Refills a state that generateRobotState made before (and that nobody else
+	/// holds) with what it would give now, reusing its storage. Subclasses that add
+	/// to generateRobotState add the same here.
+	virtual void updateRobotState(RobotState& state);
 
 	using RobotStateStream::init;
 	/// Creates the instance when missing, moves the joints to their default
 	/// position when the joint vector does not fit the model, and publishes.
 	bool init();
-	/// Publishes a state of the current joint positions.
+	/// Publishes a state of the current joint positions: once warm, in a state
+	/// published before that nobody holds any more, so that it allocates nothing.
 	void publishRobotState();
 
 	/// A copy of the simulated joint positions.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,74 @@ TEST(RobotStateStream, PublishesEachStateOnceInOrderOnThePublishingThread)
 	EXPECT_EQ(cloned->stream(), &stream);
 	EXPECT_EQ(cloned->timestampArrival(), item.timestampArrival());
 	EXPECT_EQ(cloned->timestampDevice(), item.timestampDevice());
+}
+
+// A producer gets back only states that nobody but the stream holds: whoever keeps
+// a state, an item or a clone of an item never sees it change. While all are held,
+// new ones are made; the stream keeps at most reusedObjectLimit of them.
+TEST(RobotStateStream, ReusesOnlyStatesNobodyHolds)
+{
+	TestRobotStream stream;
+	auto instance = twoJointInstance();
+	ASSERT_TRUE(stream.init(instance));
+	EXPECT_EQ(stream.reusableState(), nullptr);
+
+	std::vector<const RobotState*> published;
+	auto publish = [&](int value) {
+		std::shared_ptr<RobotState> state = stream.reusableState();
+		if (!state)
+			state = std::make_shared<RobotState>(instance);
+		state->jointState.position.measured.setConstant(0.01 * value);
+		state->deviceTimestamp = static_cast<unsigned long long>(value);
+		published.push_back(state.get());
+		stream.publishReusableData(std::move(state));
+		// Fills the kinematics cache of the state just published, as a reader would.
+		const auto effector = stream.base_T_effector_current();
+		ASSERT_TRUE(effector.has_value());
+		EXPECT_TRUE(effector->isApprox(*stateAt(instance, 0.01 * value, 0)->base_T_effector())) << value;
+	};
+	auto valueOf = [](const StreamData& item) {
+		return static_cast<int>(dynamic_cast<const RobotStateStreamData&>(item).robotState->deviceTimestamp);
+	};
+
+	// A listener that keeps every item: every publication needs a new state.
+	std::vector<std::shared_ptr<const StreamData>> kept;
+	auto listener = stream.signalOutput.connect([&](std::shared_ptr<const StreamData> item) { kept.push_back(item); });
+	const int heldPublications = 40;
+	for (int value = 0; value < heldPublications; ++value)
+		publish(value);
+	listener->disconnect();
+	const std::vector<const RobotState*> first(published.begin(), published.end());
+	EXPECT_EQ(std::set<const RobotState*>(first.begin(), first.end()).size(), first.size());
+
+	// Let go of the odd ones, but keep a clone of item 1 (and so its state) and the last state.
+	std::unique_ptr<StreamData> clone = kept[1]->clone();
+	const auto last = stream.lastRobotStateShared();
+	for (size_t i = 1; i < kept.size(); i += 2)
+		kept[i].reset();
+
+	const std::set<const RobotState*> released{first[3], first[5], first[7], first[9], first[11], first[13], first[15]};
+	for (int value = 100; value < 130; ++value)
+	{
+		publish(value);
+		EXPECT_EQ(released.count(published.back()), 1u) << value;
+	}
+	for (size_t i = 0; i < kept.size(); i += 2)
+	{
+		EXPECT_EQ(valueOf(*kept[i]), static_cast<int>(i));
+		EXPECT_EQ(dynamic_cast<const RobotStateStreamData&>(*kept[i]).robotState->jointState.position.measured,
+			Eigen::VectorXd::Constant(2, 0.01 * static_cast<double>(i)));
+	}
+	EXPECT_EQ(valueOf(*clone), 1);
+	EXPECT_EQ(last->deviceTimestamp, static_cast<unsigned long long>(heldPublications - 1));
+
+	// Once nobody holds anything, all kept states but the last published come back.
+	kept.clear();
+	clone.reset();
+	std::vector<std::shared_ptr<RobotState>> handedOut;
+	while (auto state = stream.reusableState())
+		handedOut.push_back(std::move(state));
+	EXPECT_EQ(handedOut.size(), RobotStateStream::reusedObjectLimit - 1);
 }
 
 TEST(RobotStateStream, InitCouplesTheMatrixAndTheBasePoseBothWays)

@@ -175,6 +175,32 @@ TEST(RobotStateTest, KinematicsAreComputedOnceAndTravelWithCopies)
 	EXPECT_FALSE(posesNear(*first->base_T_effector, *fresh.cartesianState()->base_T_effector));
 }
 
+// Assignment keeps the storage of the target's kinematics, never their values: a
+// state assigned from one without kinematics, or refilled and cleared, computes its own.
+TEST(RobotStateTest, AssignedOrRefilledStatesComputeTheirOwnKinematics)
+{
+	const auto instance = std::make_shared<RobotInstance>(Testing::pandaHandModel());
+	Eigen::VectorXd moved = pandaHandPose();
+	moved(0) += 0.5;
+	const RobotState computed(instance, jointsAt(pandaHandPose()));
+	ASSERT_TRUE(computed.cartesianState().has_value());
+	const RobotState plain(instance, jointsAt(moved));
+	const auto expected = RobotState(instance, jointsAt(moved)).cartesianState();
+	ASSERT_TRUE(expected.has_value());
+
+	RobotState assigned(instance);
+	assigned = computed;
+	assigned = plain;
+	EXPECT_TRUE(posesNear(*expected->base_T_effector, *assigned.cartesianState()->base_T_effector));
+
+	RobotState refilled(computed);
+	refilled.jointState.position.measured = moved;
+	refilled.clearCachedCartesianState();
+	const RobotState copyOfRefilled(refilled);
+	EXPECT_TRUE(posesNear(*expected->base_T_effector, *copyOfRefilled.cartesianState()->base_T_effector));
+	EXPECT_TRUE(posesNear(*expected->base_T_effector, *refilled.cartesianState()->base_T_effector));
+}
+
 }  // namespace
 }  // namespace Robotics
 }  // namespace Kestrova

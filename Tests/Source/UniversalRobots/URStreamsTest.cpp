@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <set>
 #include <thread>
 
 #include "Host/Config/Properties.h"
@@ -172,6 +173,28 @@ TEST(URBlueprint, PropertiesLocationAndStreamCreation)
 	URControlStream unknown(URRobotLocation("192.0.2.10", "Universal Robots UR3"), "unknown");
 	EXPECT_FALSE(unknown.open());
 	EXPECT_EQ(capture->texts(Log::Error, "URControlStream").size(), 1u);
+}
+
+// States nobody holds are refilled for later publications: they carry the inputs of
+// their new publication, not those of their first.
+TEST(FakeURStream, RefilledStatesCarryTheCurrentToolAnalogInputs)
+{
+	registerPathHandlersOnce();
+	FakeURControlStream stream("fake");
+	stream.initRobotInstance();
+	ASSERT_TRUE(stream.init());
+	std::vector<const RobotState*> published;
+	for (int value = 0; value < 6; ++value)
+	{
+		stream.setToolAnalogInputValue(0, value);
+		stream.publishRobotState();
+		const auto last = stream.lastRobotStateShared();
+		published.push_back(last.get());
+		const auto* ur = dynamic_cast<const URRobotState*>(last.get());
+		ASSERT_TRUE(ur);
+		EXPECT_EQ(ur->toolAnalogInputs[0].value, value);
+	}
+	EXPECT_LT(std::set<const RobotState*>(published.begin(), published.end()).size(), published.size());
 }
 
 TEST(FakeURStream, PublishesTheToolAnalogInputsWithEveryState)
