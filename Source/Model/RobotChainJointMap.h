@@ -38,6 +38,8 @@ public:
 	Eigen::VectorXd toChain(const Eigen::VectorXd& treeVector) const;
 	/// Entry chainIndex of toChain(treeVector), without building the vector.
 	double chainValue(const Eigen::VectorXd& treeVector, size_t chainIndex) const;
+	/// Where chain joint chainIndex sits in a tree vector.
+	Eigen::Index treeIndex(size_t chainIndex) const { return m_treeIndices[chainIndex]; }
 	/// The tree vector with the chain's entries replaced by a chain vector (size
 	/// chainSize()), prismatic ones turned into millimetres.
 	Eigen::VectorXd intoTree(const Eigen::VectorXd& chainVector, Eigen::VectorXd treeVector) const;

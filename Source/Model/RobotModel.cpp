@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
 #include <kdl/chain.hpp>
+#include <kdl/chaindynparam.hpp>
 
 #include "Host/Config/PropertiesIO.h"
 #include "Host/Core/Log.h"
@@ -24,6 +26,8 @@ namespace Robotics {
 namespace {
 
 constexpr double millimetresPerMetre = 1000.0;
+/// m/s², along -z of the chain's base (the robot stands upright), as in the solver.
+constexpr double standardGravity = 9.81;
 
 Eigen::Isometry3d toMillimetres(Eigen::Isometry3d pose)
 {
@@ -99,6 +103,7 @@ RobotModel::RobotModel(const Filesystem::Path& directory, const std::string& urd
 		throw std::runtime_error("The KDL chain " + m_baseName + "->" + m_endEffectorName + " does not match the robot chain");
 	m_kdlChain = std::make_shared<const KDL::Chain>(std::move(*kdlChain));
 	m_chainJoints = RobotChainJointMap(m_tree->segments().joints(true), *m_kdlChain);
+	m_preparedDynamics = std::make_shared<PreparedDynamics>(m_kdlChain);
 	try
 	{
 		m_chainKinematics = std::make_shared<const ChainKinematics>(*m_kdlChain, m_tree->segments().joints(true));
@@ -117,6 +122,26 @@ RobotModel::RobotModel(const Filesystem::Path& directory, const std::string& urd
 	computeFixedTransforms();
 	loadGuiProperties();
 }
+
+/// KDL's dynamics solver keeps a reference to its chain, and needs joint arrays of
+/// the chain's size: both are made once, so that a call allocates nothing.
+struct RobotModel::PreparedDynamics
+{
+	explicit PreparedDynamics(std::shared_ptr<const KDL::Chain> kdlChain)
+		: chain(std::move(kdlChain))
+		, solver(*chain, KDL::Vector(0.0, 0.0, -standardGravity))
+		, q(chain->getNrOfJoints())
+		, qdot(chain->getNrOfJoints())
+		, torques(chain->getNrOfJoints())
+	{}
+
+	std::mutex mutex;
+	const std::shared_ptr<const KDL::Chain> chain;
+	KDL::ChainDynParam solver;
+	KDL::JntArray q;
+	KDL::JntArray qdot;
+	KDL::JntArray torques;
+};
 
 RobotModel::RobotModel(RobotModel&& other) noexcept = default;
 RobotModel& RobotModel::operator=(RobotModel&& other) noexcept = default;
@@ -396,17 +421,34 @@ JacobianResult RobotModel::computeJacobian(const Eigen::VectorXd& q) const
 		return Utils::makeUnexpected(std::move(*error));
 	if (m_chainKinematics)
 	{
-		thread_local Jacobian6Xd chainColumns;
-		m_chainKinematics->jacobian(q, ChainKinematics::Input::Tree, chainColumns);
-		Jacobian6Xd treeColumns = Jacobian6Xd::Zero(6, m_chainJoints.treeSize());
-		for (Eigen::Index i = 0; i < chainColumns.cols(); ++i)
-			treeColumns.col(m_chainKinematics->treeIndex(i)) = chainColumns.col(i);
+		Jacobian6Xd treeColumns;
+		computeJacobianInto(q, treeColumns);
 		return treeColumns;
 	}
 	auto jacobian = m_solver->chainJac(m_chain, m_chainJoints.toChain(q));
 	if (!jacobian)
 		return jacobian;
 	return m_chainJoints.toTreeColumns(jacobian.value());
+}
+
+std::optional<ErrorFrontEnd> RobotModel::computeJacobianInto(const Eigen::VectorXd& q, Jacobian6Xd& jacobian) const
+{
+	if (!m_chainKinematics)
+	{
+		auto result = computeJacobian(q);
+		if (!result)
+			return std::move(result.error());
+		jacobian = result.value();
+		return std::nullopt;
+	}
+	if (auto error = checkTreeVector(q, "computeJacobian"))
+		return error;
+	thread_local Jacobian6Xd chainColumns;
+	m_chainKinematics->jacobian(q, ChainKinematics::Input::Tree, chainColumns);
+	jacobian.setZero(6, m_chainJoints.treeSize());
+	for (Eigen::Index i = 0; i < chainColumns.cols(); ++i)
+		jacobian.col(m_chainKinematics->treeIndex(i)) = chainColumns.col(i);
+	return std::nullopt;
 }
 
 JointsResult RobotModel::computeGravity(const Eigen::VectorXd& q) const
@@ -429,6 +471,44 @@ JointsResult RobotModel::computeCoriolis(const Eigen::VectorXd& q, const Eigen::
 	if (!torques)
 		return torques;
 	return m_chainJoints.toTree(torques.value());
+}
+
+std::optional<ErrorFrontEnd> RobotModel::computeGravityInto(const Eigen::VectorXd& q, Eigen::VectorXd& torques) const
+{
+	if (auto error = checkTreeVector(q, "computeGravity"))
+		return error;
+	PreparedDynamics& dynamics = *m_preparedDynamics;
+	std::lock_guard<std::mutex> lock(dynamics.mutex);
+	for (size_t i = 0; i < static_cast<size_t>(m_chainJoints.chainSize()); ++i)
+		dynamics.q(static_cast<unsigned int>(i)) = m_chainJoints.chainValue(q, i);
+	if (const int code = dynamics.solver.JntToGravity(dynamics.q, dynamics.torques))
+		return modelError("RobotModel::computeGravity: the gravity term computation failed with error " + std::to_string(code));
+	torques.setZero(m_chainJoints.treeSize());
+	for (size_t i = 0; i < static_cast<size_t>(m_chainJoints.chainSize()); ++i)
+		torques(m_chainJoints.treeIndex(i)) = dynamics.torques(static_cast<unsigned int>(i));
+	return std::nullopt;
+}
+
+std::optional<ErrorFrontEnd> RobotModel::computeCoriolisInto(
+	const Eigen::VectorXd& q, const Eigen::VectorXd& qdot, Eigen::VectorXd& torques) const
+{
+	if (auto error = checkTreeVector(q, "computeCoriolis"))
+		return error;
+	if (auto error = checkTreeVector(qdot, "computeCoriolis"))
+		return error;
+	PreparedDynamics& dynamics = *m_preparedDynamics;
+	std::lock_guard<std::mutex> lock(dynamics.mutex);
+	for (size_t i = 0; i < static_cast<size_t>(m_chainJoints.chainSize()); ++i)
+	{
+		dynamics.q(static_cast<unsigned int>(i)) = m_chainJoints.chainValue(q, i);
+		dynamics.qdot(static_cast<unsigned int>(i)) = m_chainJoints.chainValue(qdot, i);
+	}
+	if (const int code = dynamics.solver.JntToCoriolis(dynamics.q, dynamics.qdot, dynamics.torques))
+		return modelError("RobotModel::computeCoriolis: the Coriolis term computation failed with error " + std::to_string(code));
+	torques.setZero(m_chainJoints.treeSize());
+	for (size_t i = 0; i < static_cast<size_t>(m_chainJoints.chainSize()); ++i)
+		torques(m_chainJoints.treeIndex(i)) = dynamics.torques(static_cast<unsigned int>(i));
+	return std::nullopt;
 }
 
 JointState RobotModel::validJointState(double x) const

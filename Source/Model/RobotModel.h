@@ -129,9 +129,19 @@ public:
 	/// One column per tree joint (zero for joints beside the main chain); linear
 	/// rows in metres per joint unit of the solver, as RobotSolver::chainJac gives them.
 	JacobianResult computeJacobian(const Eigen::VectorXd& q) const;
+	/// The same into caller storage (resized when it has another size): through the
+	/// prepared chain it allocates nothing once the storage has its size, after the
+	/// calling thread's first call. Empty on success, else the error.
+	std::optional<ErrorFrontEnd> computeJacobianInto(const Eigen::VectorXd& q, Jacobian6Xd& jacobian) const;
 	/// Joint torques as tree vectors, zero for joints beside the main chain.
 	JointsResult computeGravity(const Eigen::VectorXd& q) const;
 	JointsResult computeCoriolis(const Eigen::VectorXd& q, const Eigen::VectorXd& qdot) const;
+	/// The same into caller storage (resized when it has another size), allocating
+	/// nothing once the storage has its size. Both use one solver prepared with the
+	/// model, under a mutex held for the computation only. Empty on success, else the error.
+	std::optional<ErrorFrontEnd> computeGravityInto(const Eigen::VectorXd& q, Eigen::VectorXd& torques) const;
+	std::optional<ErrorFrontEnd> computeCoriolisInto(
+		const Eigen::VectorXd& q, const Eigen::VectorXd& qdot, Eigen::VectorXd& torques) const;
 
 	/// Every active joint at x clamped to its limits (a NaN gives the lower limit).
 	JointState validJointState(double x) const;
@@ -175,6 +185,9 @@ private:
 	std::shared_ptr<const KDL::Chain> m_kdlChain;
 	RobotChainJointMap m_chainJoints;
 	std::shared_ptr<const ChainKinematics> m_chainKinematics;
+	/// The main chain's gravity and Coriolis solver with its joint arrays, for the Into forms.
+	struct PreparedDynamics;
+	std::shared_ptr<PreparedDynamics> m_preparedDynamics;
 	/// Names of the main chain's segments, base first.
 	std::vector<std::string> m_chainSegmentNames;
 	/// Positions of the flange and the effector in m_chainSegmentNames; -1 when absent.

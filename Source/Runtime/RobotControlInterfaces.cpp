@@ -26,9 +26,15 @@ ErrorFrontEnd dynamicsError(const std::string& text, int line)
 	return ErrorFrontEnd(std::make_unique<SimpleErrorMessage>(text, unitName, line));
 }
 
+ErrorFrontEnd unhandledSourceError()
+{
+	return dynamicsError("Unhandled case in ModelInterfaceBase::computeWithFallback", unhandledSourceLine);
+}
+
+/// nativeMissing: the driver has no native term of this kind, so the fallback source skips it.
 template <typename Result>
-Result computeWithFallback(
-	DynamicsInterface::Source source, const std::function<Result()>& native, const std::function<Result()>& model)
+Result computeWithFallback(DynamicsInterface::Source source, const std::atomic<bool>& nativeMissing,
+	const std::function<Result()>& native, const std::function<Result()>& model)
 {
 	switch (source)
 	{
@@ -36,13 +42,51 @@ Result computeWithFallback(
 		case DynamicsInterface::Model: return model();
 		case DynamicsInterface::NativeWithModelFallback:
 		{
-			Result nativeResult = native();
-			if (nativeResult)
-				return nativeResult;
+			if (!nativeMissing.load(std::memory_order_relaxed))
+			{
+				Result nativeResult = native();
+				if (nativeResult)
+					return nativeResult;
+			}
 			return model();
 		}
 	}
-	return Utils::makeUnexpected(dynamicsError("Unhandled case in ModelInterfaceBase::computeWithFallback", unhandledSourceLine));
+	return Utils::makeUnexpected(unhandledSourceError());
+}
+
+template <typename Result, typename Value>
+std::optional<ErrorFrontEnd> assignResult(Result result, Value& into)
+{
+	if (!result)
+		return std::move(result.error());
+	into = result.value();
+	return std::nullopt;
+}
+
+/// The Into form of computeWithFallback: the model writes into the caller's storage.
+template <typename Value, typename Native, typename Model>
+std::optional<ErrorFrontEnd> computeIntoWithFallback(
+	DynamicsInterface::Source source, const std::atomic<bool>& nativeMissing, Native native, Model model, Value& into)
+{
+	switch (source)
+	{
+		case DynamicsInterface::Native: return assignResult(native(), into);
+		case DynamicsInterface::Model: return model(into);
+		case DynamicsInterface::NativeWithModelFallback:
+		{
+			if (!nativeMissing.load(std::memory_order_relaxed))
+			{
+				auto nativeResult = native();
+				if (nativeResult)
+				{
+					into = nativeResult.value();
+					return std::nullopt;
+				}
+			}
+			return model(into);
+		}
+	}
+	return unhandledSourceError();
 }
 
 const RobotModel* modelOf(const RobotState& state)
@@ -88,19 +132,6 @@ bool CollisionDetectionPresetInterface::activateCollisionPreset(CollisionDetecti
 	return true;
 }
 
-namespace {
-
-template <typename Result, typename Value>
-std::optional<ErrorFrontEnd> assignResult(Result result, Value& into)
-{
-	if (!result)
-		return std::move(result.error());
-	into = result.value();
-	return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<ErrorFrontEnd> DynamicsInterface::computeCoriolisInto(
 	const RobotState& state, Source source, Eigen::VectorXd& torques)
 {
@@ -122,7 +153,7 @@ std::optional<ErrorFrontEnd> DynamicsInterface::computeGravityInto(
 DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeCoriolis(const RobotState& state, Source source)
 {
 	return computeWithFallback<TorquesResult>(
-		source, [&] { return computeCoriolisNative(state); },
+		source, m_nativeCoriolisMissing, [&] { return computeCoriolisNative(state); },
 		[&]() -> TorquesResult {
 			const RobotModel* model = modelOf(state);
 			if (!model)
@@ -137,7 +168,7 @@ DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeCoriolis(
 DynamicsInterface::JacobianResult DynamicsInterfaceWithFallback::computeJacobian(const RobotState& state, Source source)
 {
 	return computeWithFallback<JacobianResult>(
-		source, [&] { return computeJacobianNative(state); },
+		source, m_nativeJacobianMissing, [&] { return computeJacobianNative(state); },
 		[&]() -> JacobianResult {
 			const RobotModel* model = modelOf(state);
 			if (!model)
@@ -149,7 +180,7 @@ DynamicsInterface::JacobianResult DynamicsInterfaceWithFallback::computeJacobian
 DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeGravity(const RobotState& state, Source source)
 {
 	return computeWithFallback<TorquesResult>(
-		source, [&] { return computeGravityNative(state); },
+		source, m_nativeGravityMissing, [&] { return computeGravityNative(state); },
 		[&]() -> TorquesResult {
 			const RobotModel* model = modelOf(state);
 			if (!model)
@@ -158,20 +189,67 @@ DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeGravity(c
 		});
 }
 
+std::optional<ErrorFrontEnd> DynamicsInterfaceWithFallback::computeCoriolisInto(
+	const RobotState& state, Source source, Eigen::VectorXd& torques)
+{
+	return computeIntoWithFallback(
+		source, m_nativeCoriolisMissing, [&] { return computeCoriolisNative(state); },
+		[&](Eigen::VectorXd& into) -> std::optional<ErrorFrontEnd> {
+			const RobotModel* model = modelOf(state);
+			if (!model)
+				return missingModelError();
+			if (!state.jointState.velocity)
+				return dynamicsError("Joint velocity is not available, cannot compute Coriolis", missingVelocityLine);
+			return model->computeCoriolisInto(state.jointState.position.measured, state.jointState.velocity->measured, into);
+		},
+		torques);
+}
+
+std::optional<ErrorFrontEnd> DynamicsInterfaceWithFallback::computeJacobianInto(
+	const RobotState& state, Source source, Eigen::Matrix<double, 6, Eigen::Dynamic>& jacobian)
+{
+	return computeIntoWithFallback(
+		source, m_nativeJacobianMissing, [&] { return computeJacobianNative(state); },
+		[&](Eigen::Matrix<double, 6, Eigen::Dynamic>& into) -> std::optional<ErrorFrontEnd> {
+			const RobotModel* model = modelOf(state);
+			if (!model)
+				return missingModelError();
+			return model->computeJacobianInto(state.jointState.position.measured, into);
+		},
+		jacobian);
+}
+
+std::optional<ErrorFrontEnd> DynamicsInterfaceWithFallback::computeGravityInto(
+	const RobotState& state, Source source, Eigen::VectorXd& torques)
+{
+	return computeIntoWithFallback(
+		source, m_nativeGravityMissing, [&] { return computeGravityNative(state); },
+		[&](Eigen::VectorXd& into) -> std::optional<ErrorFrontEnd> {
+			const RobotModel* model = modelOf(state);
+			if (!model)
+				return missingModelError();
+			return model->computeGravityInto(state.jointState.position.measured, into);
+		},
+		torques);
+}
+
 DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeCoriolisNative(const RobotState&)
 {
+	m_nativeCoriolisMissing.store(true, std::memory_order_relaxed);
 	return Utils::makeUnexpected(
 		dynamicsError("Native Coriolis computation not implemented for this robot model", coriolisNativeLine));
 }
 
 DynamicsInterface::JacobianResult DynamicsInterfaceWithFallback::computeJacobianNative(const RobotState&)
 {
+	m_nativeJacobianMissing.store(true, std::memory_order_relaxed);
 	return Utils::makeUnexpected(
 		dynamicsError("Native Jacobian computation not implemented for this robot model", jacobianNativeLine));
 }
 
 DynamicsInterface::TorquesResult DynamicsInterfaceWithFallback::computeGravityNative(const RobotState&)
 {
+	m_nativeGravityMissing.store(true, std::memory_order_relaxed);
 	return Utils::makeUnexpected(
 		dynamicsError("Native gravity computation not implemented for this robot model", gravityNativeLine));
 }

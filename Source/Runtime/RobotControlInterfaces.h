@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
@@ -256,8 +257,14 @@ public:
 /// instance at the state's measured joint positions (and velocities). Drivers
 /// with native dynamics override the Native operations, whose defaults fail.
 ///
-/// Threads: no state of its own; as thread-safe as the model's solver and the
-/// driver's native computation.
+/// A control loop asks the fallback source every cycle, so the Into forms spend
+/// nothing on a native computation that cannot answer: once a default Native
+/// operation has run (the driver has no native term of that kind), the fallback
+/// goes straight to the model for that term, whose Into forms write in place.
+///
+/// Threads: the only state of its own is which native terms are known to be
+/// missing (atomic flags, set once); otherwise as thread-safe as the model's
+/// solver and the driver's native computation.
 class DynamicsInterfaceWithFallback : public DynamicsInterface
 {
 public:
@@ -265,9 +272,22 @@ public:
 	JacobianResult computeJacobian(const RobotState& state, Source source) override;
 	TorquesResult computeGravity(const RobotState& state, Source source) override;
 
+	std::optional<ErrorFrontEnd> computeCoriolisInto(const RobotState& state, Source source, Eigen::VectorXd& torques) override;
+	std::optional<ErrorFrontEnd> computeJacobianInto(
+		const RobotState& state, Source source, Eigen::Matrix<double, 6, Eigen::Dynamic>& jacobian) override;
+	std::optional<ErrorFrontEnd> computeGravityInto(const RobotState& state, Source source, Eigen::VectorXd& torques) override;
+
+	/// The defaults fail and mark the term as missing for good (see above), also
+	/// when an override calls them.
 	virtual TorquesResult computeCoriolisNative(const RobotState& state);
 	virtual JacobianResult computeJacobianNative(const RobotState& state);
 	virtual TorquesResult computeGravityNative(const RobotState& state);
+
+private:
+	/// Set when the default (failing) Native operation of the term has run.
+	std::atomic<bool> m_nativeCoriolisMissing{false};
+	std::atomic<bool> m_nativeJacobianMissing{false};
+	std::atomic<bool> m_nativeGravityMissing{false};
 };
 
 }  // namespace Robotics

@@ -1,6 +1,9 @@
 // A warm control cycle allocates nothing: every motion generator, the streaming
-// generator and every torque controller, stepped into caller-owned outputs, with
-// the heap allocations of the calling thread counted at malloc level.
+// generator and every torque controller, stepped into caller-owned outputs, the
+// model's dynamics behind a driver without native ones, the publication of a state
+// and the copy of one, with the heap allocations of the calling thread counted at
+// malloc level.
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,7 +21,9 @@
 #include "Source/Control/TorqueControllers/PlanarCartesianImpedanceController.h"
 #include "Source/Control/TorqueControllers/UnalignedConstantForceTorqueController.h"
 #include "Source/Runtime/RobotInstance.h"
+#include "Source/Runtime/RobotStateStreamData.h"
 #include "Tests/Source/RobotModel/ModelFixtures.h"
+#include "Tests/Source/Runtime/StreamTestRobot.h"
 #include "Tests/Source/TorqueControllers/TorqueControllerFixtures.h"
 #include "Tests/TestSupport/AllocationCounter.h"
 
@@ -172,6 +177,58 @@ PlanarCartesianImpedanceController::Parameters* planarParameters()
 	return parameters;
 }
 
+/// A driver's publication of one state per cycle, filled in a state it published
+/// before, to a listener that keeps the last two items it got.
+Cycle publicationCycle()
+{
+	struct Publisher
+	{
+		Testing::TestRobotStream stream;
+		std::shared_ptr<RobotInstance> instance = Testing::twoJointInstance();
+		std::array<std::shared_ptr<const StreamData>, 2> kept;
+		size_t received = 0;
+		double value = 0.0;
+	};
+	auto publisher = std::make_shared<Publisher>();
+	EXPECT_TRUE(publisher->stream.init(publisher->instance));
+	Publisher* p = publisher.get();
+	publisher->stream.signalOutput.connect([p](std::shared_ptr<const StreamData> item) { p->kept[p->received++ % 2] = item; });
+	return [publisher] {
+		std::shared_ptr<RobotState> state = publisher->stream.reusableState();
+		if (!state)
+			state = std::make_shared<RobotState>(publisher->instance);
+		publisher->value += 1e-3;
+		state->jointState.position.measured.setConstant(publisher->value);
+		publisher->stream.publishReusableData(std::move(state));
+	};
+}
+
+/// The copy a loop makes of the last published state into the one it keeps, the
+/// source's kinematics computed by a reader.
+Cycle stateCopyCycle()
+{
+	auto source = std::make_shared<RobotState>(*panda().state);
+	EXPECT_TRUE(source->cartesianState().has_value());
+	auto kept = std::make_shared<RobotState>(panda().instance);
+	return [source, kept] { *kept = *source; };
+}
+
+/// A driver without native dynamics: the fallback source answers from the model.
+template <typename Value>
+Cycle modelFallbackCycle(
+	std::optional<ErrorFrontEnd> (DynamicsInterface::*term)(const RobotState&, DynamicsInterface::Source, Value&))
+{
+	auto dynamics = std::make_shared<DynamicsInterfaceWithFallback>();
+	auto state = std::make_shared<RobotState>(*panda().state);
+	state->jointState.velocity =
+		JointQuantities{Eigen::VectorXd::Constant(panda().ready.size(), 0.1), std::nullopt, std::nullopt};
+	auto value = std::make_shared<Value>();
+	return [dynamics, state, value, term] {
+		const auto error = ((*dynamics).*term)(*state, DynamicsInterface::NativeWithModelFallback, *value);
+		EXPECT_FALSE(error) << error->message();
+	};
+}
+
 struct CycleCase
 {
 	std::string name;
@@ -244,6 +301,11 @@ std::vector<CycleCase> cycleCases()
 				EXPECT_TRUE(controller->init(*arm->info.robotState));
 				return Cycle([arm, controller] { controller->cycle(arm->info, arm->output); });
 			}},
+		{"state publication", publicationCycle},
+		{"state copy with kinematics", stateCopyCycle},
+		{"model Jacobian without native dynamics", [] { return modelFallbackCycle(&DynamicsInterface::computeJacobianInto); }},
+		{"model gravity without native dynamics", [] { return modelFallbackCycle(&DynamicsInterface::computeGravityInto); }},
+		{"model Coriolis without native dynamics", [] { return modelFallbackCycle(&DynamicsInterface::computeCoriolisInto); }},
 	};
 }
 

@@ -225,6 +225,43 @@ TEST(RobotModelTest, WrongSizedVectorsGiveErrorResults)
 	EXPECT_TRUE(model.computeGravity(Eigen::Vector2d::Zero()).hasValue());
 }
 
+// The Into forms answer as the value forms do: on a chain with a prismatic joint
+// (millimetres in the tree vector) and on trees with joints beside the main chain,
+// whatever the size of the storage they get; wrong sizes give the same errors.
+TEST(RobotModelTest, IntoFormsAnswerAsTheValueForms)
+{
+	for (const std::string label : {"custom", "Panda with hand", "UR5e"})
+	{
+		SCOPED_TRACE(label);
+		const RobotModel model = label == "custom"
+			? customModel()
+			: Testing::loadEmbedded(label == "UR5e" ? Testing::urArm("ur5e") : Testing::pandaArmHand());
+		Eigen::VectorXd q = model.validJointState(RobotModel::Middle).position.measured;
+		Eigen::VectorXd qdot(q.size());
+		for (Eigen::Index i = 0; i < q.size(); ++i)
+		{
+			q(i) += 0.01 * static_cast<double>(i);
+			qdot(i) = 0.3 - 0.1 * static_cast<double>(i);
+		}
+
+		Jacobian6Xd jacobian(6, 1);
+		Eigen::VectorXd gravity(1);
+		Eigen::VectorXd coriolis;
+		EXPECT_FALSE(model.computeJacobianInto(q, jacobian));
+		EXPECT_FALSE(model.computeGravityInto(q, gravity));
+		EXPECT_FALSE(model.computeCoriolisInto(q, qdot, coriolis));
+		EXPECT_EQ(jacobian, model.computeJacobian(q).value());
+		EXPECT_TRUE(gravity.isApprox(model.computeGravity(q).value(), 1e-12)) << gravity.transpose();
+		EXPECT_TRUE(coriolis.isApprox(model.computeCoriolis(q, qdot).value(), 1e-12)) << coriolis.transpose();
+
+		Log::ScopedCapture capture(Log::Debug);
+		const Eigen::VectorXd wrong = Eigen::VectorXd::Zero(q.size() + 1);
+		EXPECT_EQ(model.computeJacobianInto(wrong, jacobian)->message(), model.computeJacobian(wrong).error().message());
+		EXPECT_EQ(model.computeGravityInto(wrong, gravity)->message(), model.computeGravity(wrong).error().message());
+		EXPECT_EQ(model.computeCoriolisInto(q, wrong, coriolis)->message(), model.computeCoriolis(q, wrong).error().message());
+	}
+}
+
 }  // namespace
 }  // namespace Robotics
 }  // namespace Kestrova

@@ -120,6 +120,16 @@ std::string origin(const Result& result, const Result& model)
 	return "native";
 }
 
+/// The answer of an Into form as the value form's result.
+template <typename Result, typename Into>
+Result intoResult(const Into& computeInto)
+{
+	typename Result::value_type value;
+	if (auto error = computeInto(value))
+		return Utils::makeUnexpected(std::move(*error));
+	return value;
+}
+
 }  // namespace
 
 TEST(DynamicsInterfaceWithFallback, EverySourceForEveryTermWithAndWithoutNativeDynamics)
@@ -171,16 +181,28 @@ TEST(DynamicsInterfaceWithFallback, EverySourceForEveryTermWithAndWithoutNativeD
 		const RobotState& state = c.withVelocity ? *moving : *still;
 		const Eigen::VectorXd q = state.jointState.position.measured;
 		const auto source = static_cast<Source>(c.source);
-		std::string actual;
-		if (c.term == "Jacobian")
-			actual = origin(dynamics.computeJacobian(state, source), model.computeJacobian(q));
-		else if (c.term == "Gravity")
-			actual = origin(dynamics.computeGravity(state, source), model.computeGravity(q));
-		else
-			actual = origin(dynamics.computeCoriolis(state, source),
-				c.withVelocity ? model.computeCoriolis(q, state.jointState.velocity->measured)
-							   : DynamicsInterface::TorquesResult(Eigen::VectorXd()));
-		EXPECT_EQ(actual, c.expected) << c.term << " native=" << c.hasNative << " source=" << c.source
-									  << " velocity=" << c.withVelocity;
+		// The Into forms answer as the value forms do, asked after them and before.
+		for (const bool into : {false, true, false})
+		{
+			std::string actual;
+			if (c.term == "Jacobian")
+				actual = origin(into ? intoResult<DynamicsInterface::JacobianResult>(
+										   [&](auto& value) { return dynamics.computeJacobianInto(state, source, value); })
+									 : dynamics.computeJacobian(state, source),
+					model.computeJacobian(q));
+			else if (c.term == "Gravity")
+				actual = origin(into ? intoResult<DynamicsInterface::TorquesResult>(
+										   [&](auto& value) { return dynamics.computeGravityInto(state, source, value); })
+									 : dynamics.computeGravity(state, source),
+					model.computeGravity(q));
+			else
+				actual = origin(into ? intoResult<DynamicsInterface::TorquesResult>(
+										   [&](auto& value) { return dynamics.computeCoriolisInto(state, source, value); })
+									 : dynamics.computeCoriolis(state, source),
+					c.withVelocity ? model.computeCoriolis(q, state.jointState.velocity->measured)
+								   : DynamicsInterface::TorquesResult(Eigen::VectorXd()));
+			EXPECT_EQ(actual, c.expected) << c.term << " native=" << c.hasNative << " source=" << c.source
+										  << " velocity=" << c.withVelocity << " into=" << into;
+		}
 	}
 }
