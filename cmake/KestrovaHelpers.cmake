@@ -31,6 +31,16 @@ function(kestrova_apply_sanitizers)
   add_link_options(${flags})
 endfunction()
 
+# mold links the test programs (static archives of the whole plug-in, with debug
+# information) four to five times faster than the default linker; where it is
+# missing the toolchain's own linker is used.
+function(kestrova_use_fast_linker)
+  find_program(KESTROVA_MOLD mold)
+  if(KESTROVA_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endfunction()
+
 # kestrova_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # One GoogleTest executable; each of its tests becomes a CTest test.
 function(kestrova_add_test name)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git mold
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   libeigen3-dev liborocos-kdl-dev liburdfdom-dev liburdfdom-headers-dev
