@@ -162,6 +162,27 @@ void RobotStateStream::publishReusableData(std::shared_ptr<RobotState> state)
 	publishNewData(std::move(state));
 }
 
+void RobotStateStream::prepareReusableStates(size_t count, const std::function<std::unique_ptr<RobotState>()>& make)
+{
+	count = std::min(count, reusedObjectLimit);
+	size_t missing = 0;
+	{
+		std::lock_guard<std::mutex> lock(m_poolMutex);
+		while (m_reusableItems.size() < count)
+			m_reusableItems.push_back(std::make_shared<RobotStateStreamData>(this, nullptr));
+		missing = count - std::min(count, m_reusableStates.size());
+	}
+	// Made outside the lock: make may take the producer's own locks.
+	std::vector<std::shared_ptr<RobotState>> made;
+	for (size_t i = 0; i < missing; ++i)
+		if (auto state = make())
+			made.push_back(std::move(state));
+	std::lock_guard<std::mutex> lock(m_poolMutex);
+	for (auto& state : made)
+		if (m_reusableStates.size() < reusedObjectLimit)
+			m_reusableStates.push_back(std::move(state));
+}
+
 bool RobotStateStream::isPublishingThread() const
 {
 	return m_publishingThread.load() == std::this_thread::get_id();

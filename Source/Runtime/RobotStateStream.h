@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -84,6 +85,12 @@ public:
 	/// reusableState once its holders have let it go. The producer must not change
 	/// it after this call.
 	void publishReusableData(std::shared_ptr<RobotState> state);
+
+	/// Makes the stream keep at least count reusable states (at most
+	/// reusedObjectLimit), new ones from make, and as many items: a producer calls it
+	/// before a phase in which several states are held at once (two publishing
+	/// threads, listeners), so that the first time they all are does not allocate.
+	void prepareReusableStates(size_t count, const std::function<std::unique_ptr<RobotState>()>& make);
 
 	/// How many items, and how many reusable states, the stream keeps at most.
 	static constexpr size_t reusedObjectLimit = 16;

@@ -35,6 +35,8 @@ namespace {
 
 const char* const logCategory = "FakeRobotControlStream";
 const char* const jointPositionKey = "JointPosition";
+/// How many states the stream keeps ready for a motion (see launchMotion).
+constexpr size_t motionStateReserve = 8;
 
 unsigned long long millisecondsSinceEpochNow()
 {
@@ -317,6 +319,10 @@ void FakeRobotControlStream::logActiveController() const
 
 MotionResult FakeRobotControlStream::launchMotion(std::unique_ptr<MotionGeneratorBase> generator, MotionStep step)
 {
+	// Held at once while a motion runs: the state each of the two publishing threads
+	// fills, the last published one, the one the motion thread copies, and a few
+	// that listeners keep for a moment.
+	prepareReusableStates(motionStateReserve, [this] { return generateRobotState(); });
 	auto promise = std::make_shared<std::promise<bool>>();
 	std::shared_future<bool> future = promise->get_future().share();
 

@@ -217,6 +217,33 @@ TEST(RobotStateStream, ReusesOnlyStatesNobodyHolds)
 	EXPECT_EQ(handedOut.size(), RobotStateStream::reusedObjectLimit - 1);
 }
 
+// States prepared ahead of time are handed out like published ones; preparing
+// makes only the missing ones, up to the limit.
+TEST(RobotStateStream, PreparedStatesAreHandedOutUpToTheLimit)
+{
+	TestRobotStream stream;
+	auto instance = twoJointInstance();
+	ASSERT_TRUE(stream.init(instance));
+	size_t made = 0;
+	const auto make = [&] {
+		++made;
+		return std::make_unique<RobotState>(instance);
+	};
+	stream.prepareReusableStates(5, make);
+	EXPECT_EQ(made, 5u);
+	stream.prepareReusableStates(3, make);
+	EXPECT_EQ(made, 5u);
+	stream.prepareReusableStates(100, make);
+	EXPECT_EQ(made, RobotStateStream::reusedObjectLimit);
+
+	std::vector<std::shared_ptr<RobotState>> handedOut;
+	while (auto state = stream.reusableState())
+		handedOut.push_back(std::move(state));
+	EXPECT_EQ(handedOut.size(), RobotStateStream::reusedObjectLimit);
+	stream.publishReusableData(handedOut.front());
+	EXPECT_EQ(stream.lastRobotStateShared(), handedOut.front());
+}
+
 TEST(RobotStateStream, InitCouplesTheMatrixAndTheBasePoseBothWays)
 {
 	TestRobotStream stream;
