@@ -1,28 +1,39 @@
 #include "Host/Gui/DisplayWidget.h"
 
-#include <QMetaObject>
-
 namespace Kestrova {
 
 DisplayWidget::DisplayWidget(QWidget* parent)
 	: QWidget(parent)
-{}
+{
+	connect(this, &DisplayWidget::updateRequested, this, &DisplayWidget::redraw, Qt::QueuedConnection);
+}
 
-DisplayWidget::~DisplayWidget() = default;
+DisplayWidget::~DisplayWidget()
+{
+	// Ordered after the last update() of another thread; its redraw is dropped by Qt.
+	std::lock_guard<std::mutex> lock(m_updateMutex);
+	m_updatePending = false;
+}
 
 void DisplayWidget::update()
 {
-	if (m_updatePending.exchange(true))
+	// The lock is held across the emission, so that redraw, which takes it first,
+	// is ordered after everything the emission wrote.
+	std::lock_guard<std::mutex> lock(m_updateMutex);
+	if (m_updatePending)
 		return;
-	// Queued with this widget as context: dropped if the widget is gone when it runs.
-	QMetaObject::invokeMethod(
-		this,
-		[this] {
-			m_updatePending.store(false);
-			QWidget::update();
-			updateViews();
-		},
-		Qt::QueuedConnection);
+	m_updatePending = true;
+	Q_EMIT updateRequested(QPrivateSignal());
+}
+
+void DisplayWidget::redraw()
+{
+	{
+		std::lock_guard<std::mutex> lock(m_updateMutex);
+		m_updatePending = false;
+	}
+	QWidget::update();
+	updateViews();
 }
 
 }  // namespace Kestrova

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <mutex>
 
 #include <QWidget>
 
@@ -13,6 +13,13 @@ namespace Kestrova {
 /// one redraw of the widget and all its views to the GUI thread, merging the
 /// calls made before that redraw runs. It hides QWidget::update() on purpose,
 /// so that callers holding a DisplayWidget pointer get the thread-safe form.
+///
+/// Threads: m_updatePending is guarded by m_updateMutex. update() sets it and,
+/// unless it was set already, emits a queued signal to this widget, keeping the
+/// lock while it posts, so the GUI thread, which takes the lock before it
+/// redraws, sees everything the post wrote (Qt's own event queue is a hand-over
+/// that thread checkers cannot see). The GUI thread holds it only to clear the
+/// flag. A redraw still queued when the widget goes is dropped by Qt.
 class DisplayWidget : public QWidget
 {
 	Q_OBJECT
@@ -24,12 +31,21 @@ public:
 	/// Redraws the display and its views later on the GUI thread. Any thread.
 	void update();
 
+Q_SIGNALS:
+	/// Emitted by update() when it set m_updatePending; connected queued to redraw.
+	void updateRequested(QPrivateSignal);
+
 protected:
 	/// Asks every view for a new frame (GUI thread).
 	virtual void updateViews() {}
 
+private Q_SLOTS:
+	/// GUI thread: clears m_updatePending, then redraws the widget and its views.
+	void redraw();
+
 private:
-	std::atomic<bool> m_updatePending{false};
+	std::mutex m_updateMutex;
+	bool m_updatePending = false;  // guarded by m_updateMutex
 };
 
 }  // namespace Kestrova

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMetaObject>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -29,6 +28,8 @@ const std::string logCategory = "JointTrajectoryVisualizationSubcontroller";
 constexpr float ghostAlpha = 0.5f;
 /// One sample every (period - speed) milliseconds.
 constexpr int animationPeriodMs = 100;
+/// The step that ends a pass without looping: "Animate" is unchecked.
+constexpr int passEnded = -1;
 
 }  // namespace
 
@@ -36,6 +37,8 @@ JointTrajectoryVisualizationSubcontroller::JointTrajectoryVisualizationSubcontro
 	: QWidget(parent)
 {
 	buildForm();
+	connect(this, &JointTrajectoryVisualizationSubcontroller::stepsPending, this,
+		&JointTrajectoryVisualizationSubcontroller::showPendingSteps, Qt::QueuedConnection);
 }
 
 JointTrajectoryVisualizationSubcontroller::~JointTrajectoryVisualizationSubcontroller()
@@ -204,6 +207,10 @@ void JointTrajectoryVisualizationSubcontroller::stopAnimation()
 	// Destroying the thread requests its stop and waits for it.
 	std::unique_ptr<Threading::StoppableThread> thread = std::move(m_animationThread);
 	thread.reset();
+	// Steps the thread queued and the GUI thread has not shown yet would move the
+	// ghost on after the stop.
+	std::lock_guard<std::mutex> lock(m_pendingStepsMutex);
+	m_pendingSteps.clear();
 }
 
 void JointTrajectoryVisualizationSubcontroller::animate()
@@ -216,16 +223,45 @@ void JointTrajectoryVisualizationSubcontroller::animate()
 			return;
 		for (int i = 0; i <= m_highestIndex.load() && !Threading::StoppableThread::isStopRequested(); ++i)
 		{
-			QMetaObject::invokeMethod(
-				this, [this, i] { m_sliderPosition->setValue(i); }, Qt::QueuedConnection);
+			postStep(i);
 			const int pause = animationPeriodMs - m_speed.load();
 			if (pause > 0)
 				Threading::StoppableThread::sleepFor(std::chrono::milliseconds(pause));
 		}
 	} while (m_loop.load());
 	if (!Threading::StoppableThread::isStopRequested())
-		QMetaObject::invokeMethod(
-			this, [this] { m_checkBoxAnimate->setChecked(false); }, Qt::QueuedConnection);
+		postStep(passEnded);
+}
+
+void JointTrajectoryVisualizationSubcontroller::postStep(int step)
+{
+	// Animation thread. The lock is held across the emission: the GUI thread
+	// takes it before reading the step, so it is ordered after everything the
+	// emission wrote, which Qt's event queue alone does not show a thread checker.
+	std::lock_guard<std::mutex> lock(m_pendingStepsMutex);
+	m_pendingSteps.push_back(step);
+	Q_EMIT stepsPending(QPrivateSignal());
+}
+
+void JointTrajectoryVisualizationSubcontroller::showPendingSteps()
+{
+	// GUI thread. One step at a time, without the lock while the widgets change:
+	// unchecking "Animate" stops the animation, which clears the rest.
+	while (true)
+	{
+		int step = 0;
+		{
+			std::lock_guard<std::mutex> lock(m_pendingStepsMutex);
+			if (m_pendingSteps.empty())
+				return;
+			step = m_pendingSteps.front();
+			m_pendingSteps.pop_front();
+		}
+		if (step == passEnded)
+			m_checkBoxAnimate->setChecked(false);
+		else
+			m_sliderPosition->setValue(step);
+	}
 }
 
 }  // namespace Robotics

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <Eigen/Core>
@@ -37,11 +39,16 @@ class RobotVisualization;
 ///
 /// Threads: the GUI thread owns the widgets, the trajectory and the ghost. The
 /// animation thread reads only the atomics (loop flag, speed, highest sample
-/// index) and its own stop request, and hands each step, and the final
-/// unchecking of "Animate", to the GUI thread as queued calls bound to this
-/// panel, which Qt drops once the panel is destroyed. stopAnimation and the
-/// destructor (GUI thread) wait for the animation thread, which never waits for
-/// the GUI thread.
+/// index) and its own stop request. It hands each step, and the end of a pass
+/// (which unchecks "Animate"), to the GUI thread through m_pendingSteps, guarded
+/// by m_pendingStepsMutex, and wakes the GUI thread with a queued signal to this
+/// panel, which Qt drops once the panel is destroyed. The animation thread keeps
+/// the lock while it posts that signal, so the GUI thread, which takes the lock
+/// before it reads a step, sees everything the post wrote (Qt's own event queue
+/// is a hand-over that thread checkers cannot see); the GUI thread holds it only
+/// to take one step, never while it calls Qt. stopAnimation and the destructor
+/// (GUI thread) wait for the animation thread, which never waits for the GUI
+/// thread, and drop the steps not shown yet.
 class JointTrajectoryVisualizationSubcontroller : public QWidget
 {
 	Q_OBJECT
@@ -72,13 +79,21 @@ public:
 	/// The sample the ghost shows now; -1 before any.
 	int shownSample() const { return m_shownSample; }
 
+Q_SIGNALS:
+	/// Emitted by the animation thread after it queued a step; connected queued
+	/// to showPendingSteps.
+	void stepsPending(QPrivateSignal);
+
 private Q_SLOTS:
 	void onPositionChanged(int position);
 	void onAnimateChanged(bool animate);
+	void showPendingSteps();
 
 private:
 	void buildForm();
 	void animate();
+	/// Animation thread: queues a sample index, or passEnded, for the GUI thread.
+	void postStep(int step);
 
 	ImageView3D* m_view = nullptr;
 	RobotStateStream* m_stream = nullptr;
@@ -98,6 +113,8 @@ private:
 	std::atomic<bool> m_loop{true};
 	std::atomic<int> m_speed{1};
 	std::atomic<int> m_highestIndex{-1};
+	std::mutex m_pendingStepsMutex;
+	std::deque<int> m_pendingSteps;  // guarded by m_pendingStepsMutex
 	int m_shownSample = -1;
 };
 

@@ -1,7 +1,6 @@
 #include "Source/Visualization/RobotVisualizationSubcontroller.h"
 
 #include <QCheckBox>
-#include <QMetaObject>
 #include <QVBoxLayout>
 
 #include "Host/Core/Log.h"
@@ -35,6 +34,8 @@ RobotVisualizationSubcontroller::RobotVisualizationSubcontroller(
 	, m_clock([] { return std::chrono::steady_clock::now(); })
 {
 	buildForm();
+	connect(this, &RobotVisualizationSubcontroller::statesPending, this, &RobotVisualizationSubcontroller::applyPendingStates,
+		Qt::QueuedConnection);
 	if (!m_stream || !m_stream->robotInstance())
 	{
 		Log::log(Log::Error, logCategory, "no stream provided");
@@ -85,9 +86,13 @@ RobotVisualizationSubcontroller::RobotVisualizationSubcontroller(
 
 RobotVisualizationSubcontroller::~RobotVisualizationSubcontroller()
 {
-	// No stream or instance handler runs (or posts) once this returns; calls
+	// No stream or instance handler runs (or posts) once this returns; wake-ups
 	// already posted are dropped by Qt with this object.
 	disconnectAll();
+	{
+		std::lock_guard<std::mutex> lock(m_pendingStatesMutex);
+		m_pendingStates.clear();
+	}
 	if (m_glyphsAdded && m_view)
 	{
 		m_view->removeInteractiveObject(m_baseCoordinateSystem.get());
@@ -156,11 +161,28 @@ void RobotVisualizationSubcontroller::onStreamData(std::shared_ptr<const StreamD
 		return;
 	m_lastUpdate = now;
 	// This runs on the publishing thread inside the stream's lock: the GL objects
-	// and the visualisation are changed on the GUI thread, by a call bound to this
-	// panel (dropped by Qt if the panel is gone by then).
-	std::shared_ptr<const RobotState> state = robotData->robotState;
-	QMetaObject::invokeMethod(
-		this, [this, state] { applyState(*state); }, Qt::QueuedConnection);
+	// and the visualisation are changed on the GUI thread. The lock is held across
+	// the emission, so that the GUI thread, which takes it before reading the
+	// state, is ordered after everything the emission wrote.
+	std::lock_guard<std::mutex> lock(m_pendingStatesMutex);
+	m_pendingStates.push_back(robotData->robotState);
+	Q_EMIT statesPending(QPrivateSignal());
+}
+
+void RobotVisualizationSubcontroller::applyPendingStates()
+{
+	while (true)
+	{
+		std::shared_ptr<const RobotState> state;
+		{
+			std::lock_guard<std::mutex> lock(m_pendingStatesMutex);
+			if (m_pendingStates.empty())
+				return;
+			state = std::move(m_pendingStates.front());
+			m_pendingStates.pop_front();
+		}
+		applyState(*state);
+	}
 }
 
 void RobotVisualizationSubcontroller::applyState(const RobotState& state)

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <Eigen/Geometry>
@@ -41,10 +43,16 @@ class RobotVisualization;
 /// Threads: built, toggled, shown, hidden and destroyed on the GUI thread.
 /// onStreamData runs on the stream's publishing thread, inside the stream's
 /// last-data lock: it only applies the throttle (m_lastUpdate is touched there
-/// alone) and posts the accepted state to the GUI thread as a call bound to this
-/// panel, which Qt drops once the panel is gone; the robot and the TCP point are
-/// changed on the GUI thread only. The destructor first ends the stream
-/// connection (after which no handler runs), then removes the glyphs.
+/// alone), queues the accepted state in m_pendingStates (guarded by
+/// m_pendingStatesMutex) and wakes the GUI thread with a queued signal to this
+/// panel, which Qt drops once the panel is gone. It keeps the lock while it posts
+/// that signal, so the GUI thread, which takes the lock before it reads a state,
+/// sees everything the post wrote (Qt's own event queue is a hand-over that
+/// thread checkers cannot see); the GUI thread holds it only to take one state,
+/// never while it calls Qt or the stream. The robot and the TCP point are changed
+/// on the GUI thread only. The destructor first ends the stream connection (after
+/// which no handler runs), drops the states not shown yet, then removes the
+/// glyphs.
 class RobotVisualizationSubcontroller : public QWidget, public SignalReceiver
 {
 	Q_OBJECT
@@ -80,9 +88,16 @@ public:
 Q_SIGNALS:
 	/// The glyph was switched; the owner redraws the display.
 	void changed();
+	/// Emitted by the publishing thread after it queued a state; connected queued
+	/// to applyPendingStates.
+	void statesPending(QPrivateSignal);
 
 public Q_SLOTS:
 	void onStateChanged(int state);
+
+private Q_SLOTS:
+	/// GUI thread: shows the queued states in the order they were accepted.
+	void applyPendingStates();
 
 private:
 	void buildForm();
@@ -99,6 +114,8 @@ private:
 	QCheckBox* m_checkBoxCoordSystem = nullptr;
 	QCheckBox* m_checkBoxTcp = nullptr;
 	std::chrono::steady_clock::time_point m_lastUpdate{};
+	std::mutex m_pendingStatesMutex;
+	std::deque<std::shared_ptr<const RobotState>> m_pendingStates;  // guarded by m_pendingStatesMutex
 	Clock m_clock;
 	bool m_glyphsAdded = false;
 };

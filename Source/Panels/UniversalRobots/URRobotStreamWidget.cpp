@@ -1,6 +1,6 @@
 #include "Source/Panels/UniversalRobots/URRobotStreamWidget.h"
 
-#include <QMetaObject>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "Host/Render/GlScalarBarOverlay.h"
@@ -50,6 +50,7 @@ URRobotStreamWidget::URRobotStreamWidget(FakeURControlStream* stream, ImageView3
 	, m_hasStream(stream != nullptr)
 	, m_view(view)
 {
+	connect(this, &URRobotStreamWidget::refreshRequested, this, &URRobotStreamWidget::refreshFromStream, Qt::QueuedConnection);
 	setupUi();
 	if (m_view)
 	{
@@ -73,6 +74,11 @@ URRobotStreamWidget::URRobotStreamWidget(FakeURControlStream* stream, ImageView3
 URRobotStreamWidget::~URRobotStreamWidget()
 {
 	disconnectAll();
+	{
+		// Ordered after the last post of a publishing thread.
+		std::lock_guard<std::mutex> lock(m_refreshMutex);
+		m_refreshPending = false;
+	}
 	if (m_view && m_overlay)
 	{
 		std::unique_ptr<InteractiveOverlay> taken = m_view->takeOverlay(m_overlay);
@@ -137,8 +143,27 @@ void URRobotStreamWidget::onStreamData(const StreamData& data)
 	const auto* stateData = dynamic_cast<const RobotStateStreamData*>(&data);
 	if (!stateData || !dynamic_cast<const URRobotState*>(stateData->robotState.get()))
 		return;
-	QMetaObject::invokeMethod(
-		this, [this] { updateState(); }, Qt::AutoConnection);
+	if (QThread::currentThread() == thread())
+	{
+		updateState();
+		return;
+	}
+	// The lock is held across the emission, so that the GUI thread, which takes it
+	// before refreshing, is ordered after everything the emission wrote.
+	std::lock_guard<std::mutex> lock(m_refreshMutex);
+	if (m_refreshPending)
+		return;
+	m_refreshPending = true;
+	Q_EMIT refreshRequested(QPrivateSignal());
+}
+
+void URRobotStreamWidget::refreshFromStream()
+{
+	{
+		std::lock_guard<std::mutex> lock(m_refreshMutex);
+		m_refreshPending = false;
+	}
+	updateState();
 }
 
 void URRobotStreamWidget::onValueChanged(Field field, double value)

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -30,9 +31,16 @@ class ToolAnalogInputWidget;
 ///
 /// Threads: built, edited and refreshed on the GUI thread. onStreamData runs on
 /// every thread that publishes the stream's states; it only passes the shared
-/// throttle (atomic) and queues updateState to the GUI thread. The stream's
-/// inputs are read and written through its own lock. The connection to the
-/// stream ends first thing in the destructor, so no call reaches a dead widget.
+/// throttle (atomic) and, off the GUI thread, asks the GUI thread for one refresh:
+/// it sets m_refreshPending (guarded by m_refreshMutex) and emits a queued signal
+/// to this widget, unless a refresh is pending already. It keeps the lock while it
+/// posts that signal, so the GUI thread, which takes the lock before refreshing,
+/// sees everything the post wrote (Qt's own event queue is a hand-over that thread
+/// checkers cannot see); the GUI thread holds it only to clear the flag. On the
+/// GUI thread (the widget's own edits publish there) it refreshes at once. The
+/// stream's inputs are read and written through its own lock. The connection to
+/// the stream ends first thing in the destructor, so no call reaches a dead
+/// widget; a refresh still queued is dropped by Qt with it.
 class URRobotStreamWidget : public QWidget, public SignalReceiver
 {
 	Q_OBJECT
@@ -60,7 +68,14 @@ public:
 	ToolAnalogInputWidget* inputWidget(Field field) const;
 	InteractiveOverlay* overlay() const { return m_overlay; }
 
+Q_SIGNALS:
+	/// Emitted by a publishing thread that set m_refreshPending; connected queued
+	/// to refreshFromStream.
+	void refreshRequested(QPrivateSignal);
+
 private Q_SLOTS:
+	/// GUI thread: clears m_refreshPending, then updateState.
+	void refreshFromStream();
 	void onValueChanged(Kestrova::Robotics::URRobotStreamWidget::Field field, double value);
 	void onTypeChanged(
 		Kestrova::Robotics::URRobotStreamWidget::Field field, const Kestrova::Robotics::URRobotState::AnalogIoState::Type& type);
@@ -71,6 +86,8 @@ private:
 	QPointer<ImageView3D> m_view;
 	InteractiveOverlay* m_overlay = nullptr;
 	std::unordered_map<Field, std::shared_ptr<ToolAnalogInputWidget>> m_inputWidgets;
+	std::mutex m_refreshMutex;
+	bool m_refreshPending = false;  // guarded by m_refreshMutex
 };
 
 }  // namespace Robotics

@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <atomic>
 #include <functional>
 
 #include "Host/Config/Properties.h"
@@ -259,9 +260,10 @@ TEST_F(RobotGoalSubcontrollerTest, AnswersArrivingAfterThePanelIsGoneAreDropped)
 		}
 	}
 	// The goal robot lives on, so its solver answers every request into the destroyed panel's guard.
-	bool drained = false;
+	// Set on the solver's thread, read on this one.
+	std::atomic<bool> drained{false};
 	goalRobot->inverseKinematicsAsync([&](const auto&) { drained = true; }, Eigen::Isometry3d::Identity(), Eigen::VectorXd());
-	EXPECT_TRUE(processEventsUntil([&] { return drained; }));
+	EXPECT_TRUE(processEventsUntil([&] { return drained.load(); }));
 	Robotics::Testing::processEventsFor(std::chrono::milliseconds(50));
 }
 
