@@ -13,7 +13,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-const std::string pluginPath = std::string(KESTROVA_TEST_PLUGIN_DIR) + "/libKestrovaRobotics.so";
+const std::string roboticsPluginPath = std::string(KESTROVA_TEST_PLUGIN_DIR) + "/libKestrovaRobotics.so";
 
 }  // namespace
 
@@ -23,7 +23,7 @@ TEST(HeadlessRun, CreateRobotStreamRunsASimulatedPandaAndReportsFailures)
 	Log::ScopedCapture log(Log::Warning);
 	auto application = std::make_unique<HeadlessApplication>();
 	PluginLoader loader(application.get());
-	ASSERT_TRUE(loader.load(pluginPath));
+	ASSERT_TRUE(loader.load(roboticsPluginPath));
 
 	std::string report;
 	DataList outputs;
@@ -58,7 +58,7 @@ TEST(HeadlessRun, BadSettingsAreErrorsThatNameTheirKey)
 	Log::ScopedCapture log(Log::Warning);
 	auto application = std::make_unique<HeadlessApplication>();
 	PluginLoader loader(application.get());
-	ASSERT_TRUE(loader.load(pluginPath));
+	ASSERT_TRUE(loader.load(roboticsPluginPath));
 	struct Case
 	{
 		std::string id;

@@ -5,29 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "Host/Vision/HandEyeSolver.h"
+#include "Tests/Host/Vision/VisionTestPoses.h"
 
 using namespace Kestrova;
 
 namespace {
 
-Eigen::Matrix4d pose(const Eigen::Matrix3d& r, const Eigen::Vector3d& t)
-{
-	Eigen::Matrix4d m = Eigen::Matrix4d::Identity();
-	m.topLeftCorner<3, 3>() = r;
-	m.topRightCorner<3, 1>() = t;
-	return m;
-}
-
-Eigen::Matrix3d rotation(double degrees, const Eigen::Vector3d& axis)
-{
-	return Eigen::AngleAxisd(degrees * M_PI / 180.0, axis.normalized()).toRotationMatrix();
-}
-
-Eigen::Matrix4d inverse(const Eigen::Matrix4d& m)
-{
-	const Eigen::Matrix3d rt = m.topLeftCorner<3, 3>().transpose();
-	return pose(rt, -rt * m.topRightCorner<3, 1>());
-}
+using Testing::inverse;
+using Testing::pose;
+using Testing::rotation;
 
 /// A camera on a robot flange (hand_T_eye) looking at a board fixed in the
 /// robot's base frame, at robot poses rotated about many axes.

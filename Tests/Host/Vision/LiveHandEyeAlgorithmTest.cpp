@@ -8,10 +8,14 @@
 #include "Host/Data/TrackingStreamData.h"
 #include "Host/Vision/LiveHandEyeCalibrationAlgorithm.h"
 #include "Host/Vision/LiveHandEyeEvaluationAlgorithm.h"
+#include "Tests/Host/Vision/VisionTestPoses.h"
 
 using namespace Kestrova;
 
 namespace {
+
+using Testing::inverse;
+using Testing::pose;
 
 /// A tracking stream the test publishes poses on.
 class ManualStream : public TrackingStream
@@ -41,20 +45,6 @@ TrackingInstrument instrument(const std::string& id, const Eigen::Matrix4d& matr
 	result.quality = 1.0;
 	result.visible = visible;
 	return result;
-}
-
-Eigen::Matrix4d pose(const Eigen::Matrix3d& r, const Eigen::Vector3d& t)
-{
-	Eigen::Matrix4d m = Eigen::Matrix4d::Identity();
-	m.topLeftCorner<3, 3>() = r;
-	m.topRightCorner<3, 1>() = t;
-	return m;
-}
-
-Eigen::Matrix4d inverse(const Eigen::Matrix4d& m)
-{
-	const Eigen::Matrix3d rt = m.topLeftCorner<3, 3>().transpose();
-	return pose(rt, -rt * m.topRightCorner<3, 1>());
 }
 
 }  // namespace

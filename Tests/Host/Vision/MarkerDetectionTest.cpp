@@ -5,6 +5,7 @@
 
 #include "Host/Vision/MarkerDetection.h"
 #include "Tests/Host/Vision/BoardRenderer.h"
+#include "Tests/Host/Vision/VisionTestPoses.h"
 
 using namespace Kestrova;
 using Testing::cameraMatrix;
@@ -12,18 +13,8 @@ using Testing::renderBoard;
 
 namespace {
 
-Eigen::Matrix4d pose(const Eigen::Matrix3d& r, const Eigen::Vector3d& t)
-{
-	Eigen::Matrix4d m = Eigen::Matrix4d::Identity();
-	m.topLeftCorner<3, 3>() = r;
-	m.topRightCorner<3, 1>() = t;
-	return m;
-}
-
-Eigen::Matrix3d rotation(double degrees, const Eigen::Vector3d& axis)
-{
-	return Eigen::AngleAxisd(degrees * M_PI / 180.0, axis.normalized()).toRotationMatrix();
-}
+using Testing::pose;
+using Testing::rotation;
 
 double angleBetweenDeg(const Eigen::Matrix4d& a, const Eigen::Matrix4d& b)
 {

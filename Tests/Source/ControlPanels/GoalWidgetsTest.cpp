@@ -27,8 +27,6 @@ using namespace Kestrova::Robotics;
 
 namespace {
 
-const double pi = 3.141592653589793;
-
 std::shared_ptr<const RobotJoint> joint(RobotJoint::Type type, std::pair<double, double> limits,
 	std::optional<std::string> mimics = std::nullopt, const std::string& name = "j2")
 {
@@ -101,9 +99,9 @@ TEST(JointSliderWidget, UserEditsReportModelUnitsAndSetValueStaysSilent)
 	// the spin box stops at 143.
 	slider->setValue(144);
 	ASSERT_EQ(changed.count(), 2);
-	EXPECT_DOUBLE_EQ(changed[1][1].toDouble(), 144.0 * pi / 180.0);
+	EXPECT_DOUBLE_EQ(changed[1][1].toDouble(), 144.0 * M_PI / 180.0);
 	EXPECT_EQ(spin->value(), 143.0);
-	EXPECT_DOUBLE_EQ(row.value(), 143.0 * pi / 180.0);
+	EXPECT_DOUBLE_EQ(row.value(), 143.0 * M_PI / 180.0);
 }
 
 TEST(JointSliderWidget, MimicRowNeverReports)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +34,6 @@ using namespace Kestrova::Robotics;
 
 namespace {
 
-const double pi = 3.141592653589793;
 const Eigen::Index arm = 7;
 /// The Panda hand's tree joints: seven arm joints, then finger 1 and finger 2,
 /// which mimics finger 1.
@@ -88,10 +89,10 @@ TEST_F(PandaGoal, JointPageHasOneRowPerJointAndPublishesTheWholeGoal)
 	ASSERT_EQ(published.size(), 2u);
 	const JointPosition& q = published.back();
 	ASSERT_EQ(q.size(), 9);
-	EXPECT_DOUBLE_EQ(q[3], -45.0 * pi / 180.0);
+	EXPECT_DOUBLE_EQ(q[3], -45.0 * M_PI / 180.0);
 	// Every other joint as its row shows it: whole degrees, whole millimetres.
-	EXPECT_DOUBLE_EQ(q[0], 7.0 * pi / 180.0);
-	EXPECT_DOUBLE_EQ(q[6], 46.0 * pi / 180.0);
+	EXPECT_DOUBLE_EQ(q[0], 7.0 * M_PI / 180.0);
+	EXPECT_DOUBLE_EQ(q[6], 46.0 * M_PI / 180.0);
 	EXPECT_EQ(q[finger1], 30.0);
 	EXPECT_EQ(q[finger2], 30.0) << "the mimic joint takes the value of the joint it mimics";
 }
@@ -233,7 +234,7 @@ TEST_F(PandaGoal, PagesRenderSideBySide)
 	auto* states = new GroupStateSubcontroller();
 	ASSERT_TRUE(states->init(visualization.get()));
 	auto* cartesian = new CartesianGoalSubcontroller();
-	Eigen::Isometry3d pose = Eigen::Isometry3d(Eigen::AngleAxisd(pi, Eigen::Vector3d::UnitX()));
+	Eigen::Isometry3d pose = Eigen::Isometry3d(Eigen::AngleAxisd(M_PI, Eigen::Vector3d::UnitX()));
 	pose.translation() = Eigen::Vector3d(306.9, 0.0, 486.5);
 	cartesian->setMatrix(pose);
 	auto* guiProps = new RobotGuiPropsSubcontroller();

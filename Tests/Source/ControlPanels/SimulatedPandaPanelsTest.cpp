@@ -37,11 +37,9 @@ using Kestrova::Robotics::Testing::processEventsUntil;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-
 double radians(double degrees)
 {
-	return degrees * pi / 180.0;
+	return degrees * M_PI / 180.0;
 }
 
 /// A running simulated Panda with the goal, collision and motion panels the
@@ -195,7 +193,7 @@ TEST_F(SimulatedPandaPanels, StopBrakesWithinTheAccelerationLimit)
 	// 20 deg/s reached after 10 degrees; braking from it at 20 deg/s² takes 10 degrees more.
 	const double speed = 20.0, acceleration = 20.0;
 	const double brakingDistance = radians(speed * speed / (2.0 * acceleration));
-	const double startDegrees = std::round(stream->jointPositions()[0] * 180.0 / pi);
+	const double startDegrees = std::round(stream->jointPositions()[0] * 180.0 / M_PI);
 	const double goalDegrees = startDegrees > 0.0 ? startDegrees - 90.0 : startDegrees + 90.0;
 	chooseGoalTab("Joint Position");
 	setJointRow(0, goalDegrees);

@@ -17,7 +17,7 @@ using Kestrova::Testing::LoopbackHttpsServer;
 
 namespace {
 
-const char* const category = "FrankaHTTPClient";
+const char* const clientCategory = "FrankaHTTPClient";
 const std::string adminEncoded = "NSw5OCwyMzUsMTk5LDI0MCwxMzQsNyw5LDE5Miw4Myw3MywyMzksMjQ5LDIwMCwxNjksMTM5LDEwOSwxMzUsMTM1LDE4Niw"
 								 "4OCw3MSwyMzgsMTc5LDE3OSwxMDcsMTYwLDM1LDc2LDEwMywxMjcsMTI1";
 
@@ -41,7 +41,7 @@ protected:
 		log->clear();
 		return client;
 	}
-	std::vector<std::string> lines(int level) const { return log->texts(level, category); }
+	std::vector<std::string> lines(int level) const { return log->texts(level, clientCategory); }
 
 	Testing::ScopedSettingsDirectory settings;
 	FakeFrankaWebInterface robot;
@@ -88,7 +88,7 @@ TEST_F(FrankaHTTPClientTest, LoginSendsCompactJsonAndTheSessionRidesOnLaterReque
 	client->login();
 	ASSERT_TRUE(client->isLoggedIn());
 	client->login();
-	EXPECT_TRUE(log->contains(Log::Debug, category, "Already logged in"));
+	EXPECT_TRUE(log->contains(Log::Debug, clientCategory, "Already logged in"));
 	EXPECT_EQ(client->isFciActive(), std::optional<bool>(false));
 	client->logout();
 	EXPECT_FALSE(client->isLoggedIn());
@@ -142,7 +142,7 @@ TEST_F(FrankaHTTPClientTest, ControlTokenIsRequestedForcedAndReleased)
 	robot.clearRequests();
 	EXPECT_TRUE(client->requestToken(false));
 	EXPECT_TRUE(robot.requests().empty());
-	EXPECT_TRUE(log->contains(Log::Debug, category, "We already have a token"));
+	EXPECT_TRUE(log->contains(Log::Debug, clientCategory, "We already have a token"));
 
 	// Forced while we hold it: sent with "?force", the new token replaces the old one.
 	robot.setOtherSessionActive(true);
@@ -154,7 +154,7 @@ TEST_F(FrankaHTTPClientTest, ControlTokenIsRequestedForcedAndReleased)
 	robot.clearRequests();
 	EXPECT_TRUE(client->releaseToken());
 	EXPECT_TRUE(robot.requests().empty());
-	EXPECT_TRUE(log->contains(Log::Debug, category, "We have no token to release"));
+	EXPECT_TRUE(log->contains(Log::Debug, clientCategory, "We have no token to release"));
 }
 
 TEST_F(FrankaHTTPClientTest, TokenRequestAndReleaseBodies)
@@ -293,7 +293,7 @@ TEST_F(FrankaHTTPClientTest, StateQueriesJudgeTheRobotsAnswers)
 
 	robot.setReply("GET /admin/api/end-effector", HttpReply{500, ""});
 	EXPECT_EQ(client->isGripperHomed(), std::nullopt);
-	EXPECT_TRUE(log->contains(Log::Debug, category, "Could not get robot status"));
+	EXPECT_TRUE(log->contains(Log::Debug, clientCategory, "Could not get robot status"));
 }
 
 TEST_F(FrankaHTTPClientTest, MalformedTokenAnswersKeepWhatWasRead)
@@ -327,7 +327,7 @@ TEST_F(FrankaHTTPClientTest, MalformedTokenAnswersKeepWhatWasRead)
 		EXPECT_EQ(client->activeTokenId(), std::nullopt) << body;
 		EXPECT_EQ(client->isThisClientActive(), std::optional<bool>(false)) << body;
 	}
-	EXPECT_TRUE(log->contains(Log::Debug, category, "Could not get ID of active control token, malformed response"));
+	EXPECT_TRUE(log->contains(Log::Debug, clientCategory, "Could not get ID of active control token, malformed response"));
 }
 
 TEST_F(FrankaHTTPClientTest, ShutdownThatGetsNoAnswerEndsTheSessionWithShortTimeOuts)
@@ -336,8 +336,8 @@ TEST_F(FrankaHTTPClientTest, ShutdownThatGetsNoAnswerEndsTheSessionWithShortTime
 	robot.setReply("POST /admin/api/shutdown", HttpReply{200, "", std::chrono::milliseconds(3000)});
 	EXPECT_FALSE(client->shutdownRobot());
 	EXPECT_FALSE(client->isLoggedIn());
-	EXPECT_TRUE(log->contains(Log::Info, category, "Shutting down robot"));
-	EXPECT_TRUE(log->contains(Log::Debug, category, "Could not shutdown the robot"));
+	EXPECT_TRUE(log->contains(Log::Info, clientCategory, "Shutting down robot"));
+	EXPECT_TRUE(log->contains(Log::Debug, clientCategory, "Could not shutdown the robot"));
 	const auto shutdown = robot.requests("POST /admin/api/shutdown");
 	ASSERT_EQ(shutdown.size(), 1u);
 	EXPECT_EQ(shutdown[0].body, "{\"token\":\"token-41\"}");
@@ -349,7 +349,7 @@ TEST_F(FrankaHTTPClientTest, ShutdownThatGetsNoAnswerEndsTheSessionWithShortTime
 
 	robot.clearRequests();
 	EXPECT_TRUE(client->releaseToken());
-	EXPECT_TRUE(log->contains(Log::Debug, category, "Robot is shutting down, we would hang trying to release the token"));
+	EXPECT_TRUE(log->contains(Log::Debug, clientCategory, "Robot is shutting down, we would hang trying to release the token"));
 	client.reset();
 	// No token release; the logout is tried, with the short time-out, which a
 	// busy machine may exceed before the request is out.
@@ -357,14 +357,14 @@ TEST_F(FrankaHTTPClientTest, ShutdownThatGetsNoAnswerEndsTheSessionWithShortTime
 	EXPECT_TRUE(robot.requests("DELETE /admin/api/control-token").empty());
 	EXPECT_LE(requests.size(), 1u);
 	EXPECT_TRUE(requests.size() == 1u ? requests[0].target == "/admin/api/logout"
-									  : log->contains(Log::Debug, category, "Could not log out"));
+									  : log->contains(Log::Debug, clientCategory, "Could not log out"));
 }
 
 TEST_F(FrankaHTTPClientTest, AnsweredShutdownEndsTheSessionAndLoginStartsANewOne)
 {
 	auto client = connectedClient();
 	EXPECT_TRUE(client->shutdownRobot());
-	EXPECT_TRUE(log->contains(Log::Info, category, "Robot shut down"));
+	EXPECT_TRUE(log->contains(Log::Info, clientCategory, "Robot shut down"));
 	EXPECT_FALSE(client->isLoggedIn());
 	client->login();
 	EXPECT_TRUE(client->isLoggedIn());
@@ -398,14 +398,14 @@ TEST_F(FrankaHTTPClientTest, PinsTheRobotsKeyOnFirstUse)
 	ASSERT_TRUE(trust.has_value());
 	EXPECT_EQ(trust->pinnedPublicKey, robot.server().publicKeyPin());
 	EXPECT_TRUE(trust->caFile.empty());
-	EXPECT_EQ(log->texts(Log::Info, category).size(), 1u);
+	EXPECT_EQ(log->texts(Log::Info, clientCategory).size(), 1u);
 
 	// A later client of the same address is held to the stored key.
 	log->clear();
 	auto again = makeClient();
 	again->login();
 	EXPECT_TRUE(again->isLoggedIn());
-	EXPECT_TRUE(log->texts(Log::Info, category).empty());
+	EXPECT_TRUE(log->texts(Log::Info, clientCategory).empty());
 }
 
 TEST_F(FrankaHTTPClientTest, RefusesARobotThatPresentsAnotherKey)

@@ -17,14 +17,14 @@ using Kestrova::Testing::HttpReply;
 
 namespace {
 
-const char* const category = "FrankaManagerAlgorithm";
+const char* const managerCategory = "FrankaManagerAlgorithm";
 
 class FrankaManagerAlgorithmTest : public ::testing::Test
 {
 protected:
 	FrankaManagerAlgorithmTest() { manager.robotIp.setValue(robot.address()); }
 
-	std::vector<std::string> lines(int level) const { return log->texts(level, category); }
+	std::vector<std::string> lines(int level) const { return log->texts(level, managerCategory); }
 	/// The requests as "METHOD target", in order.
 	std::vector<std::string> sent() const
 	{

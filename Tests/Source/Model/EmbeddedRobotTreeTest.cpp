@@ -4,10 +4,13 @@
 
 #include "Source/Common/IO.h"
 #include "Source/Model/RobotTree.h"
+#include "Tests/Source/Model/MapKeys.h"
 
 using namespace Kestrova::Robotics;
 
 namespace {
+
+using Kestrova::Testing::keysOf;
 
 const std::string pandaUrdf = "robres://Robots/franka/franka_description/urdf/";
 const std::string urUrdf = "robres://Robots/universal_robot/ur_description/urdf/ur5e/";
@@ -29,15 +32,6 @@ RobotTree loadTree(const std::string& directory, const std::string& name)
 	return RobotTree(readText(directory + name + ".urdf"), readText(directory + name + ".srdf"));
 }
 
-template <typename Map>
-std::vector<std::string> keysOf(const Map& map)
-{
-	std::vector<std::string> names;
-	for (const auto& entry : map)
-		names.push_back(entry.first);
-	return names;
-}
-
 std::vector<std::string> activeJointNames(const RobotSegmentMap& segments)
 {
 	std::vector<std::string> names;
@@ -53,8 +47,6 @@ std::vector<std::string> pandaJoints(int count)
 		names.push_back("panda_joint" + std::to_string(i));
 	return names;
 }
-
-const double pi = std::acos(-1.0);
 
 void expectState(const RobotGroup& group, const std::string& state, const std::map<std::string, double>& values)
 {
@@ -73,11 +65,11 @@ void expectPandaArmStates(const RobotGroup& group)
 {
 	EXPECT_EQ(keysOf(group.states().value()), (std::vector<std::string>{"ready", "extended"}));
 	expectState(group, "ready",
-		{{"panda_joint1", 0}, {"panda_joint2", -pi / 4}, {"panda_joint3", 0}, {"panda_joint4", -3 * pi / 4}, {"panda_joint5", 0},
-			{"panda_joint6", pi / 2}, {"panda_joint7", pi / 4}});
+		{{"panda_joint1", 0}, {"panda_joint2", -M_PI / 4}, {"panda_joint3", 0}, {"panda_joint4", -3 * M_PI / 4},
+			{"panda_joint5", 0}, {"panda_joint6", M_PI / 2}, {"panda_joint7", M_PI / 4}});
 	expectState(group, "extended",
 		{{"panda_joint1", 0}, {"panda_joint2", 0}, {"panda_joint3", 0}, {"panda_joint4", -0.1}, {"panda_joint5", 0},
-			{"panda_joint6", pi / 2}, {"panda_joint7", pi / 4}});
+			{"panda_joint6", M_PI / 2}, {"panda_joint7", M_PI / 4}});
 }
 
 }  // namespace
@@ -128,7 +120,7 @@ TEST(EmbeddedRobotTreeTest, PandaArmWithHand)
 	};
 	double roll = 0, pitch = 0, yaw = 0;
 	poseOf("panda_hand").M.GetRPY(roll, pitch, yaw);
-	EXPECT_NEAR(yaw, -pi / 4, 1e-9);
+	EXPECT_NEAR(yaw, -M_PI / 4, 1e-9);
 	EXPECT_NEAR(poseOf("panda_hand_tcp").p.z(), 0.1034, 1e-12);
 
 	for (const char* finger : {"panda_leftfinger", "panda_rightfinger"})

@@ -4,10 +4,13 @@
 #include "Source/Model/RobotGroup.h"
 #include "Source/Model/RobotSegmentMap.h"
 #include "Source/Model/RobotTreeImpl.h"
+#include "Tests/Source/Model/MapKeys.h"
 
 using namespace Kestrova::Robotics;
 
 namespace {
+
+using Kestrova::Testing::keysOf;
 
 using SegmentPointer = std::shared_ptr<const RobotSegment>;
 
@@ -24,15 +27,6 @@ std::vector<std::string> namesOf(const std::vector<SegmentPointer>& segments)
 	std::vector<std::string> names;
 	for (const auto& segment : segments)
 		names.push_back(segment->name());
-	return names;
-}
-
-template <typename Map>
-std::vector<std::string> keysOf(const Map& map)
-{
-	std::vector<std::string> names;
-	for (const auto& entry : map)
-		names.push_back(entry.first);
 	return names;
 }
 

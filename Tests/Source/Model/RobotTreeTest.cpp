@@ -5,11 +5,14 @@
 #include "Host/Core/Log.h"
 #include "Source/Model/RobotTree.h"
 #include "Source/Model/RobotTreeKDL.h"
+#include "Tests/Source/Model/MapKeys.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
 
 namespace {
+
+using Kestrova::Testing::keysOf;
 
 // base -> arm (revolute) -> tool (continuous) -> camera (fixed)
 // base -> finger (prismatic) and base -> finger2 (prismatic, mimics finger)
@@ -46,15 +49,6 @@ const char* const fixtureSrdf = R"(<?xml version="1.0"?>
   <end_effector name="gripper" parent_link="tool" group="fingers" parent_group="arm_group"/>
   <passive_joint name="j5_mimic"/>
 </robot>)";
-
-template <typename Map>
-std::vector<std::string> keysOf(const Map& map)
-{
-	std::vector<std::string> names;
-	for (const auto& entry : map)
-		names.push_back(entry.first);
-	return names;
-}
 
 std::vector<std::string> namesOf(const std::vector<std::shared_ptr<const RobotJoint>>& joints)
 {

@@ -14,20 +14,13 @@ namespace Kestrova {
 namespace Robotics {
 namespace {
 
+using Testing::pandaArmInstance;
+using Testing::pandaReady;
+
 using Generator = CartesianInterpolationMotionGenerator;
 using Testing::JointRun;
 
 constexpr double degree = M_PI / 180.0;
-
-std::shared_ptr<RobotInstance> panda()
-{
-	return std::make_shared<RobotInstance>(Testing::pandaArmModel());
-}
-
-Eigen::VectorXd ready()
-{
-	return Testing::groupStateVector(*Testing::pandaArmModel(), "ready");
-}
 
 Eigen::Isometry3d effectorAt(const std::shared_ptr<RobotInstance>& instance, const Eigen::VectorXd& q)
 {
@@ -89,9 +82,9 @@ TEST(CartesianInterpolationMotionGenerator, TranslationAndRotationAreSynchronise
 {
 	// 100 mm at 100 mm/s, 100 mm/s² takes 2 s; 0.1 rad at 1 rad/s, 1 rad/s² alone
 	// would take 0.632 s and is slowed down to end together with the translation.
-	const auto instance = panda();
-	const RobotState start = Testing::stateAt(instance, ready());
-	const Eigen::Isometry3d startPose = effectorAt(instance, ready());
+	const auto instance = pandaArmInstance();
+	const RobotState start = Testing::stateAt(instance, pandaReady());
+	const Eigen::Isometry3d startPose = effectorAt(instance, pandaReady());
 	const Eigen::Isometry3d target = moved(startPose, Eigen::Vector3d(100, 0, 0), 0.1);
 	Generator generator(line(target));
 	const auto outputs = Testing::runPoseMotion(generator, start, 5.0);
@@ -108,12 +101,12 @@ TEST(CartesianInterpolationMotionGenerator, StartsFromTheEffectorPoseTheRobotRep
 {
 	// A robot that reports its effector: the commanded pose wins over the
 	// measured one and over the kinematics, and the base placement applies.
-	const auto instance = panda();
+	const auto instance = pandaArmInstance();
 	const Eigen::Isometry3d world_T_base = Testing::skewPose(0.4, Eigen::Vector3d(200, -100, 50));
 	instance->set_world_T_base(world_T_base);
 	const Eigen::Isometry3d commanded = Testing::skewPose(0.2, Eigen::Vector3d(300, 20, 500));
 	JointState joints;
-	joints.position.measured = ready();
+	joints.position.measured = pandaReady();
 	CartesianQuantities effector;
 	effector.measured = Testing::skewPose(-0.3, Eigen::Vector3d(310, 0, 480));
 	effector.commanded = commanded;
@@ -135,9 +128,9 @@ TEST(CartesianInterpolationMotionGenerator, StartsFromTheEffectorPoseTheRobotRep
 
 TEST(CartesianInterpolationMotionGenerator, SmallTargetsAreEitherNoMotionOrReachedExactly)
 {
-	const auto instance = panda();
-	const RobotState start = Testing::stateAt(instance, ready());
-	const Eigen::Isometry3d startPose = effectorAt(instance, ready());
+	const auto instance = pandaArmInstance();
+	const RobotState start = Testing::stateAt(instance, pandaReady());
+	const Eigen::Isometry3d startPose = effectorAt(instance, pandaReady());
 	struct Case
 	{
 		const char* label;
@@ -169,9 +162,9 @@ TEST(CartesianInterpolationMotionGenerator, SmallTargetsAreEitherNoMotionOrReach
 
 TEST(CartesianInterpolationMotionGenerator, AStopBrakesAlongTheLineToAStandstill)
 {
-	const auto instance = panda();
-	const RobotState start = Testing::stateAt(instance, ready());
-	const Eigen::Isometry3d startPose = effectorAt(instance, ready());
+	const auto instance = pandaArmInstance();
+	const RobotState start = Testing::stateAt(instance, pandaReady());
+	const Eigen::Isometry3d startPose = effectorAt(instance, pandaReady());
 	const Eigen::Isometry3d target = moved(startPose, Eigen::Vector3d(0, 200, -100), 0.3, Eigen::Vector3d(1, 1, 0));
 	const double acceleration = 100.0;
 	Generator generator(line(target, acceleration));
@@ -201,12 +194,12 @@ TEST(CartesianInterpolationMotionGenerator, AStopBrakesAlongTheLineToAStandstill
 
 TEST(CartesianInterpolationMotionGenerator, RefusesLimitsThatAreNotPositive)
 {
-	const auto instance = panda();
+	const auto instance = pandaArmInstance();
 	Log::ScopedCapture capture(Log::Debug);
-	auto parameters = line(effectorAt(instance, ready()));
+	auto parameters = line(effectorAt(instance, pandaReady()));
 	parameters->translationalAcceleration = 0.0;
 	Generator generator(std::move(parameters));
-	EXPECT_FALSE(generator.init(Testing::stateAt(instance, ready())));
+	EXPECT_FALSE(generator.init(Testing::stateAt(instance, pandaReady())));
 	EXPECT_TRUE(capture->contains(Log::Error, "MotionGenerator",
 		"Cartesian motion refused: every rate limit must be positive, got velocities 100.000000 mm/s, 1.000000 rad/s and "
 		"accelerations "
@@ -215,8 +208,8 @@ TEST(CartesianInterpolationMotionGenerator, RefusesLimitsThatAreNotPositive)
 
 TEST(CartesianInterpolationJointMotionGenerator, FollowsAStraightLineOnThePandaAndEndsOnTarget)
 {
-	const auto instance = panda();
-	const Eigen::Isometry3d startPose = effectorAt(instance, ready());
+	const auto instance = pandaArmInstance();
+	const Eigen::Isometry3d startPose = effectorAt(instance, pandaReady());
 	struct Case
 	{
 		const char* label;
@@ -230,7 +223,7 @@ TEST(CartesianInterpolationJointMotionGenerator, FollowsAStraightLineOnThePandaA
 	{
 		SCOPED_TRACE(c.label);
 		CartesianInterpolationJointMotionGenerator generator(line(c.target, 200.0, 1.0));
-		const JointRun run = Testing::runJointMotion(generator, instance, ready(), 10.0);
+		const JointRun run = Testing::runJointMotion(generator, instance, pandaReady(), 10.0);
 		ASSERT_TRUE(run.finished);
 		EXPECT_FALSE(run.error);
 		EXPECT_NEAR(run.lastIteration * JointRun::cycleTime, generator.duration(), JointRun::cycleTime);
@@ -249,11 +242,11 @@ TEST(CartesianInterpolationJointMotionGenerator, FollowsAStraightLineOnThePandaA
 
 TEST(CartesianInterpolationJointMotionGenerator, AnUnreachableTargetEndsTheMotionWhereTheRobotIs)
 {
-	const auto instance = panda();
-	const Eigen::Isometry3d startPose = effectorAt(instance, ready());
+	const auto instance = pandaArmInstance();
+	const Eigen::Isometry3d startPose = effectorAt(instance, pandaReady());
 	CartesianInterpolationJointMotionGenerator generator(line(moved(startPose, Eigen::Vector3d(1500, 0, 0)), 500.0, 1.0));
 	Log::ScopedCapture capture(Log::Debug);
-	const JointRun run = Testing::runJointMotion(generator, instance, ready(), 10.0);
+	const JointRun run = Testing::runJointMotion(generator, instance, pandaReady(), 10.0);
 	ASSERT_TRUE(run.finished);
 	EXPECT_TRUE(run.error);
 	EXPECT_TRUE(capture->contains(Log::Error, "", "Inverse kinematics failed, aborting motion"));
@@ -267,11 +260,11 @@ TEST(CartesianInterpolationJointMotionGenerator, AnUnreachableTargetEndsTheMotio
 
 TEST(CartesianInterpolationJointMotionGenerator, AStopReachesTheInnerMotionAndEndsAtRest)
 {
-	const auto instance = panda();
-	const Eigen::Isometry3d startPose = effectorAt(instance, ready());
+	const auto instance = pandaArmInstance();
+	const Eigen::Isometry3d startPose = effectorAt(instance, pandaReady());
 	CartesianInterpolationJointMotionGenerator generator(line(moved(startPose, Eigen::Vector3d(0, 250, 0)), 100.0, 1.0));
 	const int stopAt = 1500;
-	const JointRun run = Testing::runJointMotion(generator, instance, ready(), 10.0, [&](int step) {
+	const JointRun run = Testing::runJointMotion(generator, instance, pandaReady(), 10.0, [&](int step) {
 		if (step == stopAt)
 			generator.requestStop();
 	});

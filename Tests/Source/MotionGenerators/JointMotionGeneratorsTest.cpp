@@ -18,18 +18,11 @@ namespace Kestrova {
 namespace Robotics {
 namespace {
 
+using Testing::pandaArmInstance;
+using Testing::pandaReady;
+
 using Testing::JointRun;
 using Testing::runJointMotion;
-
-std::shared_ptr<RobotInstance> panda()
-{
-	return std::make_shared<RobotInstance>(Testing::pandaArmModel());
-}
-
-Eigen::VectorXd ready()
-{
-	return Testing::groupStateVector(*Testing::pandaArmModel(), "ready");
-}
 
 std::unique_ptr<JointPositionMotionGenerator::Parameters> jointMotion(
 	const Eigen::VectorXd& target, double velocity, double acceleration)
@@ -53,8 +46,8 @@ TEST(JointPositionMotionGenerator, ReachesItsTargetWithinTheLimitsOnThePanda)
 	};
 	// A long move that cruises, and a slow acceleration that never reaches its velocity.
 	const std::vector<Case> cases = {{"trapezoid", 0.5, 2.0}, {"triangle", 2.0, 0.5}};
-	const auto instance = panda();
-	const Eigen::VectorXd start = ready();
+	const auto instance = pandaArmInstance();
+	const Eigen::VectorXd start = pandaReady();
 	Eigen::VectorXd target = start;
 	target << 0.6, -0.2, 0.3, -1.9, 0.1, 1.2, -0.3;
 	for (const auto& c : cases)
@@ -81,19 +74,19 @@ TEST(JointPositionMotionGenerator, ReachesItsTargetWithinTheLimitsOnThePanda)
 
 TEST(JointPositionMotionGenerator, ATargetAtTheStartFinishesAtTheSecondStep)
 {
-	JointPositionMotionGenerator generator(jointMotion(ready(), 1.0, 1.0));
-	const JointRun run = runJointMotion(generator, panda(), ready(), 1.0);
+	JointPositionMotionGenerator generator(jointMotion(pandaReady(), 1.0, 1.0));
+	const JointRun run = runJointMotion(generator, pandaArmInstance(), pandaReady(), 1.0);
 	ASSERT_TRUE(run.finished);
 	EXPECT_EQ(run.lastIteration, 1);
-	EXPECT_EQ(run.setpoints.back(), ready());
+	EXPECT_EQ(run.setpoints.back(), pandaReady());
 }
 
 TEST(JointPositionMotionGenerator, RefusesBadTargetsWithTheirMessage)
 {
-	const auto limits = panda()->model()->mainGroup()->segments().joints(true).at(3)->limits();
-	Eigen::VectorXd onLimit = ready();
+	const auto limits = pandaArmInstance()->model()->mainGroup()->segments().joints(true).at(3)->limits();
+	Eigen::VectorXd onLimit = pandaReady();
 	onLimit(3) = limits.first;
-	Eigen::VectorXd beyondLimit = ready();
+	Eigen::VectorXd beyondLimit = pandaReady();
 	beyondLimit(3) = limits.second + 1e-9;
 	struct Case
 	{
@@ -106,14 +99,14 @@ TEST(JointPositionMotionGenerator, RefusesBadTargetsWithTheirMessage)
 		{"on the lower limit", onLimit, 1.0, nullptr},
 		{"beyond the upper limit", beyondLimit, 1.0, "Target position out of range for joint 3"},
 		{"too few joints", Eigen::VectorXd::Zero(6), 1.0, "Wrong number of joints"},
-		{"negative velocity", ready(), -0.1, "Requested joint velocity is negative"},
+		{"negative velocity", pandaReady(), -0.1, "Requested joint velocity is negative"},
 	};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.label);
 		Log::ScopedCapture capture(Log::Debug);
 		JointPositionMotionGenerator generator(jointMotion(c.target, c.velocity, 1.0));
-		EXPECT_EQ(generator.init(Testing::stateAt(panda(), ready())), c.message == nullptr);
+		EXPECT_EQ(generator.init(Testing::stateAt(pandaArmInstance(), pandaReady())), c.message == nullptr);
 		if (c.message)
 		{
 			EXPECT_TRUE(capture->contains(Log::Error, "JointPositionMotionGenerator", c.message));
@@ -133,10 +126,10 @@ TEST(JointPositionMotionGenerator, LimitsThatAreNotPositiveEndTheMotionWithAnErr
 		std::unique_ptr<JointPositionMotionGenerator::Parameters> parameters;
 	};
 	std::vector<Case> cases;
-	Eigen::VectorXd pandaTarget = ready();
+	Eigen::VectorXd pandaTarget = pandaReady();
 	pandaTarget(0) += 0.5;
-	cases.push_back({"zero rotational velocity", panda(), ready(), jointMotion(pandaTarget, 0.0, 1.0)});
-	cases.push_back({"zero rotational acceleration", panda(), ready(), jointMotion(pandaTarget, 1.0, 0.0)});
+	cases.push_back({"zero rotational velocity", pandaArmInstance(), pandaReady(), jointMotion(pandaTarget, 0.0, 1.0)});
+	cases.push_back({"zero rotational acceleration", pandaArmInstance(), pandaReady(), jointMotion(pandaTarget, 1.0, 0.0)});
 	auto prismatic = jointMotion(customTarget, 1.0, 1.0);
 	prismatic->translationalVelocity = 0.0;
 	cases.push_back({"zero translational velocity on a prismatic joint",
@@ -176,8 +169,8 @@ TEST(JointPositionMotionGenerator, AStopBrakesWithinTheAccelerationLimitToAStand
 {
 	const double velocity = 1.0;
 	const double acceleration = 2.0;
-	const auto instance = panda();
-	const Eigen::VectorXd start = ready();
+	const auto instance = pandaArmInstance();
+	const Eigen::VectorXd start = pandaReady();
 	Eigen::VectorXd target = start;
 	target(0) += 1.5;
 	target(2) -= 0.5;
@@ -204,28 +197,28 @@ TEST(JointPositionMotionGenerator, AStopBrakesWithinTheAccelerationLimitToAStand
 
 TEST(JointPositionMotionGenerator, AStopAtRestFinishesAtOnceWhereTheRobotIs)
 {
-	Eigen::VectorXd target = ready();
+	Eigen::VectorXd target = pandaReady();
 	target(1) += 0.3;
 	JointPositionMotionGenerator generator(jointMotion(target, 1.0, 1.0));
-	const JointRun run = runJointMotion(generator, panda(), ready(), 1.0, [&](int step) {
+	const JointRun run = runJointMotion(generator, pandaArmInstance(), pandaReady(), 1.0, [&](int step) {
 		if (step == 0)
 			generator.requestStop();
 	});
 	ASSERT_TRUE(run.finished);
 	EXPECT_EQ(run.lastIteration, 1);
-	EXPECT_EQ(run.setpoints.back(), ready());
+	EXPECT_EQ(run.setpoints.back(), pandaReady());
 }
 
 TEST(JointPositionMotionGenerator, ACopyMustBeInitialisedAndThenMovesLikeTheOriginal)
 {
-	Eigen::VectorXd target = ready();
+	Eigen::VectorXd target = pandaReady();
 	target(5) += 0.4;
 	JointPositionMotionGenerator original(jointMotion(target, 1.0, 1.0));
-	ASSERT_TRUE(original.init(Testing::stateAt(panda(), ready())));
+	ASSERT_TRUE(original.init(Testing::stateAt(pandaArmInstance(), pandaReady())));
 	JointPositionMotionGenerator copy(original);
 	EXPECT_FALSE(copy.canStart());
-	const JointRun fromOriginal = runJointMotion(original, panda(), ready(), 5.0);
-	const JointRun fromCopy = runJointMotion(copy, panda(), ready(), 5.0);
+	const JointRun fromOriginal = runJointMotion(original, pandaArmInstance(), pandaReady(), 5.0);
+	const JointRun fromCopy = runJointMotion(copy, pandaArmInstance(), pandaReady(), 5.0);
 	EXPECT_EQ(fromCopy.setpoints, fromOriginal.setpoints);
 }
 
@@ -252,7 +245,7 @@ TEST(HoldJointPositionMotionGenerator, HoldsUntilItsTimeIsOverOrItIsStopped)
 		parameters->duration = c.duration;
 		parameters->limited = c.limited;
 		HoldJointPositionMotionGenerator generator(std::move(parameters));
-		const JointRun run = runJointMotion(generator, panda(), ready(), 2.0, [&](int step) {
+		const JointRun run = runJointMotion(generator, pandaArmInstance(), pandaReady(), 2.0, [&](int step) {
 			if (step == c.stopAt)
 				generator.requestStop();
 		});
@@ -261,7 +254,7 @@ TEST(HoldJointPositionMotionGenerator, HoldsUntilItsTimeIsOverOrItIsStopped)
 		{
 			EXPECT_EQ(run.lastIteration, c.finishedAt);
 		}
-		EXPECT_EQ(run.setpoints.back(), ready());
+		EXPECT_EQ(run.setpoints.back(), pandaReady());
 	}
 }
 
@@ -269,8 +262,8 @@ TEST(HoldJointPositionMotionGenerator, RefusesAStartStateOfAnotherRobot)
 {
 	HoldJointPositionMotionGenerator generator(std::make_unique<HoldJointPositionMotionGenerator::Parameters>());
 	Log::ScopedCapture capture(Log::Debug);
-	EXPECT_FALSE(generator.init(Testing::stateAt(panda(), Eigen::VectorXd::Zero(6))));
-	EXPECT_TRUE(generator.init(Testing::stateAt(panda(), ready())));
+	EXPECT_FALSE(generator.init(Testing::stateAt(pandaArmInstance(), Eigen::VectorXd::Zero(6))));
+	EXPECT_TRUE(generator.init(Testing::stateAt(pandaArmInstance(), pandaReady())));
 }
 
 std::unique_ptr<FlangeMotionGenerator::Parameters> flangeTurn(double angle)
@@ -285,7 +278,7 @@ std::unique_ptr<FlangeMotionGenerator::Parameters> flangeTurn(double angle)
 
 TEST(FlangeMotionGenerator, TurnsAwayFromTheNearerLimitAndStaysClearOfIt)
 {
-	const double upper = panda()->model()->mainGroup()->segments().joints(true).back()->limits().second;
+	const double upper = pandaArmInstance()->model()->mainGroup()->segments().joints(true).back()->limits().second;
 	struct Case
 	{
 		double start;
@@ -301,10 +294,10 @@ TEST(FlangeMotionGenerator, TurnsAwayFromTheNearerLimitAndStaysClearOfIt)
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.start);
-		Eigen::VectorXd start = ready();
+		Eigen::VectorXd start = pandaReady();
 		start(6) = c.start;
 		FlangeMotionGenerator generator(flangeTurn(c.angle));
-		const JointRun run = runJointMotion(generator, panda(), start, 10.0);
+		const JointRun run = runJointMotion(generator, pandaArmInstance(), start, 10.0);
 		ASSERT_TRUE(run.finished);
 		EXPECT_FALSE(run.error);
 		EXPECT_NEAR(run.setpoints.back()(6), c.target, 1e-12);
@@ -316,8 +309,8 @@ TEST(FlangeMotionGenerator, TurnsAwayFromTheNearerLimitAndStaysClearOfIt)
 TEST(FlangeMotionGenerator, AStopBrakesAndFinishes)
 {
 	FlangeMotionGenerator generator(flangeTurn(2.0));
-	const Eigen::VectorXd start = ready();
-	const JointRun run = runJointMotion(generator, panda(), start, 10.0, [&](int step) {
+	const Eigen::VectorXd start = pandaReady();
+	const JointRun run = runJointMotion(generator, pandaArmInstance(), start, 10.0, [&](int step) {
 		if (step == 1000)
 			generator.requestStop();
 	});
@@ -330,15 +323,15 @@ TEST(FlangeMotionGenerator, AStepWithoutASuccessfulInitIsAnErrorWithoutSetPoint)
 {
 	ControlIterationInfo info;
 	info.iteration = 0;
-	info.robotState = Testing::stateAt(panda(), ready());
+	info.robotState = Testing::stateAt(pandaArmInstance(), pandaReady());
 	FlangeMotionGenerator neverInitialised(flangeTurn(1.0));
 	FlangeMotionGenerator refused(flangeTurn(1.0));
 	Log::ScopedCapture capture(Log::Debug);
 	auto standing = flangeTurn(1.0);
 	standing->velocity = 0.0;
 	FlangeMotionGenerator zeroVelocity(std::move(standing));
-	EXPECT_FALSE(zeroVelocity.init(Testing::stateAt(panda(), ready())));
-	EXPECT_FALSE(refused.init(Testing::stateAt(panda(), Eigen::VectorXd::Zero(3))));
+	EXPECT_FALSE(zeroVelocity.init(Testing::stateAt(pandaArmInstance(), pandaReady())));
+	EXPECT_FALSE(refused.init(Testing::stateAt(pandaArmInstance(), Eigen::VectorXd::Zero(3))));
 	for (FlangeMotionGenerator* generator : {&neverInitialised, &refused, &zeroVelocity})
 	{
 		const auto output = (*generator)(info);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tests/Source/RobotModel/ModelFixtures.h"
+#include "Tests/Source/Runtime/RuntimeFixtures.h"
+
 namespace Kestrova {
 namespace Robotics {
 namespace Testing {
@@ -94,6 +97,16 @@ std::vector<MotionGeneratorOutput<Eigen::Isometry3d>> runPoseMotion(MotionGenera
 		outputs.push_back(generator(info));
 	}
 	return outputs;
+}
+
+std::shared_ptr<RobotInstance> pandaArmInstance()
+{
+	return std::make_shared<RobotInstance>(pandaArmModel());
+}
+
+Eigen::VectorXd pandaReady()
+{
+	return groupStateVector(*pandaArmModel(), "ready");
 }
 
 }  // namespace Testing

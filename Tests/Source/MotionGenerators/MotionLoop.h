@@ -46,6 +46,10 @@ JointRun runJointMotion(MotionGenerator<Eigen::VectorXd>& generator, const std::
 std::vector<MotionGeneratorOutput<Eigen::Isometry3d>> runPoseMotion(MotionGenerator<Eigen::Isometry3d>& generator,
 	const RobotState& start, double maxSeconds, const std::function<void(int)>& beforeStep = {});
 
+/// A Panda arm robot, and its "ready" joints.
+std::shared_ptr<RobotInstance> pandaArmInstance();
+Eigen::VectorXd pandaReady();
+
 }  // namespace Testing
 }  // namespace Robotics
 }  // namespace Kestrova

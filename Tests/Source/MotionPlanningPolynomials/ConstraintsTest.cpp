@@ -4,6 +4,7 @@
 #include "Source/MotionPlanning/Optimization/ConstraintsStack.h"
 #include "Source/MotionPlanning/Optimization/LessThanZeroWrapper.h"
 #include "Source/MotionPlanning/Optimization/SimpleConstraints.h"
+#include "Tests/Source/MotionPlanningPolynomials/ConstraintBounds.h"
 
 #include <cmath>
 #include <limits>
@@ -15,6 +16,8 @@ using namespace Kestrova;
 using namespace Kestrova::Robotics::MotionPlanning::Optimization;
 
 namespace {
+
+using Kestrova::Testing::bounds;
 
 // f(x) = (x0 * x1, sin(x2), x0 + x2) on R^3, with a sparse Jacobian.
 class SmallMap : public AbstractFunction<Eigen::VectorXd, Eigen::VectorXd>
@@ -58,14 +61,6 @@ public:
 		return true;
 	}
 };
-
-Eigen::VectorXd bounds(const Constraints& c, bool upper)
-{
-	Eigen::VectorXd out(c.codomainDimension());
-	EXPECT_TRUE(
-		upper ? c.upperBoundsValue(Eigen::Ref<Eigen::VectorXd>(out)) : c.lowerBoundsValue(Eigen::Ref<Eigen::VectorXd>(out)));
-	return out;
-}
 
 }  // namespace
 

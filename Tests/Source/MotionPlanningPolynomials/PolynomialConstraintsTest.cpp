@@ -5,6 +5,7 @@
 #include "Source/MotionPlanning/Optimization/ConstraintsStack.h"
 #include "Source/MotionPlanning/Optimization/PolynomialConstraints.h"
 #include "Source/MotionPlanning/Polynomial.h"
+#include "Tests/Source/MotionPlanningPolynomials/ConstraintBounds.h"
 
 #include <cmath>
 #include <vector>
@@ -16,20 +17,14 @@ using namespace Kestrova::Robotics::MotionPlanning::Optimization::PolynomialCons
 
 namespace {
 
+using Kestrova::Testing::bounds;
+
 Eigen::VectorXd evaluate(const Constraints& c, const Eigen::VectorXd& x)
 {
 	Eigen::VectorXd y(c.codomainDimension());
 	Eigen::Ref<Eigen::VectorXd> view(y);
 	EXPECT_TRUE(c.value(x, view));
 	return y;
-}
-
-Eigen::VectorXd bounds(const Constraints& c, bool upper)
-{
-	Eigen::VectorXd out(c.codomainDimension());
-	EXPECT_TRUE(
-		upper ? c.upperBoundsValue(Eigen::Ref<Eigen::VectorXd>(out)) : c.lowerBoundsValue(Eigen::Ref<Eigen::VectorXd>(out)));
-	return out;
 }
 
 }  // namespace

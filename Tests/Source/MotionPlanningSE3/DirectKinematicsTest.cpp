@@ -15,7 +15,7 @@ namespace Opt = Kestrova::Robotics::MotionPlanning::Optimization;
 
 namespace {
 
-const char* const category = "Robotics.MotionPlanning.DirectKinematics";
+const char* const kinematicsCategory = "Robotics.MotionPlanning.DirectKinematics";
 
 /// base -shoulder(z)-> upper, 0.3 m along x to tip, and a finger joint beyond the tip.
 const std::string armWithFinger = R"(<?xml version="1.0"?>
@@ -89,7 +89,7 @@ TEST(DirectKinematicsTest, UnusableDescriptionsFailWithMessages)
 	{
 		Log::ScopedCapture capture;
 		const DirectKinematics dk(c.urdf, "base", c.tip);
-		EXPECT_TRUE(capture->contains(Log::Error, category, c.message)) << c.message;
+		EXPECT_TRUE(capture->contains(Log::Error, kinematicsCategory, c.message)) << c.message;
 		EXPECT_EQ(dk.domainDimension(), 0);
 		const DirectKinematics copy(dk);
 		EXPECT_EQ(capture->countContaining(c.message), 2u) << c.message;

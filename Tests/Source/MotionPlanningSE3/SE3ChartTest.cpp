@@ -3,6 +3,7 @@
 #include "Host/Core/Log.h"
 #include "Source/MotionPlanning/PolynomialSE3.h"
 #include "Source/MotionPlanning/SE3.h"
+#include "Tests/Source/MotionPlanningSE3/SE3TestPoses.h"
 
 #include <cmath>
 
@@ -11,13 +12,7 @@ using namespace Kestrova::Robotics::MotionPlanning;
 
 namespace {
 
-Eigen::Isometry3d pose(const Eigen::Vector3d& t, double angle, const Eigen::Vector3d& axis)
-{
-	Eigen::Isometry3d T = Eigen::Isometry3d::Identity();
-	T.linear() = Eigen::AngleAxisd(angle, axis.normalized()).toRotationMatrix();
-	T.translation() = t;
-	return T;
-}
+using Kestrova::Testing::pose;
 
 Eigen::Matrix<double, 6, 1> chartOf(const Eigen::Isometry3d& T, Eigen::MatrixXd* J = nullptr)
 {

@@ -16,7 +16,7 @@ Eigen::Isometry3d pose(const Eigen::Vector3d& t, double angleZ)
 	return T;
 }
 
-Eigen::VectorXd chartOf(const Eigen::Isometry3d& T)
+Eigen::VectorXd chartCoordinates(const Eigen::Isometry3d& T)
 {
 	Eigen::VectorXd x(6);
 	SE3::chart(T, x);
@@ -53,7 +53,7 @@ TEST(SE3InterpolationTest, BrokenLinesMeetsTheMeanOfTheCoordinatesHalfway)
 	ASSERT_TRUE(p->value(2.0, T));
 	EXPECT_LT((T.matrix() - b.matrix()).norm(), 1e-12);
 	ASSERT_TRUE(p->value(1.0, T));
-	EXPECT_LT((chartOf(T) - 0.5 * (chartOf(a) + chartOf(b))).norm(), 1e-12);
+	EXPECT_LT((chartCoordinates(T) - 0.5 * (chartCoordinates(a) + chartCoordinates(b))).norm(), 1e-12);
 }
 
 // Coordinate distances 1.5 and 0.5 (translation and rotation angle count alike):

@@ -9,6 +9,7 @@
 #include "Source/MotionPlanning/Optimization/SE3Operators/PolynomialChart.h"
 #include "Source/MotionPlanning/Optimization/SE3Operators/PolynomialLift.h"
 #include "Source/MotionPlanning/Optimization/SE3Operators/PolynomialParametrization.h"
+#include "Tests/Source/MotionPlanningSE3/SE3TestPoses.h"
 
 #include <functional>
 
@@ -19,13 +20,7 @@ using namespace Kestrova::Robotics::MotionPlanning::Optimization::SE3Operators;
 
 namespace {
 
-Eigen::Isometry3d pose(const Eigen::Vector3d& t, double angle, const Eigen::Vector3d& axis)
-{
-	Eigen::Isometry3d T = Eigen::Isometry3d::Identity();
-	T.linear() = Eigen::AngleAxisd(angle, axis.normalized()).toRotationMatrix();
-	T.translation() = t;
-	return T;
-}
+using Kestrova::Testing::pose;
 
 /// T moved by the tangent coordinates [dt; dw]: translation t + dt, rotation exp([dw]x) R.
 Eigen::Isometry3d moved(const Eigen::Isometry3d& T, int coordinate, double h)

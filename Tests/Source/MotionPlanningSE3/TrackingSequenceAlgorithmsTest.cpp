@@ -12,7 +12,7 @@ using namespace Kestrova::Robotics::MotionPlanning;
 
 namespace {
 
-const char* const category = "Robotics.MotionPlanning.Algorithms";
+const char* const algorithmsCategory = "Robotics.MotionPlanning.Algorithms";
 
 TrackingSequence sequenceOfTranslations(int count)
 {
@@ -120,7 +120,7 @@ TEST(TrackingSequenceAlgorithmsTest, OnePoseIsRefused)
 		setMethod(algorithm, SE3Interpolator::BSpline);
 		algorithm.compute();
 		EXPECT_EQ(algorithm.status(), Algorithm::Error);
-		EXPECT_TRUE(capture->contains(Log::Error, category, "Cannot interpolate one point"));
+		EXPECT_TRUE(capture->contains(Log::Error, algorithmsCategory, "Cannot interpolate one point"));
 		const auto output = onlySequence(algorithm.takeOutput());
 		ASSERT_TRUE(output);
 		EXPECT_EQ(output->size(), 0);

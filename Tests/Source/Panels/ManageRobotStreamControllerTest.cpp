@@ -198,7 +198,7 @@ TEST_F(ManageRobotStreamPanel, AlgorithmIsMadeOnExactlyOneRobotStream)
 
 TEST_F(ManageRobotStreamPanel, AStreamWithoutRobotInstanceGivesAMessageAndAUsablePanel)
 {
-	Testing::InertRobotStream stream("Franka Emika Panda", RobotStreamType::Simulated, "bare stream");
+	Robotics::Testing::InertRobotStream stream("Franka Emika Panda", RobotStreamType::Simulated, "bare stream");
 	MainWindow window;
 	auto log = std::make_shared<Log::CaptureSink>();
 	Log::addSink(log);

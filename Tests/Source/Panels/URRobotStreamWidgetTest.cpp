@@ -36,20 +36,20 @@ using Field = URRobotStreamWidget::Field;
 
 namespace {
 
-const char* const ur5e = "Universal Robots UR5e";
+const char* const urRobotType = "Universal Robots UR5e";
 
 /// A UR stream of another kind than the simulated one.
-class URStateOnly : public Testing::InertRobotStream
+class URStateOnly : public Robotics::Testing::InertRobotStream
 {
 public:
 	URStateOnly()
-		: InertRobotStream(ur5e, RobotStreamType::State, "UR state")
+		: InertRobotStream(urRobotType, RobotStreamType::State, "UR state")
 	{}
 };
 
 std::unique_ptr<FakeURControlStream> simulatedUR()
 {
-	std::unique_ptr<RobotStateStream> stream = simulatedStream(ur5e);
+	std::unique_ptr<RobotStateStream> stream = simulatedStream(urRobotType);
 	auto* ur = dynamic_cast<FakeURControlStream*>(stream.get());
 	if (ur)
 		stream.release();
@@ -200,7 +200,7 @@ TEST_F(URRobotStreamWidgetTest, DestroyedWhileTheStreamRunsItTakesItsBarsAlong)
 
 TEST_F(URRobotStreamWidgetTest, InTheManagePanelItsEditsReachTheStreamAndTheBarsOfTheView)
 {
-	std::unique_ptr<RobotStateStream> owned = simulatedStream(ur5e);
+	std::unique_ptr<RobotStateStream> owned = simulatedStream(urRobotType);
 	auto* stream = dynamic_cast<FakeURControlStream*>(owned.get());
 	ASSERT_NE(stream, nullptr);
 	MainWindow window;
@@ -232,6 +232,6 @@ TEST_F(URRobotStreamWidgetTest, InTheManagePanelItsEditsReachTheStreamAndTheBars
 		ASSERT_NE(panel, nullptr);
 		// The whole panel, its scrolled-away part included.
 		panel->resize(panel->width(), panel->sizeHint().height());
-		EXPECT_TRUE(panel->grab().save(QString(directory) + "/manage-robot-stream-ur5e-panel.png"));
+		EXPECT_TRUE(panel->grab().save(QString(directory) + "/manage-robot-stream-urRobotType-panel.png"));
 	}
 }

@@ -13,7 +13,7 @@
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
-using Testing::FakeRobotStream;
+using Robotics::Testing::FakeRobotStream;
 
 namespace {
 

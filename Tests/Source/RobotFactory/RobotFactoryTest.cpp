@@ -30,7 +30,9 @@ RobotBlueprint blueprint(const std::string& name, int* loads, bool giveModel)
 		p.setParam("robot", name);
 		return p;
 	};
-	b.createStream = [name](RobotStreamType, const Properties&) { return std::make_unique<Testing::FakeRobotStream>(name); };
+	b.createStream = [name](RobotStreamType, const Properties&) {
+		return std::make_unique<Robotics::Testing::FakeRobotStream>(name);
+	};
 	return b;
 }
 

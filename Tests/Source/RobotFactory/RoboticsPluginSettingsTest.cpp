@@ -15,7 +15,7 @@ const std::string blockName = "Kestrova::Robotics::RoboticsPluginSettings";
 
 struct SettingsFixture : ::testing::Test
 {
-	Testing::ScopedSettingsDirectory settingsDirectory;
+	Kestrova::Testing::ScopedSettingsDirectory settingsDirectory;
 
 	/// Stores the values as if the settings dialog had saved them.
 	static void storeFromDialog(double maxVelDegPerSec, double maxAccMmPerSecSq)

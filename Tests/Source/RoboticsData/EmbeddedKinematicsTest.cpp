@@ -15,8 +15,6 @@ using namespace Kestrova::Robotics::Testing;
 
 namespace {
 
-const double pi = 3.14159265358979323846;
-
 struct DhRow
 {
 	double a;
@@ -107,13 +105,13 @@ std::string describe(const std::vector<double>& q)
 	return text;
 }
 
-const std::vector<DhRow> pandaDh = {{0, 0.333, 0}, {0, 0, -pi / 2}, {0, 0.316, pi / 2}, {0.0825, 0, pi / 2},
-	{-0.0825, 0.384, -pi / 2}, {0, 0, pi / 2}, {0.088, 0, pi / 2}};
+const std::vector<DhRow> pandaDh = {{0, 0.333, 0}, {0, 0, -M_PI / 2}, {0, 0.316, M_PI / 2}, {0.0825, 0, M_PI / 2},
+	{-0.0825, 0.384, -M_PI / 2}, {0, 0, M_PI / 2}, {0.088, 0, M_PI / 2}};
 const double pandaFlange = 0.107;
 
 const std::vector<std::vector<double>> pandaConfigurations = {
 	{0, 0, 0, 0, 0, 0, 0},
-	{0, -pi / 4, 0, -3 * pi / 4, 0, pi / 2, pi / 4},
+	{0, -M_PI / 4, 0, -3 * M_PI / 4, 0, M_PI / 2, M_PI / 4},
 	{0.3, -1.2, 2.1, -2.5, -0.7, 3.1, -2.2},
 	{-2.5, 1.5, -1.0, -0.2, 2.6, 0.4, 1.9},
 };
@@ -148,8 +146,8 @@ TEST(EmbeddedKinematics, PandaHandTcpIsTurnedAndOffsetFromTheFlange)
 	ASSERT_TRUE(chain.valid());
 	ASSERT_EQ(chain.joints(), 7u);
 	for (const auto& q : pandaConfigurations)
-		expectSamePose(
-			chain.pose(q), modifiedDh(pandaDh, q) * shift(0, 0, pandaFlange) * rotZ(-pi / 4) * shift(0, 0, 0.1034), describe(q));
+		expectSamePose(chain.pose(q), modifiedDh(pandaDh, q) * shift(0, 0, pandaFlange) * rotZ(-M_PI / 4) * shift(0, 0, 0.1034),
+			describe(q));
 }
 
 // base_link follows the ROS convention: half a turn about Z from the
@@ -172,11 +170,11 @@ TEST(EmbeddedKinematics, UrArmsMatchTheirPublishedDhTables)
 	for (const auto& arm : arms)
 	{
 		const std::vector<DhRow> table = {
-			{0, arm.d1, pi / 2}, {arm.a2, 0, 0}, {arm.a3, 0, 0}, {0, arm.d4, pi / 2}, {0, arm.d5, -pi / 2}, {0, arm.d6, 0}};
+			{0, arm.d1, M_PI / 2}, {arm.a2, 0, 0}, {arm.a3, 0, 0}, {0, arm.d4, M_PI / 2}, {0, arm.d5, -M_PI / 2}, {0, arm.d6, 0}};
 		UrdfChain chain(urDirectory + "urdf/" + arm.arm + "/" + arm.arm + ".urdf", "base_link", "tool0");
 		ASSERT_TRUE(chain.valid()) << arm.arm;
 		ASSERT_EQ(chain.joints(), 6u);
 		for (const auto& q : configurations)
-			expectSamePose(chain.pose(q), rotZ(pi) * standardDh(table, q), arm.arm + " " + describe(q));
+			expectSamePose(chain.pose(q), rotZ(M_PI) * standardDh(table, q), arm.arm + " " + describe(q));
 	}
 }

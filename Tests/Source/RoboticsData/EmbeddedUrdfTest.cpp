@@ -13,8 +13,6 @@ using namespace Kestrova::Robotics::Testing;
 
 namespace {
 
-const double pi = 3.14159265358979323846;
-
 urdf::ModelInterfaceSharedPtr parse(const std::string& name)
 {
 	auto model = urdf::parseURDF(readResource(name));
@@ -108,7 +106,7 @@ TEST(EmbeddedUrdf, PandaHandSitsOnTheFlangeWithMimickingFingers)
 	EXPECT_EQ(handJoint->parent_link_name, "panda_link8");
 	double roll, pitch, yaw;
 	handJoint->parent_to_joint_origin_transform.rotation.getRPY(roll, pitch, yaw);
-	EXPECT_NEAR(yaw, -pi / 4, 1e-9);
+	EXPECT_NEAR(yaw, -M_PI / 4, 1e-9);
 	EXPECT_NEAR(roll, 0.0, 1e-12);
 	EXPECT_NEAR(pitch, 0.0, 1e-12);
 
@@ -158,7 +156,7 @@ TEST(EmbeddedUrdf, UrArmsHaveTheirLinksLimitsAndJointOrigins)
 			auto joint = model->getJoint(name);
 			ASSERT_TRUE(joint && joint->limits) << name;
 			EXPECT_EQ(joint->type, urdf::Joint::REVOLUTE) << name;
-			const double range = std::string(name) == "elbow_joint" ? pi : 2 * pi;
+			const double range = std::string(name) == "elbow_joint" ? M_PI : 2 * M_PI;
 			EXPECT_NEAR(joint->limits->lower, -range, 1e-9) << name;
 			EXPECT_NEAR(joint->limits->upper, range, 1e-9) << name;
 		}

@@ -17,15 +17,9 @@ namespace Kestrova {
 namespace Robotics {
 namespace {
 
+using Testing::pandaHandPose;
 using Testing::posesNear;
 using Testing::skewPose;
-
-Eigen::VectorXd pandaHandPose()
-{
-	Eigen::VectorXd q(9);
-	q << 0.1, -0.5, 0.2, -2.0, 0.1, 1.6, 0.7, 0.02, 0.03;
-	return q;
-}
 
 /// Counts a signal's emissions and keeps the last argument.
 template <typename... Args>

@@ -12,6 +12,7 @@ namespace Kestrova {
 namespace Robotics {
 namespace {
 
+using Testing::pandaHandPose;
 using Testing::posesNear;
 using Testing::skewPose;
 
@@ -30,13 +31,6 @@ CartesianFrames reported(const std::optional<Eigen::Isometry3d>& flange, const s
 	if (effector)
 		frames.effector = CartesianQuantities{*effector, std::nullopt, std::nullopt};
 	return frames;
-}
-
-Eigen::VectorXd pandaHandPose()
-{
-	Eigen::VectorXd q(9);
-	q << 0.1, -0.5, 0.2, -2.0, 0.1, 1.6, 0.7, 0.02, 0.02;
-	return q;
 }
 
 TEST(RobotStateTest, AWrongJointCountIsReportedAndItsKinematicsFailOnEveryCall)

@@ -46,6 +46,13 @@ Eigen::Isometry3d skewPose(double angle, const Eigen::Vector3d& translation)
 										 << actual.matrix();
 }
 
+Eigen::VectorXd pandaHandPose()
+{
+	Eigen::VectorXd q(9);
+	q << 0.1, -0.5, 0.2, -2.0, 0.1, 1.6, 0.7, 0.02, 0.02;
+	return q;
+}
+
 }  // namespace Testing
 }  // namespace Robotics
 }  // namespace Kestrova

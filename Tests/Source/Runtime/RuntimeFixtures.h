@@ -29,6 +29,9 @@ Eigen::Isometry3d skewPose(double angle, const Eigen::Vector3d& translation);
 ::testing::AssertionResult posesNear(
 	const Eigen::Isometry3d& expected, const Eigen::Isometry3d& actual, double millimetres = 1e-6, double radians = 1e-9);
 
+/// Joints of the Panda with hand away from every singularity, fingers open by 20 mm each.
+Eigen::VectorXd pandaHandPose();
+
 }  // namespace Testing
 }  // namespace Robotics
 }  // namespace Kestrova

@@ -16,19 +16,10 @@ using namespace Kestrova::Robotics::Testing;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-
 Eigen::Isometry3d rotation(double angle, const Eigen::Vector3d& axis)
 {
 	Eigen::Isometry3d transform = Eigen::Isometry3d::Identity();
 	transform.linear() = Eigen::AngleAxisd(angle, axis.normalized()).toRotationMatrix();
-	return transform;
-}
-
-Eigen::Isometry3d translation(double x, double y, double z)
-{
-	Eigen::Isometry3d transform = Eigen::Isometry3d::Identity();
-	transform.translation() = Eigen::Vector3d(x, y, z);
 	return transform;
 }
 
@@ -39,7 +30,7 @@ void expectRotationVector(
 	ASSERT_EQ(actual.size(), 6u) << what;
 	const Eigen::Vector3d vector(actual[3], actual[4], actual[5]);
 	ASSERT_TRUE(vector.allFinite()) << what;
-	const bool halfTurn = std::abs(expected.norm() - pi) < 1e-12;
+	const bool halfTurn = std::abs(expected.norm() - M_PI) < 1e-12;
 	const bool matches = (vector - expected).norm() < tolerance || (halfTurn && (vector + expected).norm() < tolerance);
 	EXPECT_TRUE(matches) << what << ": got " << vector.transpose() << ", expected " << expected.transpose();
 }
@@ -61,14 +52,14 @@ TEST(URConversions, TransformToURPoseTable)
 	const std::vector<Row> rows = {
 		{"identity", Eigen::Isometry3d::Identity(), {0, 0, 0}, {0, 0, 0}, 1e-15},
 		{"translation", translation(100, -200, 300), {0.1, -0.2, 0.3}, {0, 0, 0}, 1e-15},
-		{"quarter turn about z", rotation(pi / 2, Eigen::Vector3d::UnitZ()), {0, 0, 0}, {0, 0, pi / 2}, 1e-12},
-		{"quarter turn about x", rotation(pi / 2, Eigen::Vector3d::UnitX()), {0, 0, 0}, {pi / 2, 0, 0}, 1e-12},
+		{"quarter turn about z", rotation(M_PI / 2, Eigen::Vector3d::UnitZ()), {0, 0, 0}, {0, 0, M_PI / 2}, 1e-12},
+		{"quarter turn about x", rotation(M_PI / 2, Eigen::Vector3d::UnitX()), {0, 0, 0}, {M_PI / 2, 0, 0}, 1e-12},
 		{"negative turn about y", rotation(-2.0, Eigen::Vector3d::UnitY()), {0, 0, 0}, {0, -2.0, 0}, 1e-12},
-		{"half turn about z (the controller base)", rotation(pi, Eigen::Vector3d::UnitZ()), {0, 0, 0}, {0, 0, pi}, 1e-12},
-		{"half turn about x (tool down)", translation(400, 0, 200) * rotation(pi, Eigen::Vector3d::UnitX()), {0.4, 0, 0.2},
-			{pi, 0, 0}, 1e-12},
-		{"half turn about the xy diagonal (UR home tool)", rotation(pi, diagonal), {0, 0, 0}, pi * diagonal, 1e-12},
-		{"just short of a half turn", rotation(pi - 1e-7, oblique), {0, 0, 0}, (pi - 1e-7) * oblique, 1e-9},
+		{"half turn about z (the controller base)", rotation(M_PI, Eigen::Vector3d::UnitZ()), {0, 0, 0}, {0, 0, M_PI}, 1e-12},
+		{"half turn about x (tool down)", translation(400, 0, 200) * rotation(M_PI, Eigen::Vector3d::UnitX()), {0.4, 0, 0.2},
+			{M_PI, 0, 0}, 1e-12},
+		{"half turn about the xy diagonal (UR home tool)", rotation(M_PI, diagonal), {0, 0, 0}, M_PI * diagonal, 1e-12},
+		{"just short of a half turn", rotation(M_PI - 1e-7, oblique), {0, 0, 0}, (M_PI - 1e-7) * oblique, 1e-9},
 		{"tiny turn", rotation(1e-9, Eigen::Vector3d::UnitY()), {0, 0, 0}, {0, 1e-9, 0}, 1e-18},
 	};
 	for (const Row& row : rows)
@@ -85,9 +76,9 @@ TEST(URConversions, TransformToURPoseTable)
 	Eigen::Isometry3d overIdentity = Eigen::Isometry3d::Identity();
 	overIdentity.linear() *= 1.0 + 4e-16;
 	expectRotationVector(isom3ToURPose(overIdentity), {0, 0, 0}, 1e-12, "trace above 3");
-	Eigen::Isometry3d overHalfTurn = rotation(pi, Eigen::Vector3d::UnitZ());
+	Eigen::Isometry3d overHalfTurn = rotation(M_PI, Eigen::Vector3d::UnitZ());
 	overHalfTurn.linear() *= 1.0 + 4e-16;
-	expectRotationVector(isom3ToURPose(overHalfTurn), {0, 0, pi}, 1e-7, "trace below -1");
+	expectRotationVector(isom3ToURPose(overHalfTurn), {0, 0, M_PI}, 1e-7, "trace below -1");
 }
 
 TEST(URConversions, URPoseToTransformAndRoundTrips)
@@ -97,9 +88,9 @@ TEST(URConversions, URPoseToTransformAndRoundTrips)
 		EXPECT_TRUE(transform.translation().isApprox(Eigen::Vector3d(100, 200, 300)));
 		EXPECT_TRUE(transform.linear().isIdentity());
 	}
-	EXPECT_TRUE(URPoseToIsom3({0, 0, 0, 0, 0, pi / 2}).isApprox(rotation(pi / 2, Eigen::Vector3d::UnitZ())));
-	EXPECT_TRUE(URPoseToIsom3({0.1, 0, 0, 0, 0, pi / 2, 42.0})
-					.isApprox(translation(100, 0, 0) * rotation(pi / 2, Eigen::Vector3d::UnitZ())));
+	EXPECT_TRUE(URPoseToIsom3({0, 0, 0, 0, 0, M_PI / 2}).isApprox(rotation(M_PI / 2, Eigen::Vector3d::UnitZ())));
+	EXPECT_TRUE(URPoseToIsom3({0.1, 0, 0, 0, 0, M_PI / 2, 42.0})
+					.isApprox(translation(100, 0, 0) * rotation(M_PI / 2, Eigen::Vector3d::UnitZ())));
 	{
 		Log::ScopedCapture capture(Log::Debug);
 		EXPECT_TRUE(URPoseToIsom3({0.1, 0.2, 0.3, 0, 0}).isApprox(Eigen::Isometry3d::Identity()));
@@ -107,7 +98,7 @@ TEST(URConversions, URPoseToTransformAndRoundTrips)
 	}
 
 	const Eigen::Vector3d axes[] = {{0, 0, 1}, {1, 0, 0}, {1, 1, 0}, {-0.3, 0.5, 0.8}, {0.2, -0.9, 0.1}};
-	const double angles[] = {1e-6, 0.1, 1.0, 2.0, 3.0, pi - 1e-6, pi};
+	const double angles[] = {1e-6, 0.1, 1.0, 2.0, 3.0, M_PI - 1e-6, M_PI};
 	for (const Eigen::Vector3d& axis : axes)
 		for (double angle : angles)
 		{
@@ -126,7 +117,7 @@ TEST(URConversions, ReceiveRecordToRobotState)
 	values.timestamp = 12.3456;
 	values.actualQ = {0.1, -1.2, 1.3, -1.4, -1.5, 0.6};
 	values.actualTcpPose = {0.1, 0, 0, 0, 0, 0};
-	values.targetTcpPose = {0, 0.2, 0, 0, 0, pi / 2};
+	values.targetTcpPose = {0, 0.2, 0, 0, 0, M_PI / 2};
 	using Field = ur_rtde::RobotState::Field;
 	values.presentFields = ur_rtde::fieldBit(Field::Timestamp) | ur_rtde::fieldBit(Field::ActualQ) |
 		ur_rtde::fieldBit(Field::ActualTcpPose) | ur_rtde::fieldBit(Field::TargetTcpPose);
@@ -138,11 +129,11 @@ TEST(URConversions, ReceiveRecordToRobotState)
 	EXPECT_FALSE(state.jointState.position.desired);
 	EXPECT_FALSE(state.jointState.velocity);
 	ASSERT_TRUE(state.cartesianFrames && state.cartesianFrames->flange && state.cartesianFrames->effector);
-	const Eigen::Isometry3d expectedMeasured = translation(-100, 0, 0) * rotation(pi, Eigen::Vector3d::UnitZ());
+	const Eigen::Isometry3d expectedMeasured = translation(-100, 0, 0) * rotation(M_PI, Eigen::Vector3d::UnitZ());
 	EXPECT_TRUE(state.cartesianFrames->flange->measured.isApprox(expectedMeasured, 1e-12));
 	EXPECT_TRUE(state.cartesianFrames->effector->measured.isApprox(expectedMeasured, 1e-12));
 	// Rz(π)·T(0, 200, 0)·Rz(π/2) = T(0, -200, 0)·Rz(3π/2).
-	const Eigen::Isometry3d expectedCommanded = translation(0, -200, 0) * rotation(-pi / 2, Eigen::Vector3d::UnitZ());
+	const Eigen::Isometry3d expectedCommanded = translation(0, -200, 0) * rotation(-M_PI / 2, Eigen::Vector3d::UnitZ());
 	ASSERT_TRUE(state.cartesianFrames->flange->commanded);
 	EXPECT_TRUE(state.cartesianFrames->flange->commanded->isApprox(expectedCommanded, 1e-12));
 	EXPECT_FALSE(state.cartesianFrames->flange->desired);
@@ -188,7 +179,7 @@ TEST(URConversions, ControllerBaseIsTheModelBaseTurnedHalfAboutZ)
 	const Row rows[] = {{UR5eArmRobotModel(), ur_rtde::simulation::UrKinematics::ur5e()},
 		{UR10eArmRobotModel(), ur_rtde::simulation::UrKinematics::ur10e()}};
 	const double configurations[][6] = {
-		{0, -pi / 2, pi / 2, -pi / 2, -pi / 2, 0}, {0.3, -1.2, 1.4, -1.6, -1.5, 0.4}, {-2, -0.4, -1, 0.5, 2, -3}};
+		{0, -M_PI / 2, M_PI / 2, -M_PI / 2, -M_PI / 2, 0}, {0.3, -1.2, 1.4, -1.6, -1.5, 0.4}, {-2, -0.4, -1, 0.5, 2, -3}};
 	for (const Row& row : rows)
 	{
 		auto instance = std::make_shared<RobotInstance>(row.model);

@@ -22,15 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-
-Eigen::Isometry3d translation(double x, double y, double z)
-{
-	Eigen::Isometry3d transform = Eigen::Isometry3d::Identity();
-	transform.translation() = Eigen::Vector3d(x, y, z);
-	return transform;
-}
-
 Eigen::Isometry3d rotationZ(double angle)
 {
 	Eigen::Isometry3d transform = Eigen::Isometry3d::Identity();
@@ -178,7 +169,7 @@ TEST_F(URRunnerTest, CartesianGoalsReachTheControllerInItsFrameAndUnits)
 	Eigen::Isometry3d toolDown = Eigen::Isometry3d::Identity();
 	toolDown.linear() << 0, -1, 0, -1, 0, 0, 0, 0, -1;
 	const Eigen::Isometry3d flangeGoal = translation(491.9, 133.3, 437.9) * toolDown;
-	const Eigen::Vector3d halfTurn = pi * Eigen::Vector3d(1, 1, 0).normalized();
+	const Eigen::Vector3d halfTurn = M_PI * Eigen::Vector3d(1, 1, 0).normalized();
 
 	struct Row
 	{
@@ -216,7 +207,8 @@ TEST_F(URRunnerTest, CartesianGoalsReachTheControllerInItsFrameAndUnits)
 		const auto reached = simulator.tcpPose();
 		EXPECT_NEAR(reached[2], 0.4379, 1e-6) << row.what;
 		// Back to the home pose for the next row.
-		simulator.setJointPositions((ur_rtde::simulation::JointVector() << 0, -pi / 2, pi / 2, -pi / 2, -pi / 2, 0).finished());
+		simulator.setJointPositions(
+			(ur_rtde::simulation::JointVector() << 0, -M_PI / 2, M_PI / 2, -M_PI / 2, -M_PI / 2, 0).finished());
 	}
 
 	// T(100, 0, 0)·Rz(π/2) in a base at the world origin: the controller frame turns
@@ -224,12 +216,12 @@ TEST_F(URRunnerTest, CartesianGoalsReachTheControllerInItsFrameAndUnits)
 	instance->set_world_T_base(Eigen::Isometry3d::Identity());
 	instance->set_flange_T_effector_override(std::nullopt);
 	const size_t before = simulator.executedCommands().size();
-	const MotionResult result = runner.startMotion(translation(100, 0, 0) * rotationZ(pi / 2), limits);
+	const MotionResult result = runner.startMotion(translation(100, 0, 0) * rotationZ(M_PI / 2), limits);
 	ASSERT_TRUE(result);
 	const auto commands = commandsAfter(before);
 	const auto moveL = std::find_if(commands.begin(), commands.end(), [](const auto& c) { return c.command == P::MoveL; });
 	ASSERT_NE(moveL, commands.end());
-	const std::array<double, 6> expected = {-0.1, 0, 0, 0, 0, -pi / 2};
+	const std::array<double, 6> expected = {-0.1, 0, 0, 0, 0, -M_PI / 2};
 	for (size_t i = 0; i < 6; ++i)
 		EXPECT_NEAR(moveL->arguments[i], expected[i], 1e-12) << i;
 	runner.stopMotion();

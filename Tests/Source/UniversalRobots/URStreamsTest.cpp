@@ -31,8 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-
 /// Keeps every state a stream publishes (listeners run on the publishing thread).
 class StateRecorder
 {
@@ -268,7 +266,7 @@ TEST_F(URStreamsTest, StateStreamPublishesTheControllerStateWithAnalogInputs)
 		EXPECT_EQ(ur->toolAnalogInputs[0].value, 7.5);
 		EXPECT_EQ(ur->toolAnalogInputs[1].type, Type::Current);
 		EXPECT_EQ(ur->toolAnalogInputs[1].value, 12.0);
-		EXPECT_NEAR(ur->jointState.position.measured[1], -pi / 2, 1e-12);
+		EXPECT_NEAR(ur->jointState.position.measured[1], -M_PI / 2, 1e-12);
 		ASSERT_TRUE(ur->cartesianFrames && ur->cartesianFrames->flange && ur->cartesianFrames->flange->commanded);
 	}
 	EXPECT_GT(states.back()->deviceTimestamp, states.front()->deviceTimestamp);
@@ -359,7 +357,7 @@ TEST_F(URStreamsTest, ControlStreamEndToEndThroughCreateRobotStream)
 		controllerGoal.translation() *= 1000.0;
 		Eigen::Isometry3d worldGoal = Eigen::Isometry3d::Identity();
 		worldGoal.translation() = Eigen::Vector3d(100, 0, 0);
-		worldGoal.linear() = Eigen::AngleAxisd(pi / 2, Eigen::Vector3d::UnitZ()).toRotationMatrix();
+		worldGoal.linear() = Eigen::AngleAxisd(M_PI / 2, Eigen::Vector3d::UnitZ()).toRotationMatrix();
 		const Eigen::Isometry3d world_T_base = worldGoal * controllerGoal.inverse() * urControllerBaseRotation();
 		stream->robotInstance()->set_world_T_base(world_T_base);
 		const size_t sent = simulator.executedCommands().size();

@@ -52,6 +52,13 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 	return true;
 }
 
+Eigen::Isometry3d translation(double x, double y, double z)
+{
+	Eigen::Isometry3d transform = Eigen::Isometry3d::Identity();
+	transform.translation() = Eigen::Vector3d(x, y, z);
+	return transform;
+}
+
 }  // namespace Testing
 }  // namespace Robotics
 }  // namespace Kestrova

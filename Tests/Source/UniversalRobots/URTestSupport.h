@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Geometry>
+
 #include "Support/ur_rtde/RobotState.h"
 #include "Support/ur_rtde/simulation/ControllerSimulator.h"
 
@@ -37,6 +39,9 @@ void registerURBlueprintOnce();
 
 /// Polls the condition every millisecond until it holds or the time is up.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+/// A pure translation (mm).
+Eigen::Isometry3d translation(double x, double y, double z);
 
 }  // namespace Testing
 }  // namespace Robotics

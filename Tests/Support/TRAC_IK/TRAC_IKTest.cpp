@@ -21,7 +21,7 @@ using Solver = TRAC_IK::TRAC_IK;
 
 namespace {
 
-const double infinity = std::numeric_limits<double>::infinity();
+const double unbounded = std::numeric_limits<double>::infinity();
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 // Generous, because the test build runs under sanitizers on a shared machine.
 constexpr double budget = 0.05;
@@ -123,7 +123,7 @@ TEST(TRAC_IK, RefusesUnusableSetUpsAndRequestsWithInvalidInput)
 	KDL::JntArray nanSeed = robot.midRange();
 	nanSeed(0) = notANumber;
 	KDL::Frame movedToInfinity = target;
-	movedToInfinity.p.x(infinity);
+	movedToInfinity.p.x(unbounded);
 	KDL::Frame notARotation = target;
 	notARotation.M = KDL::Rotation(2, 0, 0, 0, 1, 0, 0, 0, 1);
 	struct Request
@@ -175,7 +175,7 @@ TEST(TRAC_IK, BoundsFreeTheComponentsTheyName)
 		bool solvable;
 	};
 	const Case cases[] = {
-		{"free spin", infinity, true},
+		{"free spin", unbounded, true},
 		{"spin tolerance beyond the spin", 0.8, true},
 		{"negative bounds count by size", -0.8, true},
 		{"spin tolerance short of the spin", 0.01, false},
