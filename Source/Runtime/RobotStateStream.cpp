@@ -37,7 +37,14 @@ bool onlyOwner(const std::shared_ptr<T>& pointer)
 {
 	if (pointer.use_count() != 1)
 		return false;
+#if defined(__SANITIZE_THREAD__)
+	// ThreadSanitizer does not model fences. Copying the pointer increments the
+	// count with an acquire-release operation (libstdc++), which it does see and
+	// which orders the holders' releases before the reuse as the fence does.
+	const std::shared_ptr<T> copy = pointer;
+#else
 	std::atomic_thread_fence(std::memory_order_acquire);
+#endif
 	return true;
 }
 

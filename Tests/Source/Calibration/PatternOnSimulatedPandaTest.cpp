@@ -259,8 +259,10 @@ struct PandaCalibrationCell
 
 	~PandaCalibrationCell()
 	{
-		if (tracking)
-			tracking->close();
+		// The tracking stream goes before the motion whose listener it feeds: its
+		// destructor waits out a state still being handled on the robot's thread,
+		// which a close alone does not (that state may be emitted after the close).
+		tracking.reset();
 	}
 
 	std::unique_ptr<FakeRobotControlStream> robot;
