@@ -27,7 +27,9 @@ function(kestrova_apply_sanitizers)
   # Sanitizer builds are for finding faults, not for speed: -O1 and line tables only
   # (-g1; function names and lines are all a report needs) override the build type's
   # -O2 -g and take about 40 % off the compile time of the Eigen-heavy code.
-  add_compile_options(${flags} -O1 -g1)
+  # GCC's may-be-uninitialized analysis misfires on sanitizer-instrumented code
+  # (std::regex's automaton states); the plain build keeps that warning.
+  add_compile_options(${flags} -O1 -g1 -Wno-maybe-uninitialized)
   add_link_options(${flags})
 endfunction()
 

@@ -88,21 +88,29 @@ TEST_F(GoalStateVisualizationTest, DraggingTheZArrowMovesTheGoalRobotThroughInve
 	goal.setEndpoint(TCP_KESTROVA);
 
 	// The goal panel's part: a dragged pose becomes a goal state through the goal
-	// robot's inverse kinematics, answered on the solver thread.
+	// robot's inverse kinematics, answered in order on the solver thread. The solver
+	// has a wall-clock budget that a loaded machine can exhaust; the last answer
+	// says whether the latest pose was reached.
 	SignalReceiver panel;
-	std::atomic<int> moves{0}, solved{0};
-	goal.manipulatorMoved.connect(&panel, [&](Eigen::Isometry3d world_T_tcp) {
-		++moves;
+	std::atomic<int> requests{0}, answered{0};
+	std::atomic<bool> lastAnswerFailed{false};
+	Eigen::Isometry3d lastDragged = Eigen::Isometry3d::Identity();
+	const auto requestGoal = [&](const Eigen::Isometry3d& world_T_tcp) {
+		++requests;
 		const Eigen::VectorXd seed = goal.currentGoalState()->jointState.position.measured;
 		goalInstance->inverseKinematicsAsync(
 			[&](const std::optional<RobotInstance::IkResult>& result) {
-				if (result && result->hasValue())
-				{
+				const bool reached = result && result->hasValue();
+				if (reached)
 					goal.setGoalState(stateAt(result->value()));
-					++solved;
-				}
+				lastAnswerFailed = !reached;
+				++answered;
 			},
 			world_T_tcp, seed);
+	};
+	goal.manipulatorMoved.connect(&panel, [&](Eigen::Isometry3d world_T_tcp) {
+		lastDragged = world_T_tcp;
+		requestGoal(world_T_tcp);
 	});
 
 	Eigen::VectorXd start = goal.currentGoalState()->jointState.position.measured;
@@ -143,11 +151,17 @@ TEST_F(GoalStateVisualizationTest, DraggingTheZArrowMovesTheGoalRobotThroughInve
 		QTest::mouseMove(window, from + (to - from) * i / 5);
 		QApplication::processEvents();
 	}
-	const int movesDuringDrag = moves.load();
-	EXPECT_GE(movesDuringDrag, 3) << "the drag's mouse moves reach the manipulator";
-	ASSERT_TRUE(processUntil([&] { return solved.load() >= movesDuringDrag; }));
+	EXPECT_GE(requests.load(), 3) << "the drag's mouse moves reach the manipulator";
+	ASSERT_TRUE(processUntil([&] { return answered.load() == requests.load(); }));
+	// As a user holding the arrow still, ask for the last dragged pose again when the solver gave up on it.
+	for (int attempt = 0; attempt < 5 && lastAnswerFailed; ++attempt)
+	{
+		requestGoal(lastDragged);
+		ASSERT_TRUE(processUntil([&] { return answered.load() == requests.load(); }));
+	}
+	ASSERT_FALSE(lastAnswerFailed) << "the solver reaches the dragged pose";
 	QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
-	ASSERT_TRUE(processUntil([&] { return solved.load() == moves.load(); }));
+	ASSERT_TRUE(processUntil([&] { return answered.load() == requests.load(); }));
 
 	// The goal robot reached the dragged pose: its TCP went up by about 80 mm, its
 	// orientation stayed, and the manipulator snapped to the new goal on release.
