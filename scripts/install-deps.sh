@@ -13,7 +13,7 @@ packages=(
   libboost-dev libboost-system-dev libcrypto++-dev nlohmann-json3-dev libssl-dev
   libassimp-dev libopencv-dev libcurl4-openssl-dev libsdl2-dev
   qtbase5-dev libqt5charts5-dev libqt5opengl5-dev libgl-dev
-  xvfb xauth clang-format libgl1-mesa-dri
+  xvfb xauth clang-format libgl1-mesa-dri iproute2
 )
 
 missing=()

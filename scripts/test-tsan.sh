@@ -9,4 +9,4 @@ scripts/build.sh build-tsan -DKESTROVA_SANITIZE=thread -DKESTROVA_BUILD_TESTS=ON
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}:suppressions=$PWD/scripts/tsan.supp"
 cd build-tsan
 if [ $# -eq 0 ]; then set -- -L threading; fi
-ctest --output-on-failure -j "${KESTROVA_JOBS:-$(nproc)}" "$@"
+../scripts/loopback-only.sh ctest --output-on-failure -j "${KESTROVA_JOBS:-$(nproc)}" "$@"

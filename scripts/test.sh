@@ -10,4 +10,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_strin
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd build-test
-ctest --output-on-failure -j "${KESTROVA_JOBS:-$(nproc)}" "$@"
+../scripts/loopback-only.sh ctest --output-on-failure -j "${KESTROVA_JOBS:-$(nproc)}" "$@"
