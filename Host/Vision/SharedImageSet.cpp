@@ -1,5 +1,7 @@
 #include "Host/Vision/SharedImageSet.h"
 
+#include "Host/Data/DataList.h"
+
 namespace Kestrova {
 
 SharedImageSet::SharedImageSet(std::string name)
@@ -32,6 +34,17 @@ std::shared_ptr<SharedImage> SharedImageSet::get(int index) const
 std::unique_ptr<SharedImageSet> SharedImageSet::clone() const
 {
 	return std::unique_ptr<SharedImageSet>(new SharedImageSet(*this, true));
+}
+
+// DataList's image query is defined beside the image sets, so that the data layer
+// knows image sets only by name and never depends on the vision layer.
+std::vector<SharedImageSet*> DataList::getImages(int kind, int modality) const
+{
+	std::vector<SharedImageSet*> images;
+	for (SharedImageSet* set : get<SharedImageSet>())
+		if ((kind == 0 || set->kind() == kind) && (modality == 0 || set->modality() == modality))
+			images.push_back(set);
+	return images;
 }
 
 }  // namespace Kestrova

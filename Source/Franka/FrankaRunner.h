@@ -18,7 +18,7 @@
 
 #include "Host/Threading/StoppableThread.h"
 #include "Source/Control/MotionGenerator.h"
-#include "Source/Control/Streaming/HandoffQueue.h"
+#include "Source/Control/HandoffQueue.h"
 #include "Source/Runtime/RobotControlInterfaces.h"
 #include "Source/Runtime/RobotRunner.h"
 

@@ -32,8 +32,7 @@ namespace Robotics {
 class JoystickTrackingStream : public TrackingStream
 {
 public:
-	/// Pad button id of the mode button and the device button behind it.
-	static constexpr int modeButtonId = 50;
+	/// The device button that serves as the pad's mode button (id 50).
 	static constexpr int modeButton = 4;
 	static constexpr float deadZone = 0.05f;
 

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "Host/Core/Log.h"
-#include "Source/Control/Streaming/HandoffQueue.h"
+#include "Source/Control/HandoffQueue.h"
 #include "Source/Control/Streaming/LatestValueExchange.h"
 #include "Source/Runtime/RobotInstance.h"
 #include "Support/ruckig/Ruckig.h"

@@ -7,7 +7,7 @@
 
 #include <Eigen/Core>
 
-#include "Source/Control/Streaming/HandoffQueue.h"
+#include "Source/Control/HandoffQueue.h"
 #include "Source/Control/Streaming/LatestValueExchange.h"
 #include "Source/Control/Streaming/RuckigMotionGenerators.h"
 #include "Tests/Source/StreamingMotion/StreamingFixtures.h"
