@@ -3,9 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <optional>
+#include <memory>
 #include <sstream>
-#include <thread>
 
 #include "Host/Algorithms/FactoryRegistry.h"
 #include "Host/Config/Properties.h"
@@ -15,28 +14,9 @@
 namespace Kestrova {
 namespace {
 
-/// The stream's state once a step it was asked for has finished (at most a few
-/// seconds later): algorithms start streams without waiting for them.
-Stream::State settledState(const Stream& stream)
-{
-	const auto start = std::chrono::steady_clock::now();
-	const auto deadline = start + std::chrono::seconds(5);
-	// A step requested asynchronously may not have begun yet: a closed stream is
-	// given a moment to leave that state.
-	const auto closedDeadline = start + std::chrono::milliseconds(500);
-	auto unsettled = [&](Stream::State state) {
-		const auto now = std::chrono::steady_clock::now();
-		return (state == Stream::Opening || state == Stream::Starting || (state == Stream::Closed && now < closedDeadline)) &&
-			now < deadline;
-	};
-	Stream::State state = stream.currentState();
-	while (unsettled(state))
-	{
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		state = stream.currentState();
-	}
-	return state;
-}
+/// How long a stream an algorithm started may take to open and start (a robot
+/// that answers slowly) before the run counts it as failed.
+constexpr std::chrono::seconds streamStartTimeout(30);
 
 /// The next item a running stream publishes (waiting at most a second for it).
 std::shared_ptr<const StreamData> nextPublishedItem(Stream& stream)
@@ -68,6 +48,47 @@ std::string parameterList(const Properties& properties, const std::string& prefi
 	}
 	return list.empty() ? "(none)" : list;
 }
+
+/// Configures the algorithm from the properties; a value that does not fit its
+/// parameter is refused by the parameter, which says so in a warning: here that
+/// is an error of the command line (2, with the reason in `report`).
+int configureRefusingBadValues(Algorithm& algorithm, const std::string& fullId, const Properties& properties, std::string& report)
+{
+	auto refusals = std::make_shared<Log::CaptureSink>();
+	Log::addSink(refusals);
+	algorithm.configure(&properties);
+	Log::removeSink(refusals);
+	for (const auto& record : refusals->records())
+		if (record.level == Log::Warning && record.category == "Parameter")
+		{
+			report = "The algorithm '" + fullId + "' refused a --set value: " + record.text + "\n";
+			return 2;
+		}
+	return 0;
+}
+
+/// Collects the error lines logged while it exists, from any thread.
+class ErrorCollector
+{
+public:
+	ErrorCollector() { Log::addSink(m_sink); }
+	~ErrorCollector() { Log::removeSink(m_sink); }
+	ErrorCollector(const ErrorCollector&) = delete;
+	ErrorCollector& operator=(const ErrorCollector&) = delete;
+
+	/// The error lines so far, joined by "; ".
+	std::string errors() const
+	{
+		std::string joined;
+		for (const auto& record : m_sink->records())
+			if (record.level >= Log::Error)
+				joined += (joined.empty() ? "" : "; ") + record.text;
+		return joined;
+	}
+
+private:
+	std::shared_ptr<Log::CaptureSink> m_sink = std::make_shared<Log::CaptureSink>();
+};
 
 const char* stateName(Stream::State state)
 {
@@ -122,7 +143,34 @@ int configureAlgorithm(Algorithm& algorithm, const std::string& fullId,
 {
 	Properties properties;
 	algorithm.configuration(&properties);
+	// The algorithm's own parameters go first: they may decide what its
+	// sub-blocks hold (the robot type of "Create Robot Stream" decides which
+	// stream properties there are), and the block's settings apply to that.
+	std::vector<std::pair<std::string, std::string>> inBlocks;
+	Properties own = properties;
+	for (const Properties* block : properties.allSubProperties())
+		own.removeSubProperties(block->name());
+	bool ownChanged = false;
 	for (const auto& [key, value] : settings)
+		if (own.hasParam(key))
+		{
+			own.setParam(key, value);
+			ownChanged = true;
+		}
+		else
+			inBlocks.emplace_back(key, value);
+	if (ownChanged)
+	{
+		if (int refused = configureRefusingBadValues(algorithm, fullId, own, report))
+			return refused;
+		if (inBlocks.empty())
+			return 0;
+		properties = Properties();
+		algorithm.configuration(&properties);
+	}
+	if (inBlocks.empty())
+		return 0;
+	for (const auto& [key, value] : inBlocks)
 	{
 		Properties* block = &properties;
 		std::string name = key;
@@ -142,19 +190,7 @@ int configureAlgorithm(Algorithm& algorithm, const std::string& fullId,
 		}
 		block->setParam(name, value);
 	}
-	// A value that does not fit its parameter's type is refused by the parameter,
-	// which says so in a warning: here that is an error of the command line.
-	auto refusals = std::make_shared<Log::CaptureSink>();
-	Log::addSink(refusals);
-	algorithm.configure(&properties);
-	Log::removeSink(refusals);
-	for (const auto& record : refusals->records())
-		if (record.level == Log::Warning && record.category == "Parameter")
-		{
-			report = "The algorithm '" + fullId + "' refused a --set value: " + record.text + "\n";
-			return 2;
-		}
-	return 0;
+	return configureRefusingBadValues(algorithm, fullId, properties, report);
 }
 
 int runAlgorithm(ApplicationController& application, const std::string& fullId,
@@ -181,6 +217,8 @@ int runAlgorithm(ApplicationController& application, const std::string& fullId, 
 	}
 	if (int refused = configureAlgorithm(*algorithm, fullId, settings, report))
 		return refused;
+	// Whatever a stream that does not start logs is the reason the run reports.
+	const ErrorCollector errors;
 	try
 	{
 		algorithm->compute();
@@ -195,14 +233,28 @@ int runAlgorithm(ApplicationController& application, const std::string& fullId, 
 	out << "Algorithm " << fullId << " finished with status " << status << (status == 0 ? " (success)" : " (failure)") << "\n";
 	OwningDataList output = algorithm->takeOutput();
 	auto items = output.extractAll();
+	std::string streamFailures;
 	for (auto& item : items)
 	{
 		out << "Output: " << item->name();
 		if (auto* stream = dynamic_cast<Stream*>(item.get()))
 		{
-			const Stream::State state = settledState(*stream);
+			// Algorithms start their streams without waiting; a start that failed
+			// is this run's failure.
+			const bool settled = stream->waitForRequestedSteps(streamStartTimeout);
+			const Stream::State state = stream->currentState();
 			out << " (stream " << stateName(state) << ")";
-			if (state == Stream::Running)
+			const std::string failure = stream->lastStepFailure();
+			if (!settled)
+				streamFailures += "The stream '" + item->name() + "' did not finish starting within " +
+					std::to_string(streamStartTimeout.count()) + " s\n";
+			else if (!failure.empty())
+			{
+				const std::string logged = errors.errors();
+				streamFailures +=
+					"The stream '" + item->name() + "' did not start: " + (logged.empty() ? failure : logged) + "\n";
+			}
+			else if (state == Stream::Running)
 			{
 				if (auto published = nextPublishedItem(*stream))
 					out << "; published an item at " << published->timestampArrival() << " ms since the epoch";
@@ -214,6 +266,12 @@ int runAlgorithm(ApplicationController& application, const std::string& fullId, 
 		if (outputs)
 			outputs->add(item.get());
 		application.dataModel().add(item.release());
+	}
+	if (!streamFailures.empty())
+	{
+		out << streamFailures;
+		if (status == 0)
+			status = 1;
 	}
 	report = out.str();
 	application.openAlgorithm(algorithm.release());

@@ -60,6 +60,16 @@ std::future<bool> Stream::closeAsync()
 	return m_worker->request(StreamWorker::Step::Close);
 }
 
+bool Stream::waitForRequestedSteps(std::chrono::milliseconds timeout) const
+{
+	return m_worker->waitForRequestedSteps(timeout);
+}
+
+std::string Stream::lastStepFailure() const
+{
+	return m_worker->lastStepFailure();
+}
+
 Stream::State Stream::currentState() const
 {
 	return m_worker->state();

@@ -70,6 +70,15 @@ public:
 	std::future<bool> stopAsync();
 	std::future<bool> closeAsync();
 
+	/// Waits until every life-cycle step requested before this call has run, at
+	/// most for the timeout: for callers that started the stream without waiting
+	/// and need to know how that went. False when a step is still pending.
+	bool waitForRequestedSteps(std::chrono::milliseconds timeout) const;
+	/// Why the life-cycle step that ran last failed, as the host logged it
+	/// ("Opening stream 'name' failed: reason"); empty when it succeeded or no
+	/// step ran yet.
+	std::string lastStepFailure() const;
+
 	State currentState() const;
 	/// True while starting and running.
 	bool isRunning() const;

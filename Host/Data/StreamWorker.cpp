@@ -36,7 +36,22 @@ void StreamWorker::shutdown()
 	std::lock_guard<std::mutex> lock(m_mutex);
 	for (auto& command : m_commands)
 		command.promise.set_value(false);
+	m_finishedSteps += m_commands.size();
 	m_commands.clear();
+	m_stepFinished.notify_all();
+}
+
+bool StreamWorker::waitForRequestedSteps(std::chrono::milliseconds timeout)
+{
+	std::unique_lock<std::mutex> lock(m_mutex);
+	const uint64_t requested = m_requestedSteps;
+	return m_stepFinished.wait_for(lock, timeout, [&] { return m_finishedSteps >= requested; });
+}
+
+std::string StreamWorker::lastStepFailure()
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	return m_lastStepFailure;
 }
 
 std::future<bool> StreamWorker::request(Step step)
@@ -63,6 +78,7 @@ std::future<bool> StreamWorker::request(Step step)
 			return future;
 		}
 		m_commands.push_back(Command{step, std::move(promise)});
+		++m_requestedSteps;
 	}
 	m_wake.notify_all();
 	return future;
@@ -78,23 +94,36 @@ void StreamWorker::run()
 			Command command = std::move(m_commands.front());
 			m_commands.pop_front();
 			lock.unlock();
+			bool done = false;
+			std::string failure;
+			std::exception_ptr error;
 			try
 			{
-				bool done = execute(command.step);
+				done = execute(command.step);
 				if (!done)
-					reportFailure(command.step, "");
-				command.promise.set_value(done);
+					failure = reportFailure(command.step, "");
 			}
 			catch (const std::exception& e)
 			{
-				reportFailure(command.step, e.what());
-				command.promise.set_exception(std::current_exception());
+				failure = reportFailure(command.step, e.what());
+				error = std::current_exception();
 			}
 			catch (...)
 			{
-				reportFailure(command.step, "unknown exception");
-				command.promise.set_exception(std::current_exception());
+				failure = reportFailure(command.step, "unknown exception");
+				error = std::current_exception();
 			}
+			// The outcome is recorded before the caller's future is ready, so a
+			// caller that waited on it sees the failure too.
+			lock.lock();
+			m_lastStepFailure = failure;
+			++m_finishedSteps;
+			m_stepFinished.notify_all();
+			lock.unlock();
+			if (error)
+				command.promise.set_exception(error);
+			else
+				command.promise.set_value(done);
 			lock.lock();
 			continue;
 		}
@@ -126,13 +155,14 @@ void StreamWorker::run()
 // Callers of the asynchronous forms often do not wait for the result (a robot
 // stream is started and handed to the data model at once), so the host reports
 // every step that fails.
-void StreamWorker::reportFailure(Step step, const std::string& reason)
+std::string StreamWorker::reportFailure(Step step, const std::string& reason)
 {
 	static const char* const names[] = {"Opening", "Starting", "Stopping", "Closing"};
 	std::string text = std::string(names[static_cast<int>(step)]) + " stream '" + m_stream.name() + "' failed";
 	if (!reason.empty())
 		text += ": " + reason;
 	Log::log(Log::Error, logCategory, text);
+	return text;
 }
 
 bool StreamWorker::execute(Step step)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -37,6 +39,9 @@ public:
 	StreamWorker& operator=(const StreamWorker&) = delete;
 
 	std::future<bool> request(Step step);
+	/// See Stream::waitForRequestedSteps and Stream::lastStepFailure.
+	bool waitForRequestedSteps(std::chrono::milliseconds timeout);
+	std::string lastStepFailure();
 	Stream::State state() const { return m_state.load(); }
 	bool isWorkerThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
 	/// Ends the thread after the command in progress; queued steps fail.
@@ -51,7 +56,8 @@ private:
 
 	void run();
 	bool execute(Step step);
-	void reportFailure(Step step, const std::string& reason);
+	/// Logs the failure and returns the logged text.
+	std::string reportFailure(Step step, const std::string& reason);
 	bool doOpen();
 	bool doStart();
 	bool doStop();
@@ -62,6 +68,12 @@ private:
 	std::mutex m_mutex;
 	std::condition_variable m_wake;
 	std::deque<Command> m_commands;
+	/// Queued steps so far and those that have run (or failed at shutdown);
+	/// m_stepFinished wakes waiters when the second grows.
+	uint64_t m_requestedSteps = 0;
+	uint64_t m_finishedSteps = 0;
+	std::condition_variable m_stepFinished;
+	std::string m_lastStepFailure;
 	std::optional<Stream::Clock::time_point> m_nextWork;
 	bool m_quit = false;
 	std::thread m_thread;

@@ -387,6 +387,13 @@ void RelativeCalibrationAlgorithm::fitRigidTransformation()
 
 bool RelativeCalibrationAlgorithm::validateCalibration() const
 {
+	if (outputFilePath.value().empty())
+	{
+		logLine(Log::Info,
+			"No validation report is written: \"outputFilePath\" is empty; set it to a folder to keep the report in " +
+				std::string(RelativeCalibrationReport::fileName));
+		return true;
+	}
 	const std::string report = RelativeCalibrationReport::text(m_motionDifferences1, m_motionDifferences2,
 		minimumTranslation.value(), m_procrustesScale, m_procrustesTransform, m_rigidTransform);
 	std::string error;

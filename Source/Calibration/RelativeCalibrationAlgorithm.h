@@ -32,7 +32,8 @@ namespace Robotics {
 /// for translation-only motions or a zero lever arm between the two objects.
 ///
 /// compute validates the result against the motions and appends a text report
-/// to "outputFilePath"/relative_calibration_validation_log.txt.
+/// to "outputFilePath"/relative_calibration_validation_log.txt; an empty
+/// "outputFilePath" (the default) asks for no report.
 ///
 /// Threads: everything runs on the caller's thread, one at a time; no locks.
 class RelativeCalibrationAlgorithm : public Algorithm
@@ -96,7 +97,8 @@ private:
 	bool checkMotionsDetermineRotation() const;
 	void scaledProcrustesRelativeCalibration();
 	void fitRigidTransformation();
-	/// Appends the validation report; false (with the reason logged) when it cannot be written.
+	/// Appends the validation report, unless "outputFilePath" is empty; false
+	/// (with the reason logged) when a report is asked for and cannot be written.
 	bool validateCalibration() const;
 	bool isUsable(const Eigen::Vector3d& a, const Eigen::Vector3d& b) const;
 

@@ -35,8 +35,7 @@ CreateRobotStreamAlgorithm::CreateRobotStreamAlgorithm()
 	streamType.setParamType(PropertiesDetail::EnumChoice);
 	streamType.setAttribute("values", "Simulated, State, Control");
 	start.setLabel("Start");
-	m_streamProperties =
-		RobotFactory::instance().streamCreationProperties(streamType.value(), robotType.value()).value_or(Properties());
+	m_streamProperties = defaultStreamProperties();
 }
 
 CreateRobotStreamAlgorithm::~CreateRobotStreamAlgorithm() = default;
@@ -48,11 +47,25 @@ bool CreateRobotStreamAlgorithm::createCompatible(const DataList& data, Algorith
 
 void CreateRobotStreamAlgorithm::configure(const Properties* properties)
 {
+	const RobotStreamType typeBefore = streamType.value();
+	const std::string robotBefore = robotType.value();
 	Algorithm::configure(properties);
 	if (!properties)
 		return;
 	if (const Properties* block = properties->subProperties(streamPropertiesName))
 		m_streamProperties = *block;
+	else if (streamType.value() != typeBefore || robotType.value() != robotBefore)
+		// Another robot or stream type has a block of its own (a real robot's
+		// address, for one), which a configuration without a block must not miss.
+		m_streamProperties = defaultStreamProperties();
+}
+
+Properties CreateRobotStreamAlgorithm::defaultStreamProperties() const
+{
+	Properties block =
+		RobotFactory::instance().streamCreationProperties(streamType.value(), robotType.value()).value_or(Properties());
+	block.setName(streamPropertiesName);
+	return block;
 }
 
 void CreateRobotStreamAlgorithm::configuration(Properties* properties) const

@@ -23,6 +23,9 @@ public:
 
 	static bool createCompatible(const DataList& data, Algorithm** algorithm = nullptr);
 
+	/// A "Stream Properties" block in the configuration is taken as it is;
+	/// without one, a change of robot or stream type gives the new selection's
+	/// block from the robot factory (empty for a robot it does not know).
 	void configure(const Properties* properties) override;
 	void configuration(Properties* properties) const override;
 	void compute() override;
@@ -38,6 +41,8 @@ public:
 private:
 	/// Why the factory made no stream: an unknown robot type or a stream type it does not offer.
 	std::string whyNoStream() const;
+	/// The robot factory's "Stream Properties" for the current selection.
+	Properties defaultStreamProperties() const;
 	std::unique_ptr<RobotStateStream> m_stream;
 	Properties m_streamProperties;
 };

@@ -51,7 +51,7 @@ TeleroboticsAlgorithm::TeleroboticsAlgorithm(TrackingStream* master, RobotStateS
 	enabled.signalValueChanged.connect(this, [this] {
 		const bool on = enabled.value();
 		if (on && !m_enabled.load())
-			requestReanchor();
+			requestAnchor(Anchor::Flange);
 		m_enabled.store(on);
 	});
 	instrumentName.signalValueChanged.connect(this, [this] {
@@ -99,11 +99,18 @@ void TeleroboticsAlgorithm::compute()
 		return;
 	}
 	auto parameters = std::make_unique<RuckigCartesianStreamingMotionGenerator::Parameters>(1000, 1000, 1000, 1000, 1000, 0.001);
-	// A new motion starts from where the slave is now: anchor again.
-	requestReanchor();
+	// A new motion starts from where the slave is now: anchor there.
+	requestAnchor(Anchor::Flange);
 	streaming->startMotion(
 		std::make_unique<RuckigCartesianStreamingMotionGenerator>(std::move(parameters), m_slave->robotInstance()));
 	setStatus(Success);
+}
+
+void TeleroboticsAlgorithm::requestAnchor(Anchor anchor)
+{
+	Anchor pending = m_anchor.load();
+	while (pending < anchor && !m_anchor.compare_exchange_weak(pending, anchor))
+		continue;
 }
 
 std::string TeleroboticsAlgorithm::currentInstrumentName() const
@@ -117,6 +124,9 @@ void TeleroboticsAlgorithm::onStreamData(const StreamData& data)
 	auto* tracking = dynamic_cast<const TrackingStreamData*>(&data);
 	if (!tracking)
 		return;
+	// Read before the anchor request: switching on stores the request first, so
+	// a sample that sees "enabled" also sees the anchor it needs.
+	const bool following = m_enabled.load();
 	const std::string name = currentInstrumentName();
 	const std::vector<TrackingInstrument> instruments = tracking->instruments();
 	const TrackingInstrument* found = nullptr;
@@ -139,13 +149,13 @@ void TeleroboticsAlgorithm::onStreamData(const StreamData& data)
 			Log::log(
 				Log::Warning, logCategory, "Tracking instrument \"" + name + "\" has no valid pose; the robot holds its goal");
 		m_masterValid = false;
-		requestReanchor();
+		requestAnchor(Anchor::LastTarget);
 		return;
 	}
 	m_masterValid = true;
 	const Eigen::Matrix4d master = found->matrix;
 
-	if (m_lastMaster && m_masterReference && m_slaveReference && !m_reanchor.load())
+	if (m_lastMaster && m_masterReference && m_slaveReference && m_anchor.load() == Anchor::None)
 	{
 		const auto [translation, rotation] = distance(*m_lastMaster, master);
 		if (translation > maxStepTranslation || rotation > maxStepRotation)
@@ -153,16 +163,18 @@ void TeleroboticsAlgorithm::onStreamData(const StreamData& data)
 			Log::log(Log::Warning, logCategory,
 				"The master moved by " + std::to_string(translation) + " mm and " + std::to_string(rotation * 180.0 / M_PI) +
 					" degrees in one sample; teleoperation continues from the current poses instead of following the jump");
-			requestReanchor();
+			requestAnchor(Anchor::LastTarget);
 		}
 	}
 	m_lastMaster = master;
 
-	if (m_reanchor.exchange(false) && m_masterReference)
+	const Anchor anchor = m_anchor.exchange(Anchor::None);
+	if (anchor != Anchor::None && m_masterReference)
 	{
-		// Keep the goal where it was: the master's new pose maps onto the last target.
 		m_masterReference = master;
-		if (m_lastTarget)
+		// The last target keeps the goal where it was; without one, or when
+		// teleoperation starts, the flange's current pose is read below.
+		if (anchor == Anchor::LastTarget && m_lastTarget)
 			m_slaveReference = m_lastTarget;
 		else
 			m_slaveReference.reset();
@@ -193,7 +205,7 @@ void TeleroboticsAlgorithm::onStreamData(const StreamData& data)
 
 	signalTargetPose.emitSignal(target);
 
-	if (m_enabled.load())
+	if (following)
 		sendGoal(targetPose);
 }
 

@@ -27,11 +27,15 @@ class RobotStateStream;
 /// "enabled", handed to the slave's running streaming motion generator, which
 /// compute starts.
 ///
-/// Safety: a master step larger than maxStepTranslation or maxStepRotation
-/// between two samples (a jump, or a master that comes back after it was
-/// lost), an instrument without a valid pose, and switching "enabled" on, all
-/// re-anchor both references at the current poses, so the goal continues from
-/// where it was instead of jumping.
+/// Safety: the robot never jumps when teleoperation starts or the master
+/// misbehaves.
+/// - Switching "enabled" on and compute anchor the master's current pose to
+///   the slave flange's current pose, so the robot moves only with the master's
+///   motion from then on, wherever the master went while it was not followed.
+/// - A master step larger than maxStepTranslation or maxStepRotation between
+///   two samples (a jump, or a master that comes back after it was lost) and an
+///   instrument without a valid pose anchor the master's current pose to the
+///   last target, so the goal continues from where it was.
 ///
 /// Threads: onStreamData runs on the master's emitting thread (a stream worker
 /// or a robot's publishing thread), and so do the signal's listeners and the
@@ -71,8 +75,15 @@ public:
 	Parameter<bool> enabled{this, "enabled", false};
 
 private:
-	/// Re-anchors on the next sample.
-	void requestReanchor() { m_reanchor.store(true); }
+	/// Where the next sample anchors the master's pose.
+	enum class Anchor
+	{
+		None = 0,
+		LastTarget = 1,
+		Flange = 2,
+	};
+	/// Anchors on the next sample; the flange wins over the last target.
+	void requestAnchor(Anchor anchor);
 	void switchOff();
 	void sendGoal(const Eigen::Isometry3d& target);
 	std::string currentInstrumentName() const;
@@ -86,7 +97,7 @@ private:
 	bool m_masterValid = true;
 
 	std::atomic<bool> m_enabled{false};
-	std::atomic<bool> m_reanchor{false};
+	std::atomic<Anchor> m_anchor{Anchor::None};
 	mutable std::mutex m_instrumentMutex;
 	std::string m_instrumentName;
 	/// Lives as long as this object; tasks posted to the main thread check it.

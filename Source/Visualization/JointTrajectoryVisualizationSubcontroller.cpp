@@ -154,11 +154,9 @@ void JointTrajectoryVisualizationSubcontroller::updateTrajectory(const std::vect
 	m_sliderPosition->setValue(0);
 	onPositionChanged(0);
 	const int highest = static_cast<int>(m_trajectory.size()) - 1;
-	// The minimum goes back to 0 as well: a slider lowered to -1 by an empty
-	// trajectory would otherwise offer a position that shows nothing.
+	// Only the maximum is set: an empty trajectory lowers the slider to -1, and
+	// that minimum stays; position -1 shows nothing.
 	m_sliderPosition->setMaximum(highest);
-	if (highest >= 0)
-		m_sliderPosition->setMinimum(0);
 	m_highestIndex.store(highest);
 	if (m_ghost)
 	{

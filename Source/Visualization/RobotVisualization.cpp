@@ -41,12 +41,14 @@ bool sameJointPositions(const RobotState& a, const RobotState& b)
 	return true;
 }
 
-/// A scale that would flatten, mirror or blow up a mesh is refused with a
-/// message instead of drawing a broken link.
+/// A scale that would flatten a mesh or blow it up is refused with a message
+/// instead of drawing a broken link. A negative factor is a mirror, which a
+/// description uses for the left and right of a symmetric part: the mesh's
+/// transform keeps its faces facing outwards.
 bool validScale(const Eigen::Vector3d& scale)
 {
 	for (int i = 0; i < 3; ++i)
-		if (!std::isfinite(scale[i]) || scale[i] <= 0.0)
+		if (!std::isfinite(scale[i]) || scale[i] == 0.0)
 			return false;
 	return true;
 }
@@ -145,7 +147,7 @@ void RobotVisualization::loadLinkMeshes()
 						{
 							Log::log(Log::Error, logCategory,
 								"The visual scale " + scaleText(s) + " of link '" + link.name +
-									"' is not a positive factor per axis; the mesh at path " + *visual.meshPath +
+									"' is not a finite, non-zero factor per axis; the mesh at path " + *visual.meshPath +
 									" is not drawn. Correct the scale in the robot description.");
 							continue;
 						}

@@ -52,6 +52,58 @@ TEST(HeadlessRun, CreateRobotStreamRunsASimulatedPandaAndReportsFailures)
 	application->clear();
 }
 
+// `--set robotType=… --set streamType=1 --set "Stream Properties/ip=…"`: the robot
+// and stream type are applied first, so the block is the chosen robot's, and a
+// stream that cannot start fails the run with the reason. Loopback addresses
+// only: no Panda answers there, and no UR controller listens on 127.0.0.2.
+TEST(HeadlessRun, AnAddressGivenForARealRobotReachesItsStream)
+{
+	Log::ScopedCapture log(Log::Warning);
+	auto application = std::make_unique<HeadlessApplication>();
+	PluginLoader loader(application.get());
+	ASSERT_TRUE(loader.load(roboticsPluginPath));
+	struct Case
+	{
+		std::string robot;
+		std::string address;
+		std::string reason;
+	};
+	const std::vector<Case> cases{
+		{"Franka Emika Panda", "127.0.0.1", "Could not connect to the Franka robot at the IP address 127.0.0.1"},
+		{"Universal Robots UR5e", "127.0.0.2", "Could not connect to the UR robot at the IP address 127.0.0.2"},
+	};
+	for (const Case& c : cases)
+	{
+		std::string report;
+		EXPECT_EQ(runAlgorithm(*application, "Robotics.CreateRobotStream", DataList(),
+					  {{"robotType", c.robot}, {"streamType", "1"}, {"Stream Properties/ip", c.address}}, report),
+			1)
+			<< report;
+		EXPECT_THAT(report, HasSubstr("(stream closed)")) << c.robot;
+		EXPECT_THAT(report, HasSubstr("' did not start: " + c.reason)) << c.robot;
+		EXPECT_THAT(report, HasSubstr("Starting stream '")) << c.robot;
+	}
+
+	// Not asked to start: the stream waits, closed, and the run succeeds.
+	std::string report;
+	EXPECT_EQ(
+		runAlgorithm(*application, "Robotics.CreateRobotStream", DataList(),
+			{{"robotType", "Franka Emika Panda"}, {"streamType", "1"}, {"start", "false"}, {"Stream Properties/ip", "127.0.0.1"}},
+			report),
+		0)
+		<< report;
+	EXPECT_THAT(report, HasSubstr("(stream closed)\n"));
+	EXPECT_THAT(report, ::testing::Not(HasSubstr("did not start")));
+
+	// The block's keys are the chosen robot's: a key it lacks is named with them.
+	EXPECT_EQ(runAlgorithm(*application, "Robotics.CreateRobotStream", DataList(),
+				  {{"robotType", "Franka Emika Panda"}, {"streamType", "1"}, {"Stream Properties/port", "1"}}, report),
+		2);
+	EXPECT_THAT(report, HasSubstr("has no parameter 'Stream Properties/port'; its parameters are: "));
+	EXPECT_THAT(report, HasSubstr("Stream Properties/ip"));
+	application->clear();
+}
+
 // Command lines that must fail, each naming what is wrong.
 TEST(HeadlessRun, BadSettingsAreErrorsThatNameTheirKey)
 {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "Host/Core/Log.h"
 #include "Host/Data/Stream.h"
 
 using namespace Kestrova;
@@ -25,6 +26,8 @@ public:
 	~CountingStream() override { close(); }
 
 	std::atomic<bool> failOpen{false};
+	/// Keeps the open step waiting until cleared (at most 5 s).
+	std::atomic<bool> holdOpen{false};
 	std::atomic<bool> throwOnStart{false};
 	std::atomic<int> workCalls{0};
 	std::atomic<bool> inWork{false};
@@ -37,6 +40,9 @@ public:
 protected:
 	bool openImpl() override
 	{
+		const auto giveUp = std::chrono::steady_clock::now() + 5s;
+		while (holdOpen && std::chrono::steady_clock::now() < giveUp)
+			std::this_thread::sleep_for(1ms);
 		steps.push_back("open");
 		return !failOpen;
 	}
@@ -141,6 +147,39 @@ TEST(Stream, FailuresAreReportedToTheCaller)
 	EXPECT_THROW(future.get(), std::runtime_error);
 	EXPECT_EQ(throwing.currentState(), Stream::Open);
 	EXPECT_EQ(throwing.workCalls.load(), 0);
+}
+
+// A caller that started a stream without waiting (an algorithm handing it over)
+// can still learn when the steps it asked for are done and why one failed.
+TEST(Stream, StepsNobodyWaitedForCanBeAwaitedAndTellWhyTheyFailed)
+{
+	Log::ScopedCapture log;
+	CountingStream stream;
+	EXPECT_TRUE(stream.waitForRequestedSteps(0ms)) << "nothing asked for";
+	EXPECT_EQ(stream.lastStepFailure(), "");
+
+	stream.holdOpen = true;
+	stream.failOpen = true;
+	(void)stream.startAsync();
+	EXPECT_FALSE(stream.waitForRequestedSteps(20ms)) << "the start is still opening";
+	stream.holdOpen = false;
+	ASSERT_TRUE(stream.waitForRequestedSteps(5000ms));
+	EXPECT_EQ(stream.currentState(), Stream::Closed);
+	EXPECT_EQ(stream.lastStepFailure(), "Starting stream 'Counting' failed");
+	EXPECT_TRUE(log->contains(Log::Error, "Stream", stream.lastStepFailure()));
+
+	stream.failOpen = false;
+	stream.throwOnStart = true;
+	(void)stream.startAsync();
+	ASSERT_TRUE(stream.waitForRequestedSteps(5000ms));
+	EXPECT_EQ(stream.lastStepFailure(), "Starting stream 'Counting' failed: device refused to start");
+
+	// The step that ran last counts: a start that works clears the failure.
+	stream.throwOnStart = false;
+	(void)stream.startAsync();
+	ASSERT_TRUE(stream.waitForRequestedSteps(5000ms));
+	EXPECT_EQ(stream.currentState(), Stream::Running);
+	EXPECT_EQ(stream.lastStepFailure(), "");
 }
 
 TEST(Stream, StartOpensAClosedStreamAndCloseStopsARunningOne)

@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -251,16 +254,64 @@ TEST(RelativeCalibrationAlgorithm, ReportIsAppendedPerRunAndAFolderItCannotUseIs
 	EXPECT_NE(report.find("Validation summary", first + 1), std::string::npos);
 	EXPECT_NE(report.find("Motion 6 to 7"), std::string::npos);
 
-	for (const std::string& folder : {std::string(), run.folder.path().toString() + "/missing"})
+	// A folder that is given but cannot take the report: a missing one, a file,
+	// and (where permissions bind the test's user) one that is read-only.
+	const std::string file = run.folder.write("not-a-folder", "").toString();
+	std::vector<std::string> unusable = {run.folder.path().toString() + "/missing", file};
+	const std::string readOnly = run.folder.path().toString() + "/read-only";
+	std::filesystem::create_directory(readOnly);
+	std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+	if (geteuid() != 0)
+		unusable.push_back(readOnly);
+	for (const std::string& folder : unusable)
 	{
 		Log::ScopedCapture log;
 		run.algorithm.outputFilePath = folder;
 		run.algorithm.compute();
 		EXPECT_EQ(run.algorithm.status(), Algorithm::Error) << folder;
-		EXPECT_EQ(log->countContaining("outputFilePath"), 1u) << folder;
+		EXPECT_EQ(log->texts(Log::Error, "").size(), 1u) << folder;
+		EXPECT_EQ(log->countContaining("The validation report could not be opened for appending: \"" + folder +
+					  "/relative_calibration_validation_log.txt\"; check that the folder in \"outputFilePath\" exists and "
+					  "is writable"),
+			1u)
+			<< folder;
 		// The fit itself was done and stays available.
 		EXPECT_NEAR(run.algorithm.procrustesScale(), 0.5, 1e-12);
 	}
+	std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
+}
+
+TEST(RelativeCalibrationAlgorithm, TheDefaultEmptyReportFolderAsksForNoReport)
+{
+	const auto a = robotPoses(8);
+	auto b = a;
+	for (auto& p : b)
+		p.topRightCorner<3, 1>() *= 2.0;
+	TrackingSequence first = sequence(a), second = sequence(b);
+	RelativeCalibrationAlgorithm algorithm(&first, &second);
+	ASSERT_EQ(algorithm.outputFilePath.value(), "");
+	// Where an empty folder would put the report if it were taken as a path.
+	const std::vector<std::filesystem::path> candidates = {
+		"/relative_calibration_validation_log.txt", std::filesystem::current_path() / "relative_calibration_validation_log.txt"};
+	auto snapshot = [&] {
+		std::vector<std::uintmax_t> sizes;
+		for (const auto& path : candidates)
+			sizes.push_back(std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0);
+		return sizes;
+	};
+	const auto before = snapshot();
+
+	Log::ScopedCapture log(Log::Debug);
+	algorithm.compute();
+	EXPECT_EQ(algorithm.status(), Algorithm::Success);
+	EXPECT_NEAR(algorithm.procrustesScale(), 0.5, 1e-12);
+	EXPECT_EQ(snapshot(), before) << "no report written anywhere";
+	EXPECT_EQ(log->countContaining("outputFilePath"), 1u);
+	EXPECT_TRUE(log->contains(Log::Info, "",
+		"No validation report is written: \"outputFilePath\" is empty; set it to a folder to keep the report in "
+		"relative_calibration_validation_log.txt"));
+	EXPECT_TRUE(log->texts(Log::Warning, "").empty());
+	EXPECT_TRUE(log->texts(Log::Error, "").empty());
 }
 
 TEST(RelativeCalibrationAlgorithm, ParametersAndTheirDefaults)

@@ -134,6 +134,7 @@ TEST_F(Fixture, ConfigurationCarriesTheStreamProperties)
 	algorithm.setStreamProperties(
 		*RobotFactory::instance().streamCreationProperties(RobotStreamType::Simulated, "Algorithm Robot"));
 
+	// A new selection without a block of its own gets the factory's block for it.
 	Properties without;
 	without.setParam("streamType", 1);
 	without.setParam("robotType", std::string("Algorithm Robot 2"));
@@ -141,14 +142,34 @@ TEST_F(Fixture, ConfigurationCarriesTheStreamProperties)
 	EXPECT_EQ(algorithm.streamType.value(), RobotStreamType::State);
 	EXPECT_EQ(algorithm.robotType.value(), "Algorithm Robot 2");
 	std::string ip = "unset";
-	algorithm.streamProperties().param("ip", ip);
-	EXPECT_EQ(ip, "");
+	EXPECT_TRUE(algorithm.streamProperties().param("ip", ip));
+	EXPECT_EQ(ip, "172.16.0.2");
+	EXPECT_EQ(algorithm.streamProperties().name(), "Stream Properties");
 
+	// A given block is taken as it is, and stays while the selection does.
 	Properties with;
 	with.addSubProperties("Stream Properties")->setParam("ip", std::string("10.0.0.7"));
 	algorithm.configure(&with);
 	EXPECT_TRUE(algorithm.streamProperties().param("ip", ip));
 	EXPECT_EQ(ip, "10.0.0.7");
+	Properties startOnly;
+	startOnly.setParam("start", false);
+	algorithm.configure(&startOnly);
+	EXPECT_TRUE(algorithm.streamProperties().param("ip", ip));
+	EXPECT_EQ(ip, "10.0.0.7");
+	Properties sameSelection;
+	sameSelection.setParam("streamType", 1);
+	sameSelection.setParam("robotType", std::string("Algorithm Robot 2"));
+	algorithm.configure(&sameSelection);
+	EXPECT_TRUE(algorithm.streamProperties().param("ip", ip));
+	EXPECT_EQ(ip, "10.0.0.7");
+	// Back to simulated: that selection's block (the fake's has an empty address).
+	Properties simulated;
+	simulated.setParam("streamType", 0);
+	algorithm.configure(&simulated);
+	EXPECT_TRUE(algorithm.streamProperties().param("ip", ip));
+	EXPECT_EQ(ip, "");
+	algorithm.configure(&with);
 
 	// Round trip through the XML text.
 	Properties saved;

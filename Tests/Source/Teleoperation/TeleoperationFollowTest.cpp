@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -58,6 +59,53 @@ TEST(TeleoperationFollow, AManualMasterSteersTheSlaveThroughItsStreamingGenerato
 	const Eigen::Vector3d expected = start.translation() + Eigen::Vector3d(10, 0, 0);
 	EXPECT_TRUE(Testing::waitFor([&] { return (baseFlange(slave).translation() - expected).norm() < 0.05; }))
 		<< (baseFlange(slave).translation() - start.translation()).transpose();
+	EXPECT_TRUE(baseFlange(slave).linear().isApprox(start.linear(), 1e-4));
+	slave.stopMotion();
+}
+
+TEST(TeleoperationFollow, AMasterMovedWhileDisabledDoesNotMoveTheSlaveWhenEnabled)
+{
+	Testing::registerPathHandlersOnce();
+	FakeFrankaControlStream slave;
+	startPanda(slave, Testing::skewPose(0.3, Eigen::Vector3d(0, -150, 0)));
+	Testing::ManualMaster master;
+	TeleroboticsAlgorithm teleoperation(&master, &slave);
+	teleoperation.compute();
+	ASSERT_TRUE(Testing::waitFor([&] { return slave.activeMotionGenerator() != nullptr; }));
+	const Eigen::Isometry3d start = baseFlange(slave);
+
+	// Not followed: 60 mm along X and 60 degrees about Z, in steps a tracker makes.
+	Eigen::Matrix4d pose = Eigen::Matrix4d::Identity();
+	for (int step = 0; step <= 20; ++step)
+	{
+		pose = Testing::translation(3.0 * step, 0, 0);
+		pose.topLeftCorner(3, 3) = Eigen::AngleAxisd(step * M_PI / 60.0, Eigen::Vector3d::UnitZ()).toRotationMatrix();
+		master.publish(pose);
+	}
+	teleoperation.enabled.setValue(true);
+	// The master holds still for a while, sampled as a tracker would.
+	double largestShift = 0.0, largestTurn = 0.0;
+	for (int sample = 0; sample < 30; ++sample)
+	{
+		master.publish(pose);
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		const Eigen::Isometry3d now = baseFlange(slave);
+		largestShift = std::max(largestShift, (now.translation() - start.translation()).norm());
+		largestTurn =
+			std::max(largestTurn, Eigen::AngleAxisd(Eigen::Matrix3d(start.linear().transpose() * now.linear())).angle());
+	}
+	EXPECT_LT(largestShift, 0.01) << "mm";
+	EXPECT_LT(largestTurn, 1e-5) << "rad";
+	ASSERT_TRUE(teleoperation.enabled.value());
+
+	// From here the slave follows the master's motion, and only that.
+	Eigen::Matrix4d moved = pose;
+	moved.topRightCorner<3, 1>() += Eigen::Vector3d(0, 0, 8);
+	const Eigen::Vector3d expected = start.translation() + Eigen::Vector3d(0, 0, 8);
+	EXPECT_TRUE(Testing::waitFor([&] {
+		master.publish(moved);
+		return (baseFlange(slave).translation() - expected).norm() < 0.05;
+	})) << (baseFlange(slave).translation() - start.translation()).transpose();
 	EXPECT_TRUE(baseFlange(slave).linear().isApprox(start.linear(), 1e-4));
 	slave.stopMotion();
 }

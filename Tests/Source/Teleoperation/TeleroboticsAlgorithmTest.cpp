@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "Host/Core/Log.h"
@@ -115,6 +117,51 @@ TEST_F(Teleoperation, AMasterJumpIsNotFollowed)
 	turned.topLeftCorner(3, 3) = Eigen::AngleAxisd(1.0, Eigen::Vector3d::UnitX()).toRotationMatrix();
 	master.publish(turned);
 	EXPECT_TRUE(targets[3].isApprox(targets[2], 1e-12));
+}
+
+/// The master's pose after it went 60 mm along X and turned 60 degrees about Z
+/// in steps small enough to be followed.
+std::vector<Eigen::Matrix4d> masterWalk()
+{
+	std::vector<Eigen::Matrix4d> walk;
+	for (int step = 0; step <= 10; ++step)
+	{
+		Eigen::Matrix4d pose = translation(6.0 * step, 0, 0);
+		pose.topLeftCorner(3, 3) = Eigen::AngleAxisd(step * M_PI / 30.0, Eigen::Vector3d::UnitZ()).toRotationMatrix();
+		walk.push_back(pose);
+	}
+	return walk;
+}
+
+TEST_F(Teleoperation, StartingAnchorsTheMastersPoseToTheFlangeWhereverTheMasterWent)
+{
+	const std::vector<std::pair<const char*, std::function<void(TeleroboticsAlgorithm&)>>> starts = {
+		{"enabled switched on", [](TeleroboticsAlgorithm& a) { a.enabled.setValue(true); }},
+		{"compute", [](TeleroboticsAlgorithm& a) { a.compute(); }},
+	};
+	for (const auto& [how, startTeleoperation] : starts)
+	{
+		Log::ScopedCapture log(Log::Debug);
+		algorithm = std::make_unique<TeleroboticsAlgorithm>(&master, &slave);
+		targets.clear();
+		algorithm->signalTargetPose.connect([this](Eigen::Matrix4d pose) { targets.push_back(pose); });
+		for (const Eigen::Matrix4d& pose : masterWalk())
+			master.publish(pose);
+		ASSERT_FALSE(targets.empty()) << how;
+		ASSERT_FALSE(targets.back().isApprox(s0.matrix(), 1e-3)) << how << ": the target went with the master";
+
+		startTeleoperation(*algorithm);
+		const Eigen::Matrix4d still = masterWalk().back();
+		master.publish(still);
+		EXPECT_TRUE(targets.back().isApprox(s0.matrix(), 1e-12)) << how << ": the target is the flange\n" << targets.back();
+		Eigen::Matrix4d moved = still;
+		moved.topRightCorner(3, 1) += Eigen::Vector3d(0, 5, 0);
+		master.publish(moved);
+		EXPECT_TRUE(targets.back().topRightCorner(3, 1).isApprox(s0.translation() + Eigen::Vector3d(0, 5, 0), 1e-12)) << how;
+		EXPECT_TRUE(targets.back().topLeftCorner(3, 3).isApprox(s0.linear(), 1e-12)) << how;
+		algorithm.reset();
+		Threading::MainThreadQueue::instance().drain();
+	}
 }
 
 TEST_F(Teleoperation, EnabledWithoutMotionSwitchesItselfOff)

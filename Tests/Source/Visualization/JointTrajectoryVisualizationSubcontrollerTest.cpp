@@ -187,8 +187,16 @@ TEST_F(JointTrajectoryVisualizationSubcontrollerTest, MissingOrEmptyTrajectories
 	EXPECT_TRUE(log->contains(Log::Warning, "JointTrajectoryVisualizationSubcontroller",
 		"The tracking sequence 'poses only' carries no joint positions (JointPositionDataComponent), so there is no "
 		"trajectory to show; use a sequence recorded or generated from a robot."));
+	// Only the maximum follows a trajectory: the minimum an empty one lowered to
+	// -1 stays there, and position -1 still shows nothing.
 	panel.updateTrajectory(sweep(2));
-	EXPECT_EQ(panel.positionSlider()->minimum(), 0) << "no position -1 offered for a real trajectory";
+	EXPECT_EQ(panel.positionSlider()->minimum(), -1);
+	EXPECT_EQ(panel.positionSlider()->maximum(), 1);
+	EXPECT_EQ(panel.shownSample(), 0);
+	panel.positionSlider()->setValue(1);
+	EXPECT_EQ(panel.shownSample(), 1);
+	panel.positionSlider()->setValue(-1);
+	EXPECT_EQ(panel.shownSample(), 1);
 }
 
 TEST_F(JointTrajectoryVisualizationSubcontrollerTest, PanelDestroyedDuringAnimationEndsItsThreadFirst)

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "Host/Algorithms/Progress.h"
@@ -98,7 +99,7 @@ TEST_F(RobotVisualizationTest, LoadsEveryMeshVisualAndReportsTheOnesItCannotDraw
 	// base: 1 mesh, arm: the second visual only, tip: refused for its zero scale.
 	EXPECT_EQ(visualization.meshes().size(), 2u);
 	EXPECT_TRUE(capture.sink().contains(Log::Error, category, "Could not load the mesh at path " + robot.missingPath));
-	EXPECT_EQ(capture.sink().countContaining("is not a positive factor per axis"), 1u);
+	EXPECT_EQ(capture.sink().countContaining("is not a finite, non-zero factor per axis"), 1u);
 	EXPECT_EQ(capture.sink().countContaining("'tip'"), 1u);
 
 	// Meshes are in millimetres; the visual's colour becomes the material colour.
@@ -112,17 +113,16 @@ TEST_F(RobotVisualizationTest, LoadsEveryMeshVisualAndReportsTheOnesItCannotDraw
 	EXPECT_EQ(colours["arm"], Eigen::Vector3f(-1, -1, -1)) << "a visual without colour keeps the mesh's own";
 }
 
-TEST(RobotVisualizationScale, AVisualScaleThatIsNotPositivePerAxisLeavesThatVisualOut)
+TEST(RobotVisualizationScale, AZeroFactorLeavesThatVisualOutAndAPositiveOneStretches)
 {
-	for (const std::string scale : {"1 0 1", "-1 1 1", "0.001 0.001 -0.001"})
+	for (const std::string scale : {"1 0 1", "0 2 2"})
 	{
 		Robotics::Testing::MeshRobot robot(scale);
 		Log::ScopedCapture capture(Log::Warning);
 		RobotVisualization visualization(std::make_shared<RobotInstance>(robot.model), nullptr);
 		EXPECT_EQ(visualization.meshes().size(), 2u) << scale;
-		EXPECT_EQ(capture.sink().countContaining("of link 'tip' is not a positive factor per axis"), 1u) << scale;
+		EXPECT_EQ(capture.sink().countContaining("of link 'tip' is not a finite, non-zero factor per axis"), 1u) << scale;
 	}
-	// A positive scale stretches the mesh before it is posed.
 	Robotics::Testing::MeshRobot robot("2 1 3");
 	RobotVisualization visualization(std::make_shared<RobotInstance>(robot.model), nullptr);
 	ASSERT_EQ(visualization.meshes().size(), 3u);
@@ -130,6 +130,47 @@ TEST(RobotVisualizationScale, AVisualScaleThatIsNotPositivePerAxisLeavesThatVisu
 	for (const auto& mesh : visualization.meshes())
 		heights.push_back(mesh->bounds().max().z());
 	EXPECT_EQ(*std::max_element(heights.begin(), heights.end()), 30.0);
+}
+
+// A negative factor mirrors the mesh (the left and right of a symmetric part
+// share one file). Its faces must still face outwards, or lighting and back-face
+// culling would treat the outside as the inside.
+TEST(RobotVisualizationScale, ANegativeFactorMirrorsTheMeshWithItsFacesFacingOutwards)
+{
+	for (const Eigen::Vector3d factors :
+		{Eigen::Vector3d(1, -1, 1), Eigen::Vector3d(-2, 1, 0.5), Eigen::Vector3d(-1, -1, 1), Eigen::Vector3d(-1, -1, -1)})
+	{
+		std::ostringstream scale;
+		scale << factors.x() << " " << factors.y() << " " << factors.z();
+		Robotics::Testing::MeshRobot robot(scale.str());
+		Log::ScopedCapture capture(Log::Warning);
+		RobotVisualization visualization(std::make_shared<RobotInstance>(robot.model), nullptr);
+		EXPECT_EQ(visualization.meshes().size(), 3u) << scale.str();
+		EXPECT_EQ(capture.sink().countContaining("factor per axis"), 0u) << scale.str();
+
+		const Mesh* tip = nullptr;
+		visualization.adjustMeshes([&](const std::string& name, GlMesh& glMesh) {
+			if (name == "tip")
+				tip = glMesh.mesh();
+		});
+		ASSERT_NE(tip, nullptr) << scale.str();
+		// The 10 mm tetrahedron at the origin, each axis scaled by its factor.
+		const Eigen::Vector3d corner = 10.0 * factors;
+		EXPECT_TRUE(tip->bounds().min().isApprox(corner.cwiseMin(Eigen::Vector3d::Zero()), 1e-9)) << scale.str();
+		EXPECT_TRUE(tip->bounds().max().isApprox(corner.cwiseMax(Eigen::Vector3d::Zero()), 1e-9)) << scale.str();
+		Eigen::Vector3d centre = Eigen::Vector3d::Zero();
+		for (const Eigen::Vector3d& vertex : tip->vertices())
+			centre += vertex / static_cast<double>(tip->vertices().size());
+		const std::vector<Eigen::Vector3d> normals = tip->faceNormals();
+		ASSERT_EQ(normals.size(), 4u);
+		for (size_t f = 0; f < normals.size(); ++f)
+		{
+			Eigen::Vector3d faceCentre = Eigen::Vector3d::Zero();
+			for (int corner = 0; corner < 3; ++corner)
+				faceCentre += tip->vertices()[static_cast<size_t>(tip->faces()[f][corner])] / 3.0;
+			EXPECT_GT(normals[f].dot(faceCentre - centre), 0.0) << scale.str() << ": face " << f << " faces inwards";
+		}
+	}
 }
 
 TEST_F(RobotVisualizationTest, PosesOnlyWhenTheJointsMoveOrWhenForced)

@@ -15,7 +15,7 @@ namespace Testing {
 /// - "arm" (revolute joint about z, 0.2 m above base): a visual whose mesh is
 ///   missing, then one 0.1 m up along its link's z;
 /// - "tip" (fixed, 0.3 m along the arm's x; flange and effector): one mesh with a
-///   scale that is not a positive factor per axis ("1 0 1" unless given), which is refused.
+///   scale ("1 0 1" unless given, a zero factor, which is refused).
 /// The meshes are 10 mm tetrahedra with a vertex at their origin.
 class MeshRobot
 {
