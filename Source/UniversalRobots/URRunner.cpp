@@ -25,8 +25,8 @@ const std::string PARAM_NAME_FORCE_MAGNITUDE = "Force (N)";
 
 constexpr auto waiterPeriod = std::chrono::milliseconds(100);
 /// Periods of the controller's stream without data after which it counts as no
-/// longer sending: twice as many would let a moving arm travel unseen for twice
-/// as long, far fewer would take a single late package for a stall.
+/// longer sending: enough that a late package, or a few the controller skipped
+/// under load, is not a stall; few enough that a moving arm is not long unseen.
 constexpr double stalledStreamPeriods = 10.0;
 constexpr auto stalledStreamFallback = std::chrono::milliseconds(20);
 constexpr int statusNotConnected = 0;
@@ -150,18 +150,23 @@ bool URRunner::streamStalled(const ur_rtde::RTDEReceiveInterface& receive) const
 	return stalled;
 }
 
-int URRunner::status() const
+URRunner::Condition URRunner::condition() const
 {
 	const auto receive = receiveInterface();
 	if (!receive || !controlInterface() || !receive->isConnected())
-		return statusNotConnected;
+		return {statusNotConnected, false};
 	if (streamStalled(*receive))
-		return statusError;
+		return {statusError, true};
 	const uint32_t runtimeState = receive->getRuntimeState();
 	const int32_t safetyMode = receive->getSafetyMode();
 	if (isStopSafetyMode(safetyMode) || runtimeState == 6)
-		return statusError;
-	return statusReady;
+		return {statusError, false};
+	return {statusReady, false};
+}
+
+int URRunner::status() const
+{
+	return condition().status;
 }
 
 bool URRunner::connect()
@@ -405,16 +410,20 @@ void URRunner::waitForMotionCompletion(uint64_t generation)
 {
 	const auto control = controlInterface();
 	const auto receive = receiveInterface();
-	const auto completeIfCurrent = [&](bool outcome) {
+	// A failure is logged before the future is set: whoever the future wakes
+	// finds the reason in the log.
+	const auto completeIfCurrent = [&](bool outcome, const std::string& failure) {
 		std::lock_guard<std::mutex> lock(m_motionMutex);
 		if (generation != m_motionGeneration)
 			return false;
+		if (!failure.empty())
+			Log::log(Log::Error, logCategory, failure);
 		finishMotionRecord(outcome);
 		return true;
 	};
 	if (!control || !receive)
 	{
-		completeIfCurrent(false);
+		completeIfCurrent(false, "");
 		return;
 	}
 	while (!control->isSteady())
@@ -422,22 +431,21 @@ void URRunner::waitForMotionCompletion(uint64_t generation)
 		// A lost connection, a stalled stream, a safety stop or an ended control
 		// program would keep the arm from ever reporting steady: the motion ends as
 		// failed instead.
-		if (status() != statusReady || !control->isProgramRunning())
+		const Condition now = condition();
+		if (now.status != statusReady || !control->isProgramRunning())
 		{
-			const bool stalled = receive->isConnected() && streamStalled(*receive);
 			const bool cartesian = isCartesianMotion();
-			if (!completeIfCurrent(false))
-				return;
-			if (!stalled)
+			if (!now.stalled)
 			{
-				Log::log(Log::Error, logCategory,
+				completeIfCurrent(false,
 					"The UR robot stopped reporting during a motion (connection lost, a safety stop or the control program "
 					"ended); the motion ended unfinished");
 				return;
 			}
-			Log::log(Log::Error, logCategory,
-				"The UR robot at " + address() +
-					" stopped sending data during the motion; the motion ended unfinished and the arm is told to stop");
+			if (!completeIfCurrent(false,
+					"The UR robot at " + address() +
+						" stopped sending data during the motion; the motion ended unfinished and the arm is told to stop"))
+				return;
 			// Nobody sees the arm any more: it must not go on moving unwatched.
 			stopArm(*control, cartesian);
 			return;
@@ -446,7 +454,7 @@ void URRunner::waitForMotionCompletion(uint64_t generation)
 		if (!Threading::StoppableThread::sleepFor(waiterPeriod))
 			return;
 	}
-	if (completeIfCurrent(true))
+	if (completeIfCurrent(true, ""))
 		control->forceModeStop();
 }
 

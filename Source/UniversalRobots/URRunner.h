@@ -79,13 +79,21 @@ public:
 	const URRobotLocation* urLocation() const;
 
 	/// How old the newest data may be before the controller counts as no longer
-	/// sending. By default ten periods of the stream; tests that are not about a
-	/// stall set a wider one, so that a loaded machine's pauses do not end motions.
+	/// sending; 0 for the default, ten periods of the stream. Tests that are not
+	/// about a stall set a wider one, so that a loaded machine's pauses do not end
+	/// their motions.
 	void setStalledStreamLimit(std::chrono::microseconds limit);
 
 private:
 	struct Impl;
+	/// The status and whether a stalled stream made it an error, from one look.
+	struct Condition
+	{
+		int status = 0;
+		bool stalled = false;
+	};
 
+	Condition condition() const;
 	std::shared_ptr<ur_rtde::RTDEReceiveInterface> receiveInterface() const;
 	std::shared_ptr<ur_rtde::RTDEControlInterface> controlInterface() const;
 	bool handleForceModeStart(ur_rtde::RTDEControlInterface& control);

@@ -11,7 +11,8 @@
 // variable choosing its name; one byte choosing how the controller answers the
 // types (0: as expected, else one byte per variable choosing a type name); the
 // recipe id answered; the size of the pieces the stream is cut into (0: whole);
-// the rest is the byte stream from the controller.
+// the rest is the byte stream from the controller. The throttle's clock advances
+// with each package by an amount its type byte chooses.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -178,7 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		{
 			while (assembler.next(type, payload))
 			{
-				now += std::chrono::milliseconds(1);
+				// Packages arrive from a millisecond to most of a second apart, so that
+				// the throttle's summaries and budget windows come into play.
+				now += std::chrono::milliseconds(1 + 150 * (type % 8));
 				throttle.log(LogLevel::Warning,
 					std::string(payload.begin(), payload.begin() + std::min<size_t>(payload.size(), 8)),
 					"package of type " + std::to_string(type), now);

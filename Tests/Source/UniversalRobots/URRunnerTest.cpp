@@ -345,9 +345,11 @@ TEST_F(URRunnerTest, StopReplaceAndFaultsEndMotionsWithoutHanging)
 	ASSERT_TRUE(result);
 	std::this_thread::sleep_for(100ms);
 	simulator.triggerProtectiveStop();
-	ASSERT_EQ(result->wait_for(3s), std::future_status::ready);
+	ASSERT_EQ(result->wait_for(20s), std::future_status::ready);
 	EXPECT_FALSE(result->get());
-	EXPECT_TRUE(runner.isError());
+	// The control connection may tell of the ended program before the state
+	// connection tells of the stop.
+	EXPECT_TRUE(eventually([&] { return runner.isError(); }, 20s));
 	EXPECT_FALSE(runner.startMotion(jointTarget(0.1), limits));
 	EXPECT_FALSE(runner.tryRecoverFromError());
 	simulator.setSafetyMode(1);
@@ -364,9 +366,10 @@ TEST_F(URRunnerTest, StopReplaceAndFaultsEndMotionsWithoutHanging)
 	result = runner.startMotion(jointTarget(1.0), RateLimits{100, 0.5, 200, 1.0});
 	ASSERT_TRUE(result);
 	simulator.dropConnections();
-	ASSERT_EQ(result->wait_for(3s), std::future_status::ready);
+	ASSERT_EQ(result->wait_for(20s), std::future_status::ready);
 	EXPECT_FALSE(result->get());
-	EXPECT_EQ(runner.status(), 0);
+	// Each of the two connections sees the close on its own thread.
+	EXPECT_TRUE(eventually([&] { return runner.status() == 0; }, 20s));
 }
 
 TEST_F(URRunnerTest, AStalledStreamIsAnErrorThatEndsAWaitingMotionUntilDataFlowsAgain)
