@@ -400,6 +400,7 @@ TEST_F(RtdeLoopback, SimulatorStaysBoundedWhateverItsScriptPortIsSent)
 			60s));
 		// One unfinished line of at most 64 KiB, and the log's newest 1000 lines.
 		EXPECT_LE(mostHeld, 64u * 1024 + 4096);
+		std::cout << "100 MB of unsupported lines: at most " << mostHeld << " bytes of script text held\n";
 		EXPECT_EQ(simulator.controllerLog().size(), 1000u);
 	}
 
