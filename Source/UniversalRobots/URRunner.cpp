@@ -24,13 +24,18 @@ const std::string PARAM_NAME_FORCE_AXIS = "Axis (Base Frame)";
 const std::string PARAM_NAME_FORCE_MAGNITUDE = "Force (N)";
 
 constexpr auto waiterPeriod = std::chrono::milliseconds(100);
-/// Data older than this is not republished as the arm's current state.
-constexpr auto staleDataLimit = std::chrono::milliseconds(500);
+/// Periods of the controller's stream without data after which it counts as no
+/// longer sending: enough that a late package, or a few the controller skipped
+/// under load, is not a stall; few enough that a moving arm is not long unseen.
+constexpr double stalledStreamPeriods = 10.0;
+constexpr auto stalledStreamFallback = std::chrono::milliseconds(20);
 constexpr int statusNotConnected = 0;
 constexpr int statusReady = 2;
 constexpr int statusError = 5;
-/// ur_rtde's flag that uploads the control program, and its UR-cap port.
-constexpr uint16_t uploadScriptFlag = 1;
+/// Upload the control program, on the registers kept for external RTDE clients
+/// (24 to 47: fieldbus adapters may hold the ones below), and the UR-cap port.
+constexpr uint16_t controlFlags =
+	ur_rtde::RTDEControlInterface::FLAG_UPLOAD_SCRIPT | ur_rtde::RTDEControlInterface::FLAG_UPPER_RANGE_REGISTERS;
 constexpr int urCapPort = 50002;
 
 /// Safety modes in which the arm cannot move: protective, safeguard, system and
@@ -102,16 +107,66 @@ std::shared_ptr<ur_rtde::RTDEControlInterface> URRunner::controlInterface() cons
 	return m_impl->controlInterface;
 }
 
-int URRunner::status() const
+void URRunner::setStalledStreamLimit(std::chrono::microseconds limit)
+{
+	m_stalledStreamLimitUs = limit.count();
+}
+
+std::string URRunner::address() const
+{
+	const URRobotLocation* location = urLocation();
+	return location ? location->ip.value() : std::string();
+}
+
+std::chrono::steady_clock::duration URRunner::stalledStreamLimit(const ur_rtde::RTDEReceiveInterface& receive) const
+{
+	if (const int64_t chosen = m_stalledStreamLimitUs; chosen > 0)
+		return std::chrono::microseconds(chosen);
+	const double frequency = receive.frequency();
+	if (!(frequency > 0.0))
+		return stalledStreamFallback;
+	return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+		std::chrono::duration<double>(stalledStreamPeriods / frequency));
+}
+
+bool URRunner::streamStalled(const ur_rtde::RTDEReceiveInterface& receive) const
+{
+	const auto age = receive.dataAge();
+	const auto limit = stalledStreamLimit(receive);
+	const bool stalled = !age || *age > limit;
+	if (stalled != m_reportedStall.exchange(stalled))
+	{
+		const auto milliseconds = [](auto duration) {
+			return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+		};
+		if (stalled)
+			Log::log(Log::Error, logCategory,
+				"The UR robot at " + address() + " stopped sending data (" +
+					(age ? "the newest is " + milliseconds(*age) + " ms old" : std::string("none received yet")) +
+					", more than the " + milliseconds(limit) + " ms allowed); its status is an error until data flows again");
+		else
+			Log::log(Log::Info, logCategory, "The UR robot at " + address() + " sends data again");
+	}
+	return stalled;
+}
+
+URRunner::Condition URRunner::condition() const
 {
 	const auto receive = receiveInterface();
 	if (!receive || !controlInterface() || !receive->isConnected())
-		return statusNotConnected;
+		return {statusNotConnected, false};
+	if (streamStalled(*receive))
+		return {statusError, true};
 	const uint32_t runtimeState = receive->getRuntimeState();
 	const int32_t safetyMode = receive->getSafetyMode();
 	if (isStopSafetyMode(safetyMode) || runtimeState == 6)
-		return statusError;
-	return statusReady;
+		return {statusError, false};
+	return {statusReady, false};
+}
+
+int URRunner::status() const
+{
+	return condition().status;
 }
 
 bool URRunner::connect()
@@ -121,14 +176,14 @@ bool URRunner::connect()
 		Log::log(Log::Warning, "", "Runner already connected");
 		return true;
 	}
-	const URRobotLocation* urLocation = this->urLocation();
-	const std::string address = urLocation ? urLocation->ip.value() : std::string();
+	const std::string address = this->address();
+	m_reportedStall = false;
 	auto receive = std::make_shared<ur_rtde::RTDEReceiveInterface>(address, std::vector<std::string>{}, false, false);
 	{
 		std::lock_guard<std::mutex> lock(m_interfaceMutex);
 		m_impl->receiveInterface = receive;
 	}
-	auto control = std::make_shared<ur_rtde::RTDEControlInterface>(address, uploadScriptFlag, urCapPort);
+	auto control = std::make_shared<ur_rtde::RTDEControlInterface>(address, controlFlags, urCapPort);
 	{
 		std::lock_guard<std::mutex> lock(m_interfaceMutex);
 		m_impl->controlInterface = control;
@@ -191,14 +246,17 @@ void URRunner::stopMotion()
 		++m_motionGeneration;
 	}
 	if (const auto control = controlInterface())
-	{
-		if (isCartesianMotion())
-			control->stopL(10.0);
-		else
-			control->stopJ(2.0);
-		control->forceModeStop();
-	}
+		stopArm(*control, isCartesianMotion());
 	finishMotionRecord(false);
+}
+
+void URRunner::stopArm(ur_rtde::RTDEControlInterface& control, bool cartesian)
+{
+	if (cartesian)
+		control.stopL(10.0);
+	else
+		control.stopJ(2.0);
+	control.forceModeStop();
 }
 
 bool URRunner::startGravityCompensation()
@@ -225,10 +283,7 @@ bool URRunner::publishCurrentState(ur_rtde::RTDEReceiveInterface& receive)
 bool URRunner::refreshState()
 {
 	const auto receive = receiveInterface();
-	if (!receive || !receive->isConnected())
-		return false;
-	const auto age = receive->dataAge();
-	if (age && *age > staleDataLimit)
+	if (!receive || !receive->isConnected() || streamStalled(*receive))
 		return false;
 	return publishCurrentState(*receive);
 }
@@ -355,36 +410,51 @@ void URRunner::waitForMotionCompletion(uint64_t generation)
 {
 	const auto control = controlInterface();
 	const auto receive = receiveInterface();
-	const auto completeIfCurrent = [&](bool outcome) {
+	// A failure is logged before the future is set: whoever the future wakes
+	// finds the reason in the log.
+	const auto completeIfCurrent = [&](bool outcome, const std::string& failure) {
 		std::lock_guard<std::mutex> lock(m_motionMutex);
 		if (generation != m_motionGeneration)
 			return false;
+		if (!failure.empty())
+			Log::log(Log::Error, logCategory, failure);
 		finishMotionRecord(outcome);
 		return true;
 	};
 	if (!control || !receive)
 	{
-		completeIfCurrent(false);
+		completeIfCurrent(false, "");
 		return;
 	}
 	while (!control->isSteady())
 	{
-		// A lost connection, a safety stop or an ended control program would keep
-		// the arm from ever reporting steady: the motion ends as failed instead.
-		if (status() != statusReady || !control->isProgramRunning())
+		// A lost connection, a stalled stream, a safety stop or an ended control
+		// program would keep the arm from ever reporting steady: the motion ends as
+		// failed instead.
+		const Condition now = condition();
+		if (now.status != statusReady || !control->isProgramRunning())
 		{
-			if (completeIfCurrent(false))
-				Log::log(Log::Error, logCategory,
+			const bool cartesian = isCartesianMotion();
+			if (!now.stalled)
+			{
+				completeIfCurrent(false,
 					"The UR robot stopped reporting during a motion (connection lost, a safety stop or the control program "
-					"ended); "
-					"the motion ended unfinished");
+					"ended); the motion ended unfinished");
+				return;
+			}
+			if (!completeIfCurrent(false,
+					"The UR robot at " + address() +
+						" stopped sending data during the motion; the motion ended unfinished and the arm is told to stop"))
+				return;
+			// Nobody sees the arm any more: it must not go on moving unwatched.
+			stopArm(*control, cartesian);
 			return;
 		}
 		publishCurrentState(*receive);
 		if (!Threading::StoppableThread::sleepFor(waiterPeriod))
 			return;
 	}
-	if (completeIfCurrent(true))
+	if (completeIfCurrent(true, ""))
 		control->forceModeStop();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,7 +21,10 @@ namespace Robotics {
 /// runs every motion itself: a start sends one asynchronous moveJ or moveL, and a
 /// waiter thread polls the arm every 100 ms, publishing its state, until it is
 /// steady; then the motion's future becomes true. Status: 0 not connected, 2
-/// ready, 5 error (a stop, a fault, or a safety mode the runner does not know).
+/// ready, 5 error (a stop, a fault, a safety mode the runner does not know, or a
+/// controller that stopped sending: its newest data older than ten periods of
+/// its stream, 20 ms at 500 Hz). A motion waiting while the data stalls ends as
+/// failed and the arm is told to stop; the status is ready again once data flows.
 ///
 /// Threads: the host's stream threads connect, disconnect and destroy; the GUI
 /// thread starts and stops motions and polls the status; each motion's waiter
@@ -73,9 +78,22 @@ public:
 	/// The location this runner connects to.
 	const URRobotLocation* urLocation() const;
 
+	/// How old the newest data may be before the controller counts as no longer
+	/// sending; 0 for the default, ten periods of the stream. Tests that are not
+	/// about a stall set a wider one, so that a loaded machine's pauses do not end
+	/// their motions.
+	void setStalledStreamLimit(std::chrono::microseconds limit);
+
 private:
 	struct Impl;
+	/// The status and whether a stalled stream made it an error, from one look.
+	struct Condition
+	{
+		int status = 0;
+		bool stalled = false;
+	};
 
+	Condition condition() const;
 	std::shared_ptr<ur_rtde::RTDEReceiveInterface> receiveInterface() const;
 	std::shared_ptr<ur_rtde::RTDEControlInterface> controlInterface() const;
 	bool handleForceModeStart(ur_rtde::RTDEControlInterface& control);
@@ -84,11 +102,21 @@ private:
 	MotionResult launchWaiter(bool cartesian);
 	void waitForMotionCompletion(uint64_t generation);
 	bool publishCurrentState(ur_rtde::RTDEReceiveInterface& receive);
+	/// Whether the newest data is older than the limit (or there is none yet);
+	/// logs the start and the end of a stall once each.
+	bool streamStalled(const ur_rtde::RTDEReceiveInterface& receive) const;
+	std::chrono::steady_clock::duration stalledStreamLimit(const ur_rtde::RTDEReceiveInterface& receive) const;
+	std::string address() const;
+	/// stopL(10.0) for a Cartesian motion, else stopJ(2.0), then forceModeStop.
+	static void stopArm(ur_rtde::RTDEControlInterface& control, bool cartesian);
 
 	std::unique_ptr<Impl> m_impl;
 	mutable std::mutex m_interfaceMutex;
 	std::mutex m_motionMutex;
 	uint64_t m_motionGeneration = 0;
+	/// 0: ten periods of the stream.
+	std::atomic<int64_t> m_stalledStreamLimitUs{0};
+	mutable std::atomic<bool> m_reportedStall{false};
 };
 
 }  // namespace Robotics

@@ -6,9 +6,10 @@ namespace ur_rtde {
 
 /// The register protocol between RTDEControlInterface and its resident control
 /// program (resources/control_program.script). All offsets count from the
-/// register base: 0, or 24 with the upper range (the registers set aside for
-/// external clients). The client writes all inputs in one data package, so the
-/// program always sees a command together with its arguments.
+/// register base, 24: the script manual keeps registers 0 to 23 for fieldbus
+/// adapters and PLCs (EtherNet/IP, PROFINET, MODBUS), which may hold them, and
+/// 24 to 47 for external RTDE clients. The client writes all inputs in one data
+/// package, so the program always sees a command together with its arguments.
 namespace ControlProtocol {
 
 /// Marks a program text as the resident control program of this protocol version.
@@ -72,10 +73,7 @@ enum Result : int32_t
 };
 
 /// The first register of the block.
-constexpr int registerBase(bool upperRange)
-{
-	return upperRange ? 24 : 0;
-}
+constexpr int registerBase = 24;
 
 }  // namespace ControlProtocol
 }  // namespace ur_rtde

@@ -39,16 +39,6 @@ void DashboardClient::close()
 	m_link.close();
 }
 
-std::optional<bool> DashboardClient::isInRemoteControl()
-{
-	const std::string reply = command("is in remote control");
-	if (reply == "true")
-		return true;
-	if (reply == "false")
-		return false;
-	return std::nullopt;
-}
-
 std::string DashboardClient::readLine()
 {
 	const auto deadline = TcpLink::Clock::now() + m_timeout;

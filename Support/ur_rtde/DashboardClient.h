@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "Support/ur_rtde/TcpLink.h"
@@ -24,10 +23,6 @@ public:
 	std::string command(const std::string& text);
 	void close();
 	bool isConnected() const { return m_link.isOpen(); }
-
-	/// "is in remote control": true or false; empty when the controller does not
-	/// know the command (software before 5.6) or answers something else.
-	std::optional<bool> isInRemoteControl();
 
 private:
 	std::string readLine();

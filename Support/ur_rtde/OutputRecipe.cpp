@@ -1,5 +1,6 @@
 #include "Support/ur_rtde/OutputRecipe.h"
 
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -57,6 +58,35 @@ std::optional<int> registerIndex(const std::string& name, const std::string& pre
 	if (index >= RobotState::registerCount)
 		return std::nullopt;
 	return index;
+}
+
+bool finite(const RobotState::Vector6d& values)
+{
+	for (double value : values)
+		if (!std::isfinite(value))
+			return false;
+	return true;
+}
+
+bool finiteField(Field field, const RobotState::Values& values)
+{
+	switch (field)
+	{
+		case Field::Timestamp: return std::isfinite(values.timestamp);
+		case Field::TargetQ: return finite(values.targetQ);
+		case Field::TargetQd: return finite(values.targetQd);
+		case Field::ActualQ: return finite(values.actualQ);
+		case Field::ActualQd: return finite(values.actualQd);
+		case Field::ActualTcpPose: return finite(values.actualTcpPose);
+		case Field::ActualTcpSpeed: return finite(values.actualTcpSpeed);
+		case Field::ActualTcpForce: return finite(values.actualTcpForce);
+		case Field::TargetTcpPose: return finite(values.targetTcpPose);
+		case Field::TargetTcpSpeed: return finite(values.targetTcpSpeed);
+		case Field::SpeedScaling: return std::isfinite(values.speedScaling);
+		case Field::ToolAnalogInput0: return std::isfinite(values.toolAnalogInput0);
+		case Field::ToolAnalogInput1: return std::isfinite(values.toolAnalogInput1);
+		default: return true;
+	}
 }
 
 template <size_t N>
@@ -190,6 +220,20 @@ void OutputRecipe::decode(const uint8_t* payload, size_t size, RobotState::Value
 				break;
 		}
 	}
+}
+
+const std::string* OutputRecipe::firstNonFinite(const RobotState::Values& values) const
+{
+	for (size_t i = 0; i < m_entries.size(); ++i)
+	{
+		const Entry& entry = m_entries[i];
+		const bool ok = entry.slot == Slot::Field ? finiteField(entry.field, values)
+			: entry.slot == Slot::DoubleRegister  ? std::isfinite(values.outputDoubleRegisters[static_cast<size_t>(entry.index)])
+												  : true;
+		if (!ok)
+			return &m_names[i];
+	}
+	return nullptr;
 }
 
 }  // namespace ur_rtde

@@ -36,6 +36,10 @@ public:
 	/// change, and their presence bits are set). Throws ProtocolError for a
 	/// payload of another size or another recipe id; values are untouched then.
 	void decode(const uint8_t* payload, size_t size, RobotState::Values& values) const;
+	/// The first variable of the recipe whose value in values is not a finite
+	/// number (NaN or infinite); null when every one is finite. Only the variables
+	/// this layer keeps are looked at: the others are never decoded.
+	const std::string* firstNonFinite(const RobotState::Values& values) const;
 
 private:
 	enum class Slot : uint8_t

@@ -58,6 +58,35 @@ std::string commandName(P::Command command)
 	return "command " + std::to_string(static_cast<int>(command));
 }
 
+std::string versionText(const ControllerVersion& version)
+{
+	return std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.bugfix);
+}
+
+/// Registers 24 to 47 came with software 3.9 (CB3) and 5.3 (e-Series).
+bool hasRegistersForExternalClients(const ControllerVersion& version)
+{
+	if (version.major >= 5)
+		return version.major > 5 || version.minor >= 3;
+	return version.major == 3 && version.minor >= 9;
+}
+
+/// The dashboard knows "is in remote control" from e-Series software 5.6 on.
+bool knowsRemoteControlQuery(const ControllerVersion& version)
+{
+	return version.major > 5 || (version.major == 5 && version.minor >= 6);
+}
+
+/// A peer's text for a message: printable characters only, and not too long.
+std::string quotedAnswer(const std::string& answer)
+{
+	constexpr size_t longest = 80;
+	std::string shown;
+	for (char c : answer.substr(0, longest))
+		shown += c >= 0x20 && c < 0x7F ? c : '?';
+	return "'" + shown + (answer.size() > longest ? "...'" : "'");
+}
+
 bool validMove(const std::string& what, const std::vector<double>& target, double speed, double acceleration)
 {
 	if (target.size() != 6 || !allFinite(target))
@@ -96,7 +125,6 @@ RTDEControlInterface::RTDEControlInterface(std::string hostname, uint16_t flags,
 	: m_hostname(std::move(hostname))
 	, m_flags(flags)
 	, m_options(std::move(options))
-	, m_registerBase(P::registerBase((flags & FLAG_UPPER_RANGE_REGISTERS) != 0))
 {
 	m_session = connectSession();
 }
@@ -110,31 +138,17 @@ std::shared_ptr<RTDEControlInterface::Session> RTDEControlInterface::connectSess
 {
 	const ControllerPorts ports = m_options.ports ? *m_options.ports : controllerPorts(m_hostname);
 	const bool verbose = (m_flags & FLAG_VERBOSE) != 0;
-	if (m_options.checkRemoteControl)
-	{
-		DashboardClient dashboard(m_hostname, ports.dashboard, m_options.timeouts.connect);
-		std::optional<bool> remote;
-		try
-		{
-			dashboard.connect();
-			remote = dashboard.isInRemoteControl();
-		}
-		catch (const std::exception& error)
-		{
-			// The dashboard server is optional (it may be disabled); the program
-			// start below reports a robot that does not run programs.
-			logMessage(LogLevel::Debug, std::string("Dashboard server not used: ") + error.what());
-		}
-		if (remote && !*remote)
-			throw std::runtime_error("The robot at " + m_hostname +
-				" is in Local control and does not run programs sent over the network; "
-				"switch it to Remote Control on the teach pendant");
-	}
-
 	auto session = std::make_shared<Session>();
 	session->rtde = std::make_unique<RtdeConnection>(m_hostname, ports.rtde, m_options.timeouts);
 	RtdeConnection& rtde = *session->rtde;
 	rtde.connect();
+	const ControllerVersion& version = rtde.controllerVersion();
+	if (!hasRegistersForExternalClients(version))
+		throw std::runtime_error("The controller at " + m_hostname + " runs software " + versionText(version) +
+			"; the control interface needs 3.9 (CB3) or 5.3 (e-Series) or later, where the registers 24 to 47 are kept "
+			"for external RTDE clients");
+	if ((m_flags & FLAG_UPLOAD_SCRIPT) && m_options.checkRemoteControl && knowsRemoteControlQuery(version))
+		requireRemoteControl(ports, version);
 	std::vector<std::string> outputs = {"timestamp", "robot_mode", "safety_mode", "runtime_state", "robot_status_bits"};
 	for (int i = 0; i < P::intOutputCount; ++i)
 		outputs.push_back("output_int_register_" + std::to_string(m_registerBase + i));
@@ -192,6 +206,33 @@ std::shared_ptr<RTDEControlInterface::Session> RTDEControlInterface::connectSess
 			std::to_string(m_options.programStartTimeout.count()) + " ms: " + reason);
 	}
 	return session;
+}
+
+void RTDEControlInterface::requireRemoteControl(const ControllerPorts& ports, const ControllerVersion& version) const
+{
+	std::string answer;
+	try
+	{
+		DashboardClient dashboard(m_hostname, ports.dashboard, m_options.timeouts.connect);
+		dashboard.connect();
+		answer = dashboard.command("is in remote control");
+	}
+	catch (const std::exception& error)
+	{
+		throw std::runtime_error("Could not ask the dashboard server of the robot at " + m_hostname +
+			" whether it is in Remote Control (" + error.what() +
+			"); the control program was not sent. Check that the dashboard server is enabled (Settings, Security, "
+			"Services on the teach pendant)");
+	}
+	if (answer == "true")
+		return;
+	if (answer == "false")
+		throw std::runtime_error("The robot at " + m_hostname +
+			" is in Local control and does not run programs sent over the network; "
+			"switch it to Remote Control on the teach pendant");
+	throw std::runtime_error("The dashboard server of the robot at " + m_hostname + " (software " + versionText(version) +
+		") answered " + quotedAnswer(answer) +
+		" when asked whether it is in Remote Control, not 'true' or 'false'; the control program was not sent");
 }
 
 std::string RTDEControlInterface::notRunningReason(const Session& session) const

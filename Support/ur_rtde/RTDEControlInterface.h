@@ -43,7 +43,8 @@ public:
 		FLAG_UPLOAD_SCRIPT = 0x01,
 		/// Log the connection steps.
 		FLAG_VERBOSE = 0x02,
-		/// Use the registers from 24 on, which fieldbus adapters leave free.
+		/// Accepted for callers that pass it: the registers from 24 on, which the
+		/// controller keeps for external RTDE clients, are always used.
 		FLAG_UPPER_RANGE_REGISTERS = 0x04,
 	};
 	static constexpr uint16_t FLAGS_DEFAULT = FLAG_UPLOAD_SCRIPT;
@@ -57,7 +58,9 @@ public:
 		/// For the program's confirmation of a command (a stop is confirmed when
 		/// the arm stands still).
 		std::chrono::milliseconds commandTimeout{5000};
-		/// Ask the dashboard server whether the robot is in Remote Control.
+		/// Ask the dashboard server whether the robot is in Remote Control (on
+		/// software that has the query, e-Series 5.6 and later): only the answer
+		/// "true" lets the control program be sent.
 		bool checkRemoteControl = true;
 	};
 
@@ -110,6 +113,9 @@ private:
 	struct Session;
 
 	std::shared_ptr<Session> connectSession();
+	/// Throws std::runtime_error unless the dashboard says the robot is in Remote
+	/// Control.
+	void requireRemoteControl(const ControllerPorts& ports, const ControllerVersion& version) const;
 	void closeSession(Session& session, bool endProgram);
 	std::shared_ptr<Session> session() const;
 	/// Sends one command and waits for its confirmation; the program's result,
@@ -125,7 +131,7 @@ private:
 	std::string m_hostname;
 	uint16_t m_flags;
 	Options m_options;
-	int m_registerBase;
+	const int m_registerBase = ControlProtocol::registerBase;
 	mutable std::mutex m_commandMutex;
 	mutable std::mutex m_sessionMutex;
 	std::shared_ptr<Session> m_session;

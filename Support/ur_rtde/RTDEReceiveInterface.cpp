@@ -102,6 +102,12 @@ std::optional<std::chrono::steady_clock::duration> RTDEReceiveInterface::dataAge
 	return std::chrono::steady_clock::now() - state->receiveTime();
 }
 
+double RTDEReceiveInterface::frequency() const
+{
+	const auto current = connection();
+	return current ? current->frequency() : 0.0;
+}
+
 double RTDEReceiveInterface::getTimestamp() const
 {
 	const auto state = robotState();

@@ -62,6 +62,8 @@ public:
 	std::shared_ptr<RobotState> robotState() const;
 	/// Time since the newest data package was read; empty before the first.
 	std::optional<std::chrono::steady_clock::duration> dataAge() const;
+	/// The output rate of the connection (Hz); 0 when not connected.
+	double frequency() const;
 
 	double getTimestamp() const;
 	std::vector<double> getActualQ() const;

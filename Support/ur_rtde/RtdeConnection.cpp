@@ -2,10 +2,11 @@
 
 #include <sstream>
 
-#include "Support/ur_rtde/ByteReader.h"
 #include "Support/ur_rtde/ByteWriter.h"
 #include "Support/ur_rtde/Logging.h"
 #include "Support/ur_rtde/ProtocolError.h"
+#include "Support/ur_rtde/SetupReplies.h"
+#include "Support/ur_rtde/TextMessage.h"
 
 namespace ur_rtde {
 
@@ -54,16 +55,12 @@ void RtdeConnection::connect()
 	ByteWriter(payload).putUInt16(protocolVersion);
 	sendPackage(PackageType::RequestProtocolVersion, payload);
 	awaitReply(PackageType::RequestProtocolVersion, payload);
-	if (ByteReader(payload.data(), payload.size()).getUInt8() != 1)
+	if (!decodeAcceptance(payload))
 		throw ProtocolError("The controller at " + m_peer + " refused RTDE protocol version 2");
 
 	sendPackage(PackageType::GetUrControlVersion, {});
 	awaitReply(PackageType::GetUrControlVersion, payload);
-	ByteReader reader(payload.data(), payload.size());
-	m_version.major = reader.getUInt32();
-	m_version.minor = reader.getUInt32();
-	m_version.bugfix = reader.getUInt32();
-	m_version.build = reader.getUInt32();
+	m_version = decodeControllerVersion(payload);
 }
 
 double RtdeConnection::maximumFrequency() const
@@ -79,9 +76,8 @@ void RtdeConnection::setupOutputs(const std::vector<std::string>& names, double 
 	writer.putText(joinVariableList(names));
 	sendPackage(PackageType::ControlPackageSetupOutputs, payload);
 	awaitReply(PackageType::ControlPackageSetupOutputs, payload);
-	ByteReader reader(payload.data(), payload.size());
-	const uint8_t id = reader.getUInt8();
-	m_recipe = OutputRecipe(id, names, splitVariableList(reader.getRemainingText()));
+	m_reader = DataPackageReader(decodeOutputSetup(names, payload, m_peer));
+	m_frequency = frequency;
 }
 
 uint8_t RtdeConnection::setupInputs(const std::vector<std::string>& names, const std::vector<DataType>& expectedTypes)
@@ -90,34 +86,7 @@ uint8_t RtdeConnection::setupInputs(const std::vector<std::string>& names, const
 	ByteWriter(payload).putText(joinVariableList(names));
 	sendPackage(PackageType::ControlPackageSetupInputs, payload);
 	awaitReply(PackageType::ControlPackageSetupInputs, payload);
-	ByteReader reader(payload.data(), payload.size());
-	const uint8_t id = reader.getUInt8();
-	const std::vector<std::string> types = splitVariableList(reader.getRemainingText());
-	if (types.size() != names.size())
-		throw ProtocolError("The controller at " + m_peer + " answered " + std::to_string(types.size()) + " types for " +
-			std::to_string(names.size()) + " RTDE inputs");
-	std::string inUse;
-	std::string notFound;
-	std::string wrongType;
-	for (size_t i = 0; i < names.size(); ++i)
-	{
-		if (types[i] == "IN_USE")
-			inUse += (inUse.empty() ? "" : ", ") + names[i];
-		else if (types[i] == "NOT_FOUND")
-			notFound += (notFound.empty() ? "" : ", ") + names[i];
-		else if (i < expectedTypes.size() && dataTypeFromName(types[i]) != expectedTypes[i])
-			wrongType += (wrongType.empty() ? "" : ", ") + names[i] + " (" + types[i] + ")";
-	}
-	if (!inUse.empty())
-		throw ProtocolError("Another client already controls the RTDE inputs " + inUse + " of the controller at " + m_peer +
-			"; close the other connection first");
-	if (!notFound.empty())
-		throw ProtocolError("The controller at " + m_peer + " does not know the RTDE inputs " + notFound);
-	if (!wrongType.empty())
-		throw ProtocolError("The controller at " + m_peer + " answered unexpected types for the RTDE inputs " + wrongType);
-	if (id == 0)
-		throw ProtocolError("The controller at " + m_peer + " refused the RTDE input recipe");
-	return id;
+	return decodeInputSetup(names, expectedTypes, payload, m_peer);
 }
 
 void RtdeConnection::start()
@@ -125,7 +94,7 @@ void RtdeConnection::start()
 	std::vector<uint8_t> payload;
 	sendPackage(PackageType::ControlPackageStart, {});
 	const bool dataFirst = awaitReply(PackageType::ControlPackageStart, payload, true);
-	if (!dataFirst && ByteReader(payload.data(), payload.size()).getUInt8() != 1)
+	if (!dataFirst && !decodeAcceptance(payload))
 		throw ProtocolError("The controller at " + m_peer + " refused to start the RTDE data stream");
 	m_started = true;
 	if (dataFirst)
@@ -159,6 +128,8 @@ void RtdeConnection::close()
 	if (m_started && m_link.isOpen())
 		m_link.send(encodePackage(static_cast<uint8_t>(PackageType::ControlPackagePause), {}));
 	m_link.close();
+	// The receive thread has ended: what it held back is told now.
+	m_logThrottle.flush(Clock::now());
 	notifyWaiters();
 }
 
@@ -229,11 +200,12 @@ bool RtdeConnection::awaitReply(PackageType expected, std::vector<uint8_t>& payl
 			if (type == static_cast<uint8_t>(PackageType::DataPackage) && acceptDataAsReply)
 				return true;
 			if (type == static_cast<uint8_t>(PackageType::TextMessage))
-				handleTextMessage(payload);
+				handleTextMessage(payload, Clock::now());
 			else
-				logMessage(LogLevel::Debug,
+				m_logThrottle.log(LogLevel::Debug, "skipped type " + std::to_string(type),
 					"RTDE: skipped a package of type " + std::to_string(type) + " from " + m_peer +
-						" while waiting for the reply of type " + std::to_string(static_cast<int>(expected)));
+						" while waiting for the reply of type " + std::to_string(static_cast<int>(expected)),
+					Clock::now());
 		}
 		const auto now = Clock::now();
 		if (now >= deadline)
@@ -247,21 +219,19 @@ bool RtdeConnection::awaitReply(PackageType expected, std::vector<uint8_t>& payl
 
 void RtdeConnection::handlePackage(uint8_t type, const std::vector<uint8_t>& payload, Clock::time_point receiveTime)
 {
+	m_logThrottle.poll(receiveTime);
 	switch (static_cast<PackageType>(type))
 	{
 		case PackageType::DataPackage:
-			try
-			{
-				m_recipe.decode(payload.data(), payload.size(), m_values);
-			}
-			catch (const ProtocolError& error)
+		{
+			const DataPackageReader::Result result = m_reader.read(payload.data(), payload.size(), m_values);
+			if (result.verdict != DataPackageReader::Verdict::Accepted)
 			{
 				++m_droppedPackages;
-				// Once per connection: a controller that keeps sending such packages
+				// One kind per reason: a controller that keeps sending such packages
 				// would otherwise fill the log 500 times a second.
-				if (!m_reportedDrop)
-					logMessage(LogLevel::Error, "RTDE from " + m_peer + ": " + error.what());
-				m_reportedDrop = true;
+				m_logThrottle.log(LogLevel::Error, "dropped " + std::to_string(static_cast<int>(result.verdict)),
+					"RTDE from " + m_peer + ": " + result.reason, receiveTime);
 				return;
 			}
 			m_values.receiveTime = receiveTime;
@@ -270,33 +240,36 @@ void RtdeConnection::handlePackage(uint8_t type, const std::vector<uint8_t>& pay
 			m_hasData = true;
 			notifyWaiters();
 			return;
-		case PackageType::TextMessage: handleTextMessage(payload); return;
+		}
+		case PackageType::TextMessage: handleTextMessage(payload, receiveTime); return;
 		case PackageType::ControlPackagePause:
 		case PackageType::ControlPackageStart: return;
 		default:
-			logMessage(
-				LogLevel::Warning, "RTDE: skipped a package of unexpected type " + std::to_string(type) + " from " + m_peer);
+			m_logThrottle.log(LogLevel::Warning, "unexpected type " + std::to_string(type),
+				"RTDE: skipped a package of unexpected type " + std::to_string(type) + " from " + m_peer, receiveTime);
 			return;
 	}
 }
 
-void RtdeConnection::handleTextMessage(const std::vector<uint8_t>& payload)
+void RtdeConnection::handleTextMessage(const std::vector<uint8_t>& payload, Clock::time_point receiveTime)
 {
+	TextMessage message;
 	try
 	{
-		ByteReader reader(payload.data(), payload.size());
-		const std::string message = reader.getText(reader.getUInt8());
-		const std::string source = reader.getText(reader.getUInt8());
-		const uint8_t level = reader.getUInt8();
-		const LogLevel logLevel = level <= static_cast<uint8_t>(MessageLevel::Error) ? LogLevel::Error
-			: level == static_cast<uint8_t>(MessageLevel::Warning)                   ? LogLevel::Warning
-																					 : LogLevel::Info;
-		logMessage(logLevel, "Controller " + m_peer + " (" + levelName(level) + ", " + source + "): " + message);
+		message = TextMessage::decode(payload);
 	}
 	catch (const ProtocolError&)
 	{
-		logMessage(LogLevel::Warning, "RTDE: unreadable text message from " + m_peer);
+		m_logThrottle.log(
+			LogLevel::Warning, "unreadable text message", "RTDE: unreadable text message from " + m_peer, receiveTime);
+		return;
 	}
+	const uint8_t level = message.level;
+	const LogLevel logLevel = level <= static_cast<uint8_t>(MessageLevel::Error) ? LogLevel::Error
+		: level == static_cast<uint8_t>(MessageLevel::Warning)                   ? LogLevel::Warning
+																				 : LogLevel::Info;
+	const std::string text = "Controller " + m_peer + " (" + levelName(level) + ", " + message.source + "): " + message.message;
+	m_logThrottle.log(logLevel, text, text, receiveTime);
 }
 
 }  // namespace ur_rtde

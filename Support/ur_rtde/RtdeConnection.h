@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Support/ur_rtde/DataPackageReader.h"
+#include "Support/ur_rtde/LogThrottle.h"
 #include "Support/ur_rtde/OutputRecipe.h"
 #include "Support/ur_rtde/PackageAssembler.h"
 #include "Support/ur_rtde/RobotState.h"
@@ -25,7 +27,11 @@ namespace ur_rtde {
 ///
 /// Replies during the handshake are matched by their type: text messages in
 /// between are logged and skipped, and a data package that arrives before the
-/// start reply counts as the start's acceptance.
+/// start reply counts as the start's acceptance. Data packages that do not fit
+/// the recipe, hold a value that is not a finite number or go back in time are
+/// dropped (DataPackageReader). What the controller sends is logged through a
+/// LogThrottle: each kind of message once, repeats as counts, a few lines a
+/// second at most.
 ///
 /// Threads: the handshake runs on the caller's thread, one step at a time. From
 /// start on, the link's thread decodes packages and stores them in the state;
@@ -60,6 +66,8 @@ public:
 	/// Sets up the output recipe. Throws ProtocolError naming the variables the
 	/// controller does not know, or for any other refusal.
 	void setupOutputs(const std::vector<std::string>& names, double frequency);
+	/// The output rate asked for in setupOutputs (Hz).
+	double frequency() const { return m_frequency; }
 	/// Sets up an input recipe and returns its id. Throws ProtocolError naming the
 	/// inputs another client already controls ("IN_USE") or that the controller
 	/// does not know.
@@ -87,8 +95,9 @@ public:
 	bool waitFor(const std::function<bool(const RobotState&)>& predicate, std::chrono::milliseconds timeout);
 
 	const std::string& peer() const { return m_peer; }
-	const OutputRecipe& outputRecipe() const { return m_recipe; }
-	/// Data packages dropped because they did not fit the recipe.
+	const OutputRecipe& outputRecipe() const { return m_reader.recipe(); }
+	/// Data packages dropped: not fitting the recipe, values that are not finite
+	/// numbers, time going backwards.
 	uint64_t droppedPackages() const { return m_droppedPackages; }
 
 private:
@@ -97,7 +106,7 @@ private:
 	/// With acceptDataAsReply a data package also ends the wait (returns true).
 	bool awaitReply(PackageType type, std::vector<uint8_t>& payload, bool acceptDataAsReply = false);
 	void handlePackage(uint8_t type, const std::vector<uint8_t>& payload, Clock::time_point receiveTime);
-	void handleTextMessage(const std::vector<uint8_t>& payload);
+	void handleTextMessage(const std::vector<uint8_t>& payload, Clock::time_point receiveTime);
 	void notifyWaiters();
 
 	std::string m_host;
@@ -107,13 +116,14 @@ private:
 	TcpLink m_link;
 	PackageAssembler m_assembler;
 	ControllerVersion m_version;
-	OutputRecipe m_recipe;
+	double m_frequency = 0.0;
 	bool m_started = false;
+	LogThrottle m_logThrottle;
 
-	// Receive thread only.
+	// Receive thread only (the handshake's thread before it starts).
+	DataPackageReader m_reader;
 	std::vector<uint8_t> m_payload;
 	RobotState::Values m_values;
-	bool m_reportedDrop = false;
 
 	std::shared_ptr<RobotState> m_state = std::make_shared<RobotState>();
 	std::atomic<bool> m_hasData{false};

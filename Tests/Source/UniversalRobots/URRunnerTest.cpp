@@ -12,6 +12,8 @@
 #include "Source/UniversalRobots/URRobotModels.h"
 #include "Source/UniversalRobots/URRunner.h"
 #include "Support/ur_rtde/ControlProtocol.h"
+#include "Support/ur_rtde/ProtocolError.h"
+#include "Support/ur_rtde/RtdeConnection.h"
 #include "Tests/Source/UniversalRobots/URTestSupport.h"
 
 using namespace Kestrova;
@@ -45,7 +47,11 @@ protected:
 	URRunnerTest()
 		: instance(std::make_shared<RobotInstance>(UR5eArmRobotModel()))
 		, runner(URRobotLocation(simulatorAddress, SupportedRobotTypes::UR5e), instance, RateLimits{})
-	{}
+	{
+		// Only the stall test uses the driver's own limit: the pauses of a loaded
+		// machine must not end the other tests' motions.
+		runner.setStalledStreamLimit(10s);
+	}
 
 	void connect()
 	{
@@ -339,9 +345,11 @@ TEST_F(URRunnerTest, StopReplaceAndFaultsEndMotionsWithoutHanging)
 	ASSERT_TRUE(result);
 	std::this_thread::sleep_for(100ms);
 	simulator.triggerProtectiveStop();
-	ASSERT_EQ(result->wait_for(3s), std::future_status::ready);
+	ASSERT_EQ(result->wait_for(20s), std::future_status::ready);
 	EXPECT_FALSE(result->get());
-	EXPECT_TRUE(runner.isError());
+	// The control connection may tell of the ended program before the state
+	// connection tells of the stop.
+	EXPECT_TRUE(eventually([&] { return runner.isError(); }, 20s));
 	EXPECT_FALSE(runner.startMotion(jointTarget(0.1), limits));
 	EXPECT_FALSE(runner.tryRecoverFromError());
 	simulator.setSafetyMode(1);
@@ -358,7 +366,106 @@ TEST_F(URRunnerTest, StopReplaceAndFaultsEndMotionsWithoutHanging)
 	result = runner.startMotion(jointTarget(1.0), RateLimits{100, 0.5, 200, 1.0});
 	ASSERT_TRUE(result);
 	simulator.dropConnections();
-	ASSERT_EQ(result->wait_for(3s), std::future_status::ready);
+	ASSERT_EQ(result->wait_for(20s), std::future_status::ready);
 	EXPECT_FALSE(result->get());
-	EXPECT_EQ(runner.status(), 0);
+	// Each of the two connections sees the close on its own thread.
+	EXPECT_TRUE(eventually([&] { return runner.status() == 0; }, 20s));
+}
+
+TEST_F(URRunnerTest, AStalledStreamIsAnErrorThatEndsAWaitingMotionUntilDataFlowsAgain)
+{
+	Log::ScopedCapture capture(Log::Debug);
+	connect();
+	const size_t before = simulator.executedCommands().size();
+	const MotionResult result = runner.startMotion(jointTarget(1.5), RateLimits{100, 0.5, 200, 1.0});
+	ASSERT_TRUE(result);
+	runner.setStalledStreamLimit(0us);  // the driver's own: ten periods of the stream
+
+	// The controller keeps the connections open and stops sending. A loaded
+	// machine may have ended the motion already (for the same reason, with the
+	// same message); the stall lasts until the test ends it.
+	simulator.stallStream();
+	ASSERT_TRUE(eventually([&] { return runner.status() == 5; }, 20s));
+	EXPECT_TRUE(runner.isError());
+	EXPECT_FALSE(runner.canStartNewMotion());
+	ASSERT_EQ(result->wait_for(20s), std::future_status::ready);
+	EXPECT_FALSE(result->get());
+	EXPECT_FALSE(runner.isMoving());
+	EXPECT_FALSE(runner.startMotion(jointTarget(0.1), limits));
+	EXPECT_EQ(capture->countContaining("stopped sending data during the motion; the motion ended unfinished"), 1u);
+	// Ten periods of the 500 Hz stream.
+	EXPECT_GE(
+		capture->countContaining("ms old, more than the 20 ms allowed); its status is an error until data flows again"), 1u);
+	// Nobody sees the arm any more: it is told to stop.
+	EXPECT_TRUE(eventually(
+		[&] {
+			const auto commands = commandsAfter(before);
+			return std::any_of(commands.begin(), commands.end(), [](const auto& c) { return c.command == P::StopJ; });
+		},
+		20s));
+
+	simulator.resumeStream();
+	EXPECT_TRUE(eventually([&] { return runner.canStartNewMotion(); }, 20s));
+	EXPECT_GE(capture->countContaining("sends data again"), 1u);
+}
+
+TEST_F(URRunnerTest, ArmMovesWhileTheLowerRegistersAreHeldElsewhere)
+{
+	// The script manual keeps registers 0 to 23 for fieldbus adapters and PLCs:
+	// an enabled fieldbus, or another RTDE client, may hold them.
+	struct Row
+	{
+		std::string what;
+		bool fieldbus;
+		bool otherClient;
+	};
+	const Row rows[] = {{"fieldbus enabled", true, false}, {"another client holds them", false, true}};
+	for (const Row& row : rows)
+	{
+		simulator.setFieldbusEnabled(row.fieldbus);
+		std::unique_ptr<ur_rtde::RtdeConnection> other;
+		if (row.otherClient)
+		{
+			other = std::make_unique<ur_rtde::RtdeConnection>(
+				simulatorAddress, simulator.ports().rtde, ur_rtde::RtdeConnection::Timeouts{});
+			other->connect();
+			std::vector<std::string> names;
+			std::vector<ur_rtde::DataType> types;
+			for (int i = 0; i < 24; ++i)
+			{
+				names.push_back("input_int_register_" + std::to_string(i));
+				types.push_back(ur_rtde::DataType::Int32);
+				names.push_back("input_double_register_" + std::to_string(i));
+				types.push_back(ur_rtde::DataType::Double);
+			}
+			other->setupOutputs({"timestamp"}, 125.0);
+			other->setupInputs(names, types);
+			other->start();
+		}
+		connect();
+		const Eigen::VectorXd target = jointTarget(0.2);
+		const MotionResult result = runner.startMotion(target, RateLimits{100, 1.0, 200, 2.0});
+		ASSERT_TRUE(result) << row.what;
+		ASSERT_EQ(result->wait_for(20s), std::future_status::ready) << row.what;
+		EXPECT_TRUE(result->get()) << row.what;
+		EXPECT_TRUE(simulator.jointPositions().isApprox(target, 1e-9)) << row.what;
+		EXPECT_TRUE(runner.disconnect());
+	}
+
+	// The difference the choice makes: the lower registers are refused, naming them.
+	simulator.setFieldbusEnabled(true);
+	ur_rtde::RtdeConnection lower(simulatorAddress, simulator.ports().rtde, ur_rtde::RtdeConnection::Timeouts{});
+	lower.connect();
+	try
+	{
+		lower.setupInputs(
+			{"input_int_register_0", "input_int_register_24"}, {ur_rtde::DataType::Int32, ur_rtde::DataType::Int32});
+		FAIL() << "a register held by the fieldbus was given out";
+	}
+	catch (const ur_rtde::ProtocolError& error)
+	{
+		const std::string text = error.what();
+		EXPECT_NE(text.find("input_int_register_0 "), std::string::npos) << text;
+		EXPECT_EQ(text.find("input_int_register_24"), std::string::npos) << text;
+	}
 }

@@ -272,14 +272,25 @@ TEST_F(URStreamsTest, StateStreamPublishesTheControllerStateWithAnalogInputs)
 	EXPECT_GT(states.back()->deviceTimestamp, states.front()->deviceTimestamp);
 	EXPECT_EQ(capture->countContaining("Could not convert a Universal Robot pose"), 0u);
 
-	// A controller that stops sending: no states until it sends again.
-	simulator.stallStream(600ms);
-	ASSERT_TRUE(eventually([&] { return capture->countContaining("sends no data") == 1; }));
-	const size_t duringStall = recorder.count();
-	std::this_thread::sleep_for(100ms);
-	EXPECT_EQ(recorder.count(), duringStall);
-	EXPECT_TRUE(eventually([&] { return recorder.count() > duringStall + 2; }));
-	EXPECT_EQ(capture->countContaining("sends no data"), 1u);
+	// A controller that stops sending: no states until it sends again, and one
+	// line about it however long the stall lasts. The stall ends when the test
+	// ends it, so a slow worker cannot miss it.
+	simulator.stallStream();
+	ASSERT_TRUE(eventually([&] { return capture->countContaining("sends no data") >= 1; }, 20s));
+	// Packages sent just before the stall may still arrive late on a loaded
+	// machine (and end the stall once more); after that, the stream is quiet: a
+	// stream that republished old states or logged every cycle never would be.
+	size_t duringStall = 0;
+	ASSERT_TRUE(eventually(
+		[&] {
+			duringStall = recorder.count();
+			const size_t lines = capture->countContaining("sends no data");
+			std::this_thread::sleep_for(100ms);
+			return recorder.count() == duringStall && capture->countContaining("sends no data") == lines;
+		},
+		20s));
+	simulator.resumeStream();
+	EXPECT_TRUE(eventually([&] { return recorder.count() > duringStall + 2; }, 20s));
 
 	// A lost connection is reported once and stale states are not republished.
 	simulator.dropConnections();
@@ -309,6 +320,9 @@ TEST_F(URStreamsTest, ControlStreamEndToEndThroughCreateRobotStream)
 	auto output = algorithm.takeOutput();
 	std::unique_ptr<URControlStream> stream = output.extractFirst<URControlStream>();
 	ASSERT_TRUE(stream);
+	// The pauses of a loaded machine must not end this test's motions (the stall
+	// limit has a test of its own).
+	stream->runner()->setStalledStreamLimit(10s);
 	ASSERT_TRUE(eventually([&] { return stream->currentState() == Stream::Running; }, 10s));
 	StateRecorder recorder(*stream);
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "Support/ur_rtde/ByteReader.h"
 #include "Support/ur_rtde/ByteWriter.h"
+#include "Support/ur_rtde/DataPackageReader.h"
 #include "Support/ur_rtde/OutputRecipe.h"
 #include "Support/ur_rtde/PackageAssembler.h"
 #include "Support/ur_rtde/ProtocolError.h"
+#include "Support/ur_rtde/SetupReplies.h"
 
 using namespace ur_rtde;
 
@@ -144,4 +148,110 @@ TEST(RtdeCodec, OutputRecipeRefusesWhatItCannotDecode)
 	EXPECT_THROW(recipe.decode(payload.data(), payload.size() - 1, untouched), ProtocolError);
 	EXPECT_EQ(untouched.timestamp, 0.0);
 	EXPECT_EQ(untouched.presentFields, 0u);
+}
+
+TEST(RtdeCodec, DataPackagesThatCannotBeTheRobotsStateAreRefused)
+{
+	const OutputRecipe recipe(1, {"timestamp", "actual_q", "tool_analog_input0", "output_double_register_24", "robot_mode"},
+		{"DOUBLE", "VECTOR6D", "DOUBLE", "DOUBLE", "INT32"});
+	const double nan = std::numeric_limits<double>::quiet_NaN();
+	const double inf = std::numeric_limits<double>::infinity();
+	struct Row
+	{
+		std::string what;
+		double timestamp;
+		double joint3;
+		double analog;
+		double registerValue;
+		DataPackageReader::Verdict verdict;
+		std::string reasonNames;
+	};
+	using V = DataPackageReader::Verdict;
+	// One connection's packages, in order: a refused one leaves the newest
+	// accepted time where it was.
+	const Row rows[] = {
+		{"a first package", 10.0, 0.5, 4.0, 1.0, V::Accepted, ""},
+		{"a joint that is not a number", 10.002, nan, 4.0, 1.0, V::NotFinite, "actual_q"},
+		{"an infinite analog input", 10.004, 0.5, inf, 1.0, V::NotFinite, "tool_analog_input0"},
+		{"a register at minus infinity", 10.006, 0.5, 4.0, -inf, V::NotFinite, "output_double_register_24"},
+		{"a timestamp that is not a number", nan, 0.5, 4.0, 1.0, V::NotFinite, "timestamp"},
+		{"time going backwards", 9.5, 0.5, 4.0, 1.0, V::TimeWentBack, "9.5"},
+		{"the next package", 10.008, 0.75, 5.0, 2.0, V::Accepted, ""},
+		{"the same time again", 10.008, 0.75, 5.0, 2.0, V::Accepted, ""},
+		{"back to before the last accepted", 10.004, 0.5, 4.0, 1.0, V::TimeWentBack, "10.008"},
+	};
+	DataPackageReader reader(recipe);
+	RobotState::Values values;
+	double acceptedTimestamp = 0.0;
+	for (const Row& row : rows)
+	{
+		Bytes payload;
+		ByteWriter writer(payload);
+		writer.putUInt8(1);
+		writer.putDouble(row.timestamp);
+		for (int i = 0; i < 6; ++i)
+			writer.putDouble(i == 3 ? row.joint3 : 0.1 * i);
+		writer.putDouble(row.analog);
+		writer.putDouble(row.registerValue);
+		writer.putInt32(7);
+		const auto result = reader.read(payload.data(), payload.size(), values);
+		EXPECT_EQ(result.verdict, row.verdict) << row.what;
+		EXPECT_NE(result.reason.find(row.reasonNames), std::string::npos) << row.what << ": " << result.reason;
+		if (row.verdict == V::Accepted)
+			acceptedTimestamp = row.timestamp;
+		EXPECT_EQ(values.timestamp, acceptedTimestamp) << row.what;
+		EXPECT_TRUE(std::isfinite(values.actualQ[3]) && std::isfinite(values.toolAnalogInput0) &&
+			std::isfinite(values.outputDoubleRegisters[24]))
+			<< row.what;
+	}
+	const Bytes wrongLength = {1, 0, 0};
+	EXPECT_EQ(reader.read(wrongLength.data(), wrongLength.size(), values).verdict, V::WrongLayout);
+	EXPECT_EQ(values.timestamp, 10.008);
+}
+
+TEST(RtdeCodec, SetupRepliesThatRefuseOrBreakTheRequestEndTheHandshake)
+{
+	const auto reply = [](uint8_t id, const std::string& types) {
+		Bytes payload{id};
+		payload.insert(payload.end(), types.begin(), types.end());
+		return payload;
+	};
+	const std::string peer = "192.0.2.1:30004";
+	struct Row
+	{
+		std::string what;
+		std::function<void()> decode;
+		std::string refusal;  // empty: accepted
+	};
+	const std::vector<std::string> outputs = {"timestamp", "actual_q"};
+	const std::vector<std::string> inputs = {"input_int_register_24", "input_double_register_24"};
+	const std::vector<DataType> inputTypes = {DataType::Int32, DataType::Double};
+	const std::vector<Row> rows = {
+		{"outputs accepted", [&] { decodeOutputSetup(outputs, reply(1, "DOUBLE,VECTOR6D"), peer); }, ""},
+		{"output recipe id 0", [&] { decodeOutputSetup(outputs, reply(0, "DOUBLE,VECTOR6D"), peer); }, "recipe with id 0"},
+		{"an unknown output", [&] { decodeOutputSetup(outputs, reply(1, "DOUBLE,NOT_FOUND"), peer); }, "actual_q"},
+		{"an empty output reply", [&] { decodeOutputSetup(outputs, {}, peer); }, "payload ends after 0 bytes"},
+		{"inputs accepted", [&] { decodeInputSetup(inputs, inputTypes, reply(2, "INT32,DOUBLE"), peer); }, ""},
+		{"an input held elsewhere", [&] { decodeInputSetup(inputs, inputTypes, reply(0, "IN_USE,DOUBLE"), peer); },
+			"fieldbus adapter (EtherNet/IP, PROFINET, MODBUS) already controls the RTDE inputs input_int_register_24 of"},
+		{"input recipe id 0", [&] { decodeInputSetup(inputs, inputTypes, reply(0, "INT32,DOUBLE"), peer); },
+			"refused the RTDE input recipe"},
+		{"an input of another type", [&] { decodeInputSetup(inputs, inputTypes, reply(2, "INT32,INT32"), peer); },
+			"input_double_register_24 (INT32)"},
+		{"fewer input types than names", [&] { decodeInputSetup(inputs, inputTypes, reply(2, "INT32"), peer); },
+			"answered 1 types for 2"},
+	};
+	for (const Row& row : rows)
+	{
+		try
+		{
+			row.decode();
+			EXPECT_TRUE(row.refusal.empty()) << row.what << " was accepted";
+		}
+		catch (const ProtocolError& error)
+		{
+			EXPECT_FALSE(row.refusal.empty()) << row.what << ": " << error.what();
+			EXPECT_NE(std::string(error.what()).find(row.refusal), std::string::npos) << row.what << ": " << error.what();
+		}
+	}
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Support/ur_rtde/simulation/ScriptAssembler.h"
 #include "Support/ur_rtde/simulation/SimulatedArm.h"
 #include "Support/ur_rtde/simulation/TrapezoidProfile.h"
 #include "Support/ur_rtde/simulation/UrKinematics.h"
@@ -88,4 +89,52 @@ TEST(SimulatedController, KinematicsRoundTripAndStopDistance)
 	}
 	EXPECT_NEAR(ticks * dt, 0.525, 2 * dt);
 	EXPECT_NEAR(arm.q()[0] - before, 0.2756, 1e-3);
+}
+
+TEST(SimulatedController, ScriptTextBecomesProgramsAndStatementsWithinItsLimits)
+{
+	struct Row
+	{
+		std::string what;
+		std::vector<std::string> pieces;
+		std::vector<std::string> programs;
+		std::vector<std::string> statements;
+		bool refused;
+		size_t heldAfter;
+	};
+	const ScriptAssembler::Limits limits{16, 40};
+	const std::vector<Row> rows = {
+		{"a program in one piece", {"def a():\n  sync()\nend\n"}, {"def a():\n  sync()\nend\n"}, {}, false, 0},
+		{"a program cut anywhere, with CR LF", {"sec b():\r", "\n  sy", "nc()\r\nen", "d\r\n"}, {"sec b():\n  sync()\nend\n"}, {},
+			false, 0},
+		{"statements between programs", {"stopj(2)\n\ndef c():\nend\nx\n"}, {"def c():\nend\n"}, {"stopj(2)", "x"}, false, 0},
+		{"an unfinished line is held", {"stopj(2"}, {}, {}, false, 7},
+		{"a line over its limit", {"0123456789", "0123456789"}, {}, {}, true, 0},
+		{"a program over its limit", {"def d():\n", "  sync()\n", "  sync()\n", "  sync()\n", "  sync()\n"}, {}, {}, true, 0},
+	};
+	for (const Row& row : rows)
+	{
+		ScriptAssembler assembler(limits);
+		std::vector<std::string> programs;
+		std::vector<std::string> statements;
+		bool refused = false;
+		for (const std::string& piece : row.pieces)
+		{
+			try
+			{
+				assembler.append(
+					piece.data(), piece.size(), [&](const std::string& p) { programs.push_back(p); },
+					[&](const std::string& s) { statements.push_back(s); });
+			}
+			catch (const std::length_error&)
+			{
+				refused = true;
+				break;
+			}
+		}
+		EXPECT_EQ(programs, row.programs) << row.what;
+		EXPECT_EQ(statements, row.statements) << row.what;
+		EXPECT_EQ(refused, row.refused) << row.what;
+		EXPECT_EQ(assembler.bufferedBytes(), row.heldAfter) << row.what;
+	}
 }

@@ -1,7 +1,8 @@
 // Runs the loopback UR controller simulator by hand, for trying the plug-in's UR
 // streams without a robot: create a UR stream with the address 127.0.0.1 and
 // register the printed ports for it, or start the simulator on the standard
-// ports (30004, 30002, 29999) with --standard-ports. Stops on Ctrl-C.
+// ports (30004, 30002, 29999) with --standard-ports. --fieldbus lets an enabled
+// fieldbus hold the registers 0 to 23. Stops on Ctrl-C.
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -21,9 +22,11 @@ int main(int argc, char** argv)
 			options.model = argv[++i];
 		else if (argument == "--local")
 			options.remoteControl = false;
+		else if (argument == "--fieldbus")
+			options.fieldbus = true;
 		else
 		{
-			std::cerr << "usage: " << argv[0] << " [--standard-ports] [--model UR5e|UR10e] [--local]\n";
+			std::cerr << "usage: " << argv[0] << " [--standard-ports] [--model UR5e|UR10e] [--local] [--fieldbus]\n";
 			return 2;
 		}
 	}
