@@ -28,8 +28,10 @@ function(kestrova_apply_sanitizers)
   # (-g1; function names and lines are all a report needs) override the build type's
   # -O2 -g and take about 40 % off the compile time of the Eigen-heavy code.
   # GCC's may-be-uninitialized analysis misfires on sanitizer-instrumented code
-  # (std::regex's automaton states); the plain build keeps that warning.
-  add_compile_options(${flags} -O1 -g1 -Wno-maybe-uninitialized)
+  # (std::regex's automaton states); the plain build keeps that warning. Clang
+  # has no such warning and warns about every option it does not know, so each
+  # compiler gets only its own.
+  add_compile_options(${flags} -O1 -g1 $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   add_link_options(${flags})
 endfunction()
 
