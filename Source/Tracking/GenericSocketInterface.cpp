@@ -183,8 +183,8 @@ bool GenericSocketInterface::sendSomething(const std::string& message)
 			Log::log(Log::Error, "", "Cannot send to " + peerName() + ": " + std::system_category().message(errno));
 		return false;
 	}
-	const auto done = static_cast<std::size_t>(sent);
-	if (done == frame.size() || finishFrame(buffer.data() + done, frame.size() - done))
+	const std::size_t done = finishFrame(buffer.data(), frame.size(), static_cast<std::size_t>(sent));
+	if (done == frame.size())
 		return true;
 	// The peer would read the next frame's bytes as the rest of this one: end the
 	// stream after the partial frame instead. Shutting down (not closing) leaves the
@@ -198,26 +198,23 @@ bool GenericSocketInterface::sendSomething(const std::string& message)
 	return false;
 }
 
-bool GenericSocketInterface::finishFrame(const char* rest, std::size_t length)
+std::size_t GenericSocketInterface::finishFrame(const char* frame, std::size_t length, std::size_t sent)
 {
 	const int fd = m_private->socket->native_handle();
 	const auto deadline = std::chrono::steady_clock::now() + partialFrameGrace;
-	while (length > 0)
+	while (sent < length)
 	{
 		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
 		pollfd writable{fd, POLLOUT, 0};
 		if (left.count() <= 0 || (::poll(&writable, 1, static_cast<int>(left.count())) < 0 && errno != EINTR))
-			return false;
-		const ssize_t sent = ::send(fd, rest, length, MSG_DONTWAIT | MSG_NOSIGNAL);
-		if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-			return false;
-		if (sent > 0)
-		{
-			rest += sent;
-			length -= static_cast<std::size_t>(sent);
-		}
+			break;
+		const ssize_t more = ::send(fd, frame + sent, length - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+		if (more < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+			break;
+		if (more > 0)
+			sent += static_cast<std::size_t>(more);
 	}
-	return true;
+	return sent;
 }
 
 std::vector<std::string> GenericSocketInterface::receiveSomething()

@@ -96,8 +96,9 @@ private:
 	struct Private;
 
 	bool attemptConnection();
-	/// Sends the rest of a frame within partialFrameGrace; false when the peer did not take it.
-	bool finishFrame(const char* rest, std::size_t length);
+	/// Sends the rest of a frame of which sent bytes went out, within
+	/// partialFrameGrace; how many of its bytes went out in all.
+	std::size_t finishFrame(const char* frame, std::size_t length, std::size_t sent);
 	std::string peerName() const;
 
 	std::future<bool> m_pendingConnection;
