@@ -28,9 +28,21 @@ function(kestrova_apply_sanitizers)
   # (-g1; function names and lines are all a report needs) override the build type's
   # -O2 -g and take about 40 % off the compile time of the Eigen-heavy code.
   # GCC's may-be-uninitialized analysis misfires on sanitizer-instrumented code
-  # (std::regex's automaton states); the plain build keeps that warning.
-  add_compile_options(${flags} -O1 -g1 -Wno-maybe-uninitialized)
+  # (std::regex's automaton states); the plain build keeps that warning. Clang
+  # has no such warning and warns about every option it does not know, so each
+  # compiler gets only its own.
+  add_compile_options(${flags} -O1 -g1 $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   add_link_options(${flags})
+  if(KESTROVA_SANITIZE STREQUAL "thread")
+    # Our shared libraries call their own copies of the standard library's inline
+    # functions. Without this, a call that is not inlined (shared_ptr's
+    # _Sp_counted_base::_M_release on an exception's cleanup path, say) goes through
+    # the PLT and binds to the first library that exports a copy, which may be a
+    # system library built without ThreadSanitizer (urdfdom exports that one):
+    # the checker then misses its atomic decrement and reports the free that
+    # follows as a race.
+    add_link_options("$<$<IN_LIST:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY;MODULE_LIBRARY>:-Wl,-Bsymbolic-functions>")
+  endif()
 endfunction()
 
 # mold links the test programs (static archives of the whole plug-in, with debug

@@ -24,6 +24,8 @@ public:
 	virtual ~AlgorithmControllerFactory() = default;
 
 	const std::string& name() const { return m_name; }
+	/// Whether the host lists the factory's controllers.
+	bool isVisible() const { return m_visible; }
 	/// A new controller for the algorithm, owned by the caller, or null.
 	virtual AlgorithmController* create(Algorithm* algorithm) const = 0;
 	/// Ids of controllers that can show the data itself; none by default.

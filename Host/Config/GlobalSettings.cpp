@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 
 #include "Host/Config/Configurable.h"
 #include "Host/Config/Properties.h"
@@ -16,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kestrova {
@@ -52,17 +55,22 @@ std::optional<Properties> readStore(const Filesystem::Path& file)
 /// Serialises the writers of one settings file across processes: an exclusive
 /// lock on "<file>.lock", held while the file is read, merged and replaced, so
 /// that two programs storing at once both keep their blocks.
+/// The lock file is never opened through a symbolic link planted in its place,
+/// which could make the store create or open a file elsewhere. flock needs only
+/// an open descriptor, so a lock file the user may not write (left by another
+/// account) is opened for reading.
 class CrossProcessLock
 {
 public:
 	explicit CrossProcessLock(const Filesystem::Path& file)
-		: m_fd(::open((file.toString() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+		: m_fd(openLockFile(file.toString() + ".lock"))
 	{
 		if (m_fd < 0)
 			return;
 		while (::flock(m_fd, LOCK_EX) != 0)
 			if (errno != EINTR)
 			{
+				m_problem = std::system_category().message(errno);
 				::close(m_fd);
 				m_fd = -1;
 				return;
@@ -77,10 +85,49 @@ public:
 	CrossProcessLock& operator=(const CrossProcessLock&) = delete;
 
 	bool held() const { return m_fd >= 0; }
+	/// Why the lock is not held.
+	const std::string& problem() const { return m_problem; }
 
 private:
+	int openLockFile(const std::string& path)
+	{
+		// O_NONBLOCK: a FIFO in the lock's place must not stall the store.
+		const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+		int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0644);
+		if (fd < 0 && (errno == EACCES || errno == EROFS))
+			fd = ::open(path.c_str(), O_RDONLY | flags);
+		if (fd < 0)
+		{
+			m_problem = errno == ELOOP ? "it is a symbolic link" : std::system_category().message(errno);
+			return -1;
+		}
+		struct stat info
+		{};
+		if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+		{
+			m_problem = "it is not a regular file";
+			::close(fd);
+			return -1;
+		}
+		return fd;
+	}
+
+	std::string m_problem;
 	int m_fd;
 };
+
+/// The file a settings file that is a symbolic link names (kept in another
+/// folder, say), so that it is read, moved aside and replaced there and the link
+/// stays; the path itself otherwise, also for a link to nothing (which the
+/// write then refuses).
+Filesystem::Path followedLink(const Filesystem::Path& file)
+{
+	std::error_code error;
+	if (!std::filesystem::is_symlink(file.toString(), error))
+		return file;
+	const std::filesystem::path linked = std::filesystem::canonical(file.toString(), error);
+	return error ? file : Filesystem::Path(linked.string());
+}
 
 /// Moves an unreadable settings file aside under a name no earlier copy has
 /// (".unreadable", ".unreadable.2", ...); link() never replaces an existing
@@ -172,19 +219,22 @@ bool GlobalSettings::store(const std::string& name, const Configurable& source)
 	if (!otherProcesses.held())
 	{
 		Log::log(Log::Error, logCategory,
-			"Settings \"" + name + "\" are not stored: \"" + file.toString() + ".lock\" cannot be locked");
+			"Settings \"" + name + "\" are not stored: \"" + file.toString() +
+				".lock\" cannot be locked: " + otherProcesses.problem());
 		return false;
 	}
-	auto stored = readStore(file);
+	const Filesystem::Path target = followedLink(file);
+	auto stored = readStore(target);
 	if (!stored)
 	{
 		// The unreadable file is kept aside rather than overwritten, so that
 		// whatever it still holds can be recovered by hand.
-		const std::optional<std::string> aside = moveAside(file);
+		const std::optional<std::string> aside = moveAside(target);
 		if (!aside)
 		{
 			Log::log(Log::Error, logCategory,
-				"Settings \"" + name + "\" are not stored: \"" + file.toString() + "\" cannot be read and cannot be moved aside");
+				"Settings \"" + name + "\" are not stored: \"" + target.toString() +
+					"\" cannot be read and cannot be moved aside");
 			return false;
 		}
 		Log::log(Log::Warning, logCategory, "The unreadable settings file was moved to \"" + *aside + "\"");
@@ -192,7 +242,7 @@ bool GlobalSettings::store(const std::string& name, const Configurable& source)
 	}
 	stored->removeSubProperties(name);
 	stored->addSubProperties(std::move(block));
-	return PropertiesIO::saveToFile(&*stored, file);
+	return PropertiesIO::saveToFile(&*stored, target);
 }
 
 }  // namespace Kestrova

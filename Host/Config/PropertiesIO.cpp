@@ -101,9 +101,10 @@ bool saveToFile(const Properties* properties, const Filesystem::Path& path, int 
 	std::string text = saveToString(properties, format, rootName);
 	if (text.empty())
 		return false;
-	if (!Filesystem::File(path).writeAtomically(text))
+	std::string reason;
+	if (!Filesystem::File(path).writeAtomically(text, &reason))
 	{
-		Log::log(Log::Error, logCategory, "Could not write the properties file \"" + path.toString() + "\"");
+		Log::log(Log::Error, logCategory, "Could not write the properties file \"" + path.toString() + "\": " + reason);
 		return false;
 	}
 	return true;

@@ -54,25 +54,83 @@ uint64_t nowMs()
 
 }  // namespace
 
+namespace {
+
+void appendEscaped(std::string& out, const char* bytes, std::size_t count)
+{
+	for (std::size_t i = 0; i < count; ++i)
+	{
+		char escaped[8];
+		std::snprintf(escaped, sizeof(escaped), "\\x%02x", static_cast<unsigned char>(bytes[i]));
+		out += escaped;
+	}
+}
+
+/// The length of the well-formed UTF-8 sequence at text[at] (lead byte 0xc2 or
+/// above), or 0 when the bytes there form none.
+std::size_t utf8SequenceLength(const std::string& text, std::size_t at)
+{
+	const auto lead = static_cast<unsigned char>(text[at]);
+	const std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+	if (lead < 0xc2 || lead > 0xf4 || at + length > text.size())
+		return 0;
+	for (std::size_t i = 1; i < length; ++i)
+		if ((static_cast<unsigned char>(text[at + i]) & 0xc0) != 0x80)
+			return 0;
+	const auto second = static_cast<unsigned char>(text[at + 1]);
+	// Overlong forms, UTF-16 surrogates and code points past U+10FFFF.
+	if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f) || (lead == 0xf0 && second < 0x90) ||
+		(lead == 0xf4 && second > 0x8f))
+		return 0;
+	return length;
+}
+
+/// Code points a terminal acts on or that change how the text around them reads:
+/// the C1 controls (U+0080 to U+009F, among them the single-character CSI) and the
+/// bidirectional embeddings, overrides and isolates (U+202A to U+202E, U+2066 to
+/// U+2069), and the line and paragraph separators (U+2028, U+2029), which some
+/// terminals break lines at.
+bool forgesOrHidesText(const std::string& text, std::size_t at, std::size_t length)
+{
+	const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+	if (length == 2)
+		return byte(0) == 0xc2 && byte(1) <= 0x9f;
+	if (length != 3 || byte(0) != 0xe2)
+		return false;
+	return (byte(1) == 0x80 && byte(2) >= 0xa8 && byte(2) <= 0xae) || (byte(1) == 0x81 && byte(2) >= 0xa6 && byte(2) <= 0xa9);
+}
+
+}  // namespace
+
 std::string printableOnConsole(const std::string& text)
 {
 	std::string out;
 	out.reserve(text.size());
-	for (const char c : text)
+	for (std::size_t at = 0; at < text.size();)
 	{
+		const char c = text[at];
 		const auto byte = static_cast<unsigned char>(c);
 		if (c == '\n')
 			out += "\n    ";  // a continuation line is indented: it cannot pass for a record of its own
-		else if (c == '\t')
+		else if (c == '\t' || (byte >= 0x20 && byte < 0x7f))
 			out += c;
-		else if (byte < 0x20 || byte == 0x7f)
-		{
-			char escaped[8];
-			std::snprintf(escaped, sizeof(escaped), "\\x%02x", byte);
-			out += escaped;
-		}
+		else if (byte < 0x80)
+			appendEscaped(out, &text[at], 1);
 		else
-			out += c;
+		{
+			// A byte that starts no well-formed sequence is escaped alone: a terminal
+			// that does not read UTF-8 could take it for a C1 control.
+			const std::size_t length = utf8SequenceLength(text, at);
+			if (length == 0)
+				appendEscaped(out, &text[at], 1);
+			else if (forgesOrHidesText(text, at, length))
+				appendEscaped(out, &text[at], length);
+			else
+				out.append(text, at, length);
+			at += length == 0 ? 1 : length;
+			continue;
+		}
+		++at;
 	}
 	return out;
 }

@@ -39,8 +39,10 @@ public:
 
 /// Writes "time level [category] text" lines to standard error.
 /// The text as the console shows it: control characters (escape sequences
-/// among them) written as \xNN, and lines after the first indented, so that a
-/// name read from a file can neither forge a record nor drive the terminal.
+/// among them, also the UTF-8 C1 controls), bidirectional overrides and
+/// isolates, and bytes that are no well-formed UTF-8 written as \xNN per byte,
+/// and lines after the first indented, so that a name read from a file can
+/// neither forge or hide a record nor drive the terminal.
 std::string printableOnConsole(const std::string& text);
 
 class ConsoleSink : public Sink

@@ -73,8 +73,11 @@ public:
 	T* get() const
 	{
 		for (const auto& c : m_components)
-			if (typeid(*c) == typeid(T))
+		{
+			const DataComponentBase& component = *c;
+			if (typeid(component) == typeid(T))
 				return static_cast<T*>(c.get());
+		}
 		return nullptr;
 	}
 	DataComponentBase* getById(const std::string& id) const;

@@ -1,6 +1,7 @@
 #include "Host/Data/Stream.h"
 
 #include "Host/Core/Log.h"
+#include "Host/Core/Platform.h"
 #include "Host/Data/StreamWorker.h"
 
 namespace {
@@ -17,8 +18,22 @@ Stream::Stream(std::string name)
 Stream::~Stream()
 {
 	if (m_worker->state() != Closed)
-		Log::log(Log::Warning, logCategory, "Stream '" + name() + "' destroyed without being closed");
+		reportLateClose("Stream");
 	m_worker->shutdown();
+}
+
+void Stream::noteUse()
+{
+	m_usedAs.store(&typeid(*this));
+}
+
+void Stream::reportLateClose(const std::string& closingClass) const
+{
+	const std::type_info* usedAs = m_usedAs.load();
+	const std::string owner = usedAs ? Platform::demangleTypeName(*usedAs) : std::string("its class");
+	Log::log(Log::Error, logCategory,
+		"Stream '" + name() + "' was still open when the destructor of " + closingClass + " ran: " + owner +
+			" must close it in its own destructor, since its worker may call into the parts already destroyed");
 }
 
 std::string Stream::uuid() const
@@ -45,10 +60,12 @@ bool Stream::close()
 
 std::future<bool> Stream::openAsync()
 {
+	noteUse();
 	return m_worker->request(StreamWorker::Step::Open);
 }
 std::future<bool> Stream::startAsync()
 {
+	noteUse();
 	return m_worker->request(StreamWorker::Step::Start);
 }
 std::future<bool> Stream::stopAsync()
@@ -57,6 +74,11 @@ std::future<bool> Stream::stopAsync()
 }
 std::future<bool> Stream::closeAsync()
 {
+	// Called from a destructor, typeid names the class whose destructor runs: one
+	// below the class the stream was used as means the derived part is gone.
+	const std::type_info* usedAs = m_usedAs.load();
+	if (usedAs && *usedAs != typeid(*this) && m_worker->state() != Closed)
+		reportLateClose(Platform::demangleTypeName(typeid(*this)));
 	return m_worker->request(StreamWorker::Step::Close);
 }
 

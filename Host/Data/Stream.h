@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 
 #include "Host/Config/Configurable.h"
 #include "Host/Data/Data.h"
@@ -28,8 +30,13 @@ class StreamWorker;
 /// future that does not block in its destructor. Exceptions thrown by a step
 /// reach the caller through the future (or are rethrown by the synchronous form).
 ///
-/// Subclasses must call close() in their own destructor: by the time ~Stream
-/// runs, their part of the object is gone and their steps can no longer run.
+/// Every stream class that can be the most-derived one calls close() in its own
+/// destructor: the worker calls the steps and doWork through the object's
+/// virtual functions, and once the most-derived destructor has returned, its
+/// members are gone and the object already answers as its base. A stream that
+/// is still open when a base's destructor closes it, or when ~Stream runs, is
+/// reported as an error naming the class that forgot (the test programs fail
+/// the running test on it).
 class Stream : public Data, public Configurable
 {
 public:
@@ -99,6 +106,14 @@ protected:
 
 private:
 	friend class StreamWorker;
+	/// Records the class the stream is used as (its most-derived class while no
+	/// destructor runs), on the requesting thread.
+	void noteUse();
+	/// The error for a stream still open while a destructor other than the
+	/// most-derived one closes it.
+	void reportLateClose(const std::string& closingClass) const;
+
+	std::atomic<const std::type_info*> m_usedAs{nullptr};
 	std::unique_ptr<StreamWorker> m_worker;
 };
 

@@ -95,9 +95,10 @@ bool write(const TrackingSequence& sequence, const std::string& path, std::strin
 		text << '\n';
 	}
 	// The old content stays until the new one is complete on disk.
-	if (!Filesystem::File(Filesystem::Path(path)).writeAtomically(text.str()))
+	std::string reason;
+	if (!Filesystem::File(Filesystem::Path(path)).writeAtomically(text.str(), &reason))
 	{
-		error = "Cannot write the tracking sequence file " + path + " (its old content, if any, is kept)";
+		error = "Cannot write the tracking sequence file " + path + ": " + reason + " (its old content, if any, is kept)";
 		return false;
 	}
 	return true;

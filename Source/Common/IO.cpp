@@ -1,8 +1,13 @@
 #include "Source/Common/IO.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Host/Core/File.h"
 #include "Host/Core/Log.h"
@@ -35,6 +40,60 @@ bool isInsideDirectory(const Filesystem::Path& directory, const Filesystem::Path
 	return mismatch.first == root.end();
 }
 
+void warnLeadsOutside(const Filesystem::Path& directory, const std::string& path)
+{
+	Log::log(Log::Warning, "",
+		"Refusing the path \"" + path + "\": it leads outside the robotics resource directory \"" + directory.toString() + "\"");
+}
+
+/// Closes a descriptor when it goes out of scope.
+class OpenedFile
+{
+public:
+	explicit OpenedFile(int fd)
+		: m_fd(fd)
+	{}
+	~OpenedFile()
+	{
+		if (m_fd >= 0)
+			::close(m_fd);
+	}
+	OpenedFile(const OpenedFile&) = delete;
+	OpenedFile& operator=(const OpenedFile&) = delete;
+
+	int fd() const { return m_fd; }
+
+private:
+	int m_fd;
+};
+
+/// Where the opened file really is (every link resolved), as the kernel knows it.
+std::optional<Filesystem::Path> locationOf(const OpenedFile& file)
+{
+	std::error_code error;
+	const std::filesystem::path location = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(file.fd()), error);
+	if (error)
+		return std::nullopt;
+	return Filesystem::Path(location.string());
+}
+
+std::optional<ByteBuffer> readAll(const OpenedFile& file)
+{
+	std::string content;
+	char chunk[65536];
+	for (;;)
+	{
+		const ssize_t n = ::read(file.fd(), chunk, sizeof(chunk));
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0)
+			return std::nullopt;
+		if (n == 0)
+			return ByteBuffer::fromString(content);
+		content.append(chunk, static_cast<size_t>(n));
+	}
+}
+
 }  // namespace
 
 // A "rob://" path names a file of the installation's resource directory; one
@@ -54,12 +113,32 @@ std::optional<Filesystem::Path> resourceFileIn(const Filesystem::Path& directory
 	Filesystem::Path file = directory / Filesystem::Path(String::replaceAllCopy(path, robScheme, ""));
 	if (!isInsideDirectory(directory, file))
 	{
-		Log::log(Log::Warning, "",
-			"Refusing the path \"" + path + "\": it leads outside the robotics resource directory \"" + directory.toString() +
-				"\"");
+		warnLeadsOutside(directory, path);
 		return std::nullopt;
 	}
 	return file;
+}
+
+// The check before opening keeps files outside from even being opened (a FIFO
+// there could stall the read); the check of the opened file's real location
+// keeps a link swapped in between check and open from leading the read out.
+std::optional<ByteBuffer> readResourceFileIn(const Filesystem::Path& directory, const std::string& path)
+{
+	const auto file = resourceFileIn(directory, path);
+	if (!file)
+		return std::nullopt;
+	const OpenedFile opened(::open(file->toString().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+	struct stat info
+	{};
+	if (opened.fd() < 0 || ::fstat(opened.fd(), &info) != 0 || !S_ISREG(info.st_mode))
+		return std::nullopt;
+	const auto location = locationOf(opened);
+	if (!location || !isInsideDirectory(directory, *location))
+	{
+		warnLeadsOutside(directory, path);
+		return std::nullopt;
+	}
+	return readAll(opened);
 }
 
 namespace {
@@ -99,12 +178,7 @@ void registerDefaultPathHandlers()
 		"RoboticData",
 		[](const std::string& path) { return String::startsWith(path, robScheme); },
 		[](const std::string& path) { return resourceFileOf(path); },
-		[](const std::string& path) -> std::optional<ByteBuffer> {
-			auto file = resourceFileOf(path);
-			if (!file)
-				return std::nullopt;
-			return Filesystem::File(*file).readBinary();
-		},
+		[](const std::string& path) { return readResourceFileIn(roboticResourcesPath(), path); },
 	});
 	registerPathHandler(PathHandler{
 		"RoboticResources",

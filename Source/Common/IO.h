@@ -27,7 +27,14 @@ std::optional<Filesystem::Path> resolvePathToFilesystem(const std::string& path)
 /// The file a "rob://" path names below directory, or nothing (with a warning)
 /// when directory is not absolute or the path leads out of it, symbolic links
 /// resolved.
+/// The path is checked before it is returned: a caller that opens it later reads
+/// whatever it names then. readFile checks the file it opened.
 std::optional<Filesystem::Path> resourceFileIn(const Filesystem::Path& directory, const std::string& path);
+/// The bytes of the file a "rob://" path names below directory; nothing, with the
+/// same warning as resourceFileIn, when the file that was opened (every link
+/// resolved) lies outside the directory, and nothing when it is missing or is
+/// no regular file.
+std::optional<ByteBuffer> readResourceFileIn(const Filesystem::Path& directory, const std::string& path);
 
 /// The bytes behind a path: the answer of the first handler that claims it, else
 /// the content of the file at that path when it exists.

@@ -3,10 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include <urdf_parser/urdf_parser.h>
-
 #include "Host/Core/Log.h"
-#include "Source/Model/UrdfTreeCheck.h"
+#include "Support/urdf_text/UrdfText.h"
 
 namespace {
 const char* const logCategory = "RobotTreeImpl";
@@ -32,20 +30,11 @@ void cutLinkCycles(urdf::ModelInterface& model)
 
 std::shared_ptr<urdf::ModelInterface> parseUrdf(const std::string& urdfText)
 {
-	if (urdfElementsNestTooDeep(urdfText))
-	{
-		if (Log::isAccepted(Log::Warning, logCategory))
-			Log::log(Log::Warning, logCategory,
-				"The URDF elements are nested more than " + std::to_string(maxUrdfElementDepth) + " levels deep");
-		return nullptr;
-	}
-	if (const auto problem = urdfJointStructureProblem(urdfText))
-	{
-		if (Log::isAccepted(Log::Warning, logCategory))
-			Log::log(Log::Warning, logCategory, "The URDF joints do not form a tree: " + *problem);
-		return nullptr;
-	}
-	return urdf::parseURDF(urdfText);
+	std::string problem;
+	auto model = urdf_text::parse(urdfText, &problem);
+	if (!problem.empty())
+		Log::log(Log::Warning, logCategory, problem);
+	return model;
 }
 
 }  // namespace

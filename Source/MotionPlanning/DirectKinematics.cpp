@@ -2,6 +2,7 @@
 
 #include "Host/Core/Log.h"
 #include "Support/kdl_parser/KdlParser.h"
+#include "Support/urdf_text/UrdfText.h"
 
 #include <kdl/chain.hpp>
 #include <kdl/chainfksolverpos_recursive.hpp>
@@ -9,7 +10,6 @@
 #include <kdl/jacobian.hpp>
 #include <kdl/jntarray.hpp>
 #include <kdl/tree.hpp>
-#include <urdf_parser/urdf_parser.h>
 
 #include <utility>
 
@@ -35,10 +35,13 @@ struct DirectKinematics::Impl
 		, baseLink(std::move(base))
 		, tipLink(std::move(tip))
 	{
-		urdf::ModelInterfaceSharedPtr model = urdf::parseURDF(urdf);
+		std::string problem;
+		const auto model = urdf_text::parse(urdf, &problem);
 		if (!model)
 		{
 			logError("Cannot load urdf");
+			if (!problem.empty())
+				logError(problem);
 		}
 		else if (KDL::Tree tree("root"); !kdl_parser::treeFromUrdfModel(*model, tree))
 		{

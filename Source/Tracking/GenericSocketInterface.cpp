@@ -1,11 +1,13 @@
 #include "Source/Tracking/GenericSocketInterface.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
-#include <boost/asio/buffers_iterator.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
@@ -19,12 +21,6 @@ const char* const closeLogCategory = "Base Socket";
 
 namespace Kestrova {
 namespace Robotics {
-namespace {
-
-/// Window of one receive call: what the system has buffered is taken, then the read is cut.
-const boost::posix_time::microseconds receiveWindow(10);
-
-}  // namespace
 
 struct GenericSocketInterface::Private
 {
@@ -83,6 +79,7 @@ bool GenericSocketInterface::connect()
 	if (result)
 	{
 		m_peerClosed.store(false);
+		m_dropped.store(false);
 		m_connected.store(true);
 		return true;
 	}
@@ -117,11 +114,11 @@ bool GenericSocketInterface::attemptConnection()
 	}
 	catch (const std::exception& e)
 	{
-		Log::log(Log::Error, logCategory, "Failed connection to " + m_host + ":" + std::to_string(m_port) + " " + e.what());
+		Log::log(Log::Error, logCategory, "Failed connection to " + peerName() + " " + e.what());
 	}
 	catch (...)
 	{
-		Log::log(Log::Error, logCategory, "Failed connection to " + m_host + ":" + std::to_string(m_port));
+		Log::log(Log::Error, logCategory, "Failed connection to " + peerName());
 	}
 	m_private->socket.reset();
 	return false;
@@ -142,6 +139,11 @@ bool GenericSocketInterface::closeConnection()
 	return true;
 }
 
+std::string GenericSocketInterface::peerName() const
+{
+	return m_host + ":" + std::to_string(m_port);
+}
+
 bool GenericSocketInterface::sendSomething(const std::string& message)
 {
 	const std::string frame = message + sendSeparator();
@@ -152,44 +154,90 @@ bool GenericSocketInterface::sendSomething(const std::string& message)
 	}
 	if (!m_connected.load() || !m_private->socket)
 	{
-		Log::log(Log::Error, "", "Cannot send to " + m_host + ":" + std::to_string(m_port) + ": not connected. Connect first.");
+		Log::log(Log::Error, "", "Cannot send to " + peerName() + ": not connected. Connect first.");
 		return false;
 	}
-	if (m_peerClosed.load())
+	if (m_peerClosed.load() || m_dropped.load())
 	{
 		Log::log(Log::Error, "",
-			"Cannot send to " + m_host + ":" + std::to_string(m_port) +
-				": the peer closed the connection. Connect a new interface.");
+			"Cannot send to " + peerName() + ": " +
+				(m_dropped.load() ? "the connection was dropped after a frame went out in part"
+								  : "the peer closed the connection") +
+				". Connect a new interface.");
 		return false;
 	}
+	if (frame.empty())
+		return true;
 	std::array<char, maxFrameLength + 1> buffer{};
 	std::memcpy(buffer.data(), frame.data(), frame.size());
-	if (!frame.empty())
+	// Straight on the descriptor, never blocking; MSG_NOSIGNAL: a closed peer raises no SIGPIPE.
+	ssize_t sent;
+	do
+		sent = ::send(m_private->socket->native_handle(), buffer.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+	while (sent < 0 && errno == EINTR);
+	if (sent < 0)
 	{
-		// One non-blocking send straight on the descriptor; never raises SIGPIPE.
-		const ssize_t sent = ::send(m_private->socket->native_handle(), buffer.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-		(void)sent;
+		if (errno == EAGAIN || errno == EWOULDBLOCK)
+			Log::log(Log::Warning, "", "Frame not sent to " + peerName() + ": the peer takes no more data for now");
+		else
+			Log::log(Log::Error, "", "Cannot send to " + peerName() + ": " + std::system_category().message(errno));
+		return false;
 	}
-	return true;
+	const std::size_t done = finishFrame(buffer.data(), frame.size(), static_cast<std::size_t>(sent));
+	if (done == frame.size())
+		return true;
+	// The peer would read the next frame's bytes as the rest of this one: end the
+	// stream after the partial frame instead. Shutting down (not closing) leaves the
+	// descriptor to the receiving thread, which reads the end of the stream.
+	m_dropped.store(true);
+	::shutdown(m_private->socket->native_handle(), SHUT_RDWR);
+	Log::log(Log::Error, "",
+		"Dropped the connection to " + peerName() + ": the peer took only " + std::to_string(done) + " of the " +
+			std::to_string(frame.size()) + " bytes of a frame within " + std::to_string(partialFrameGrace.count()) +
+			" ms, and no later frame may follow a partial one. Connect a new interface.");
+	return false;
+}
+
+std::size_t GenericSocketInterface::finishFrame(const char* frame, std::size_t length, std::size_t sent)
+{
+	const int fd = m_private->socket->native_handle();
+	const auto deadline = std::chrono::steady_clock::now() + partialFrameGrace;
+	while (sent < length)
+	{
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+		pollfd writable{fd, POLLOUT, 0};
+		if (left.count() <= 0 || (::poll(&writable, 1, static_cast<int>(left.count())) < 0 && errno != EINTR))
+			break;
+		const ssize_t more = ::send(fd, frame + sent, length - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+		if (more < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+			break;
+		if (more > 0)
+			sent += static_cast<std::size_t>(more);
+	}
+	return sent;
 }
 
 std::vector<std::string> GenericSocketInterface::receiveSomething()
 {
-	if (!m_connected.load() || !m_private->socket || m_peerClosed.load())
+	if (!m_connected.load() || !m_private->socket || m_peerClosed.load() || m_dropped.load())
 		return {};
-	boost::asio::streambuf buffer;
 	boost::system::error_code ec;
-	const std::size_t bytes = readWithTimeout(m_private->context, *m_private->socket, buffer, receiveWindow, &ec);
+	const std::string text = takeReceived(m_private->context, *m_private->socket, ec);
 	if (ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset)
 	{
 		m_peerClosed.store(true);
-		Log::log(Log::Error, "", "The peer " + m_host + ":" + std::to_string(m_port) + " closed the connection");
+		Log::log(Log::Error, "", "The peer " + peerName() + " closed the connection");
 	}
-	if (bytes == 0)
+	if (text.empty())
 		return {};
-	std::string text(boost::asio::buffers_begin(buffer.data()), boost::asio::buffers_end(buffer.data()));
-	Log::log(Log::Debug, "", "readWithTimeout: Received message: " + text);
-	return String::split(text, receiveSeparator(), String::SplitSkipEmpty);
+	if (Log::isAccepted(Log::Debug, ""))
+		Log::log(Log::Debug, "", "readWithTimeout: Received message: " + text);
+	return piecesOf(text, receiveSeparator());
+}
+
+std::vector<std::string> GenericSocketInterface::piecesOf(const std::string& received, const std::string& separator)
+{
+	return String::split(received, separator, String::SplitSkipEmpty);
 }
 
 }  // namespace Robotics

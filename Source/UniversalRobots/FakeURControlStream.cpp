@@ -86,7 +86,10 @@ FakeUR5ControlStream::FakeUR5ControlStream(const std::string& streamName)
 	: FakeURControlStream(SupportedRobotTypes::UR5, streamName)
 {}
 
-FakeUR5ControlStream::~FakeUR5ControlStream() = default;
+FakeUR5ControlStream::~FakeUR5ControlStream()
+{
+	shutDown();
+}
 
 }  // namespace Robotics
 }  // namespace Kestrova

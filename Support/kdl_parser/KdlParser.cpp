@@ -6,7 +6,8 @@
 #include <console_bridge/console.h>
 #include <kdl/frames.hpp>
 #include <kdl/rigidbodyinertia.hpp>
-#include <urdf_parser/urdf_parser.h>
+
+#include "Support/urdf_text/UrdfText.h"
 
 namespace kdl_parser {
 namespace {
@@ -108,7 +109,10 @@ bool treeFromUrdfModel(const urdf::ModelInterface& model, KDL::Tree& tree)
 
 bool treeFromString(const std::string& xml, KDL::Tree& tree)
 {
-	urdf::ModelInterfaceSharedPtr model = urdf::parseURDF(xml);
+	std::string problem;
+	const auto model = urdf_text::parse(xml, &problem);
+	if (!problem.empty())
+		CONSOLE_BRIDGE_logError("%s", problem.c_str());
 	return model && treeFromUrdfModel(*model, tree);
 }
 

@@ -13,7 +13,8 @@ namespace kdl_parser {
 /// origin and the link's inertia. False, with a console_bridge error naming the
 /// link, when the model has no root or the tree cannot take a segment.
 bool treeFromUrdfModel(const urdf::ModelInterface& model, KDL::Tree& tree);
-/// Parses the URDF text, then converts it; false when the text does not parse.
+/// Parses the URDF text, then converts it; false when the text does not parse
+/// or is refused (nested too deep, joints that form no tree).
 bool treeFromString(const std::string& xml, KDL::Tree& tree);
 
 }  // namespace kdl_parser

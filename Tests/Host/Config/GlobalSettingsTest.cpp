@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +110,88 @@ TEST_F(GlobalSettingsTest, AnUnreadableFileIsKeptAside)
 	ASSERT_TRUE(GlobalSettings::store("S", settings));
 	EXPECT_EQ(*Filesystem::File(m_folder / "settings.xml.unreadable").readText(), "<propertyfile><param");
 	EXPECT_EQ(*Filesystem::File(m_folder / "settings.xml.unreadable.2").readText(), "<second");
+}
+
+// A settings file kept elsewhere behind a link stays behind the link: stores
+// write, and move aside, the file it names.
+TEST_F(GlobalSettingsTest, ASettingsFileThatIsALinkStaysOne)
+{
+	ASSERT_TRUE(Filesystem::Directory(m_folder).create());
+	const Filesystem::Path elsewhere = m_folder.parentPath() / "dotfiles" / "settings.xml";
+	ASSERT_TRUE(Filesystem::Directory(elsewhere.parentPath()).create());
+	ASSERT_TRUE(Filesystem::File(elsewhere).writeAtomically("<propertyfile><param"));
+	const std::string link = (m_folder / "settings.xml").toString();
+	std::filesystem::create_symlink("../dotfiles/settings.xml", link);
+
+	RoboticsPluginSettings settings;
+	settings.maxVelDegPerSec = 12.0;
+	Log::ScopedCapture capture(Log::Debug);
+	ASSERT_TRUE(GlobalSettings::store("S", settings));
+	EXPECT_TRUE(std::filesystem::is_symlink(link));
+	EXPECT_EQ(*Filesystem::File(elsewhere.parentPath() / "settings.xml.unreadable").readText(), "<propertyfile><param");
+	ASSERT_TRUE(GlobalSettings::store("T", settings));
+	EXPECT_TRUE(std::filesystem::is_symlink(link));
+	const auto stored = PropertiesIO::loadFromFile(elsewhere);
+	ASSERT_TRUE(stored);
+	EXPECT_NE(stored->subProperties("S"), nullptr);
+	EXPECT_NE(stored->subProperties("T"), nullptr);
+
+	// A link to nothing is refused rather than replaced by a file.
+	std::filesystem::remove(elsewhere.toString());
+	EXPECT_FALSE(GlobalSettings::store("S", settings));
+	EXPECT_TRUE(std::filesystem::is_symlink(link));
+	EXPECT_EQ(capture->countContaining("which does not exist"), 1u);
+}
+
+// The lock file is opened where it is: a link planted in its place leads nowhere.
+TEST_F(GlobalSettingsTest, APlantedLockLinkIsNotFollowed)
+{
+	ASSERT_TRUE(Filesystem::Directory(m_folder).create());
+	const Filesystem::Path planted = m_folder.parentPath() / "planted";
+	std::filesystem::create_symlink(planted.toString(), (m_folder / "settings.xml.lock").toString());
+	RoboticsPluginSettings settings;
+	Log::ScopedCapture capture(Log::Debug);
+	EXPECT_FALSE(GlobalSettings::store("S", settings));
+	EXPECT_FALSE(std::filesystem::exists(planted.toString())) << "the link's target was created";
+	EXPECT_EQ(capture->countContaining("settings.xml.lock\" cannot be locked: it is a symbolic link"), 1u);
+}
+
+// A lock left by another account that the user may read but not write still
+// serialises the user's stores: flock needs no write access.
+TEST_F(GlobalSettingsTest, ALockFileTheUserCannotWriteDoesNotBlockStores)
+{
+	ASSERT_TRUE(Filesystem::Directory(m_folder).create());
+	RoboticsPluginSettings settings;
+	ASSERT_TRUE(GlobalSettings::store("S", settings));
+	const std::string lock = (m_folder / "settings.xml.lock").toString();
+	ASSERT_EQ(::chmod(lock.c_str(), 0444), 0);
+	if (::geteuid() != 0)
+	{
+		EXPECT_TRUE(GlobalSettings::store("T", settings));
+		return;
+	}
+	// Root may write any file: the store runs as an unprivileged account that owns
+	// the settings folder but not the lock.
+	const uid_t nobody = 65534;
+	for (const Filesystem::Path& folder : {m_folder.parentPath().parentPath(), m_folder.parentPath()})
+		ASSERT_EQ(::chmod(folder.toString().c_str(), 0755), 0);
+	ASSERT_EQ(::chown(m_folder.toString().c_str(), nobody, nobody), 0);
+	ASSERT_EQ(::chown((m_folder / "settings.xml").toString().c_str(), nobody, nobody), 0);
+	const pid_t child = ::fork();
+	ASSERT_GE(child, 0);
+	if (child == 0)
+	{
+		if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+			::_exit(2);
+		::_exit(GlobalSettings::store("T", settings) ? 0 : 1);
+	}
+	int status = 0;
+	ASSERT_EQ(::waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0);
+	const auto stored = PropertiesIO::loadFromFile(m_folder / "settings.xml");
+	ASSERT_TRUE(stored);
+	EXPECT_NE(stored->subProperties("T"), nullptr);
 }
 
 TEST_F(GlobalSettingsTest, StoresOfSeveralProcessesAtOnceLoseNoBlock)

@@ -53,7 +53,7 @@ TEST(Log, ConcurrentWritersLoseNoLine)
 	EXPECT_EQ(capture->texts(Log::Debug, "Threads").size(), 2000u);
 }
 
-TEST(Log, TheConsoleShowsControlCharactersEscapedAndContinuationLinesIndented)
+TEST(Log, TheConsoleShowsControlCharactersAndBidiOverridesEscapedAndContinuationLinesIndented)
 {
 	const std::pair<std::string, std::string> cases[] = {
 		{"plain text", "plain text"},
@@ -62,6 +62,19 @@ TEST(Log, TheConsoleShowsControlCharactersEscapedAndContinuationLinesIndented)
 		{"bell\a and carriage\r return", "bell\\x07 and carriage\\x0d return"},
 		{"tab\tstays, delete\x7f does not", "tab\tstays, delete\\x7f does not"},
 		{"UTF-8 \xc3\xa9 stays", "UTF-8 \xc3\xa9 stays"},
+		{"C1 CSI \xc2\x9b"
+		 "2J and NEL \xc2\x85",
+			"C1 CSI \\xc2\\x9b"
+			"2J and NEL \\xc2\\x85"},
+		{"raw \x9b"
+		 "2J and a cut \xe2\x80",
+			"raw \\x9b"
+			"2J and a cut \\xe2\\x80"},
+		{"file\xe2\x80\xaetxt.exe", "file\\xe2\\x80\\xaetxt.exe"},
+		{"\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9\xe2\x80\xa8", "\\xe2\\x80\\xaa\\xe2\\x81\\xa6\\xe2\\x81\\xa9\\xe2\\x80\\xa8"},
+		{"NBSP \xc2\xa0, euro \xe2\x82\xac, emoji \xf0\x9f\x99\x82 stay",
+			"NBSP \xc2\xa0, euro \xe2\x82\xac, emoji \xf0\x9f\x99\x82 stay"},
+		{"overlong \xc0\xaf, surrogate \xed\xa0\x80", "overlong \\xc0\\xaf, surrogate \\xed\\xa0\\x80"},
 	};
 	for (const auto& [text, shown] : cases)
 		EXPECT_EQ(Log::printableOnConsole(text), shown) << text;

@@ -1,7 +1,9 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -225,4 +227,65 @@ TEST(Stream, DroppedFuturesDoNotBlockAndStepsFromListenersRunInline)
 	});
 	ASSERT_TRUE(waitFor([&] { return stream.currentState() == Stream::Open; }));
 	EXPECT_TRUE(stream.close());
+}
+
+namespace {
+
+/// Counts its own work in a member of its own.
+class DerivedCountingStream : public CountingStream
+{
+public:
+	explicit DerivedCountingStream(bool closesItself)
+		: CountingStream(0ms)
+		, m_closesItself(closesItself)
+	{}
+	~DerivedCountingStream() override
+	{
+		if (m_closesItself)
+			close();
+	}
+
+	std::atomic<int> ownWork{0};
+
+protected:
+	WorkResult doWork() override
+	{
+		++ownWork;
+		return CountingStream::doWork();
+	}
+
+private:
+	bool m_closesItself;
+};
+
+/// A class that closes the stream itself is destroyed while its worker runs; one
+/// that forgets is stopped first (its worker then runs nothing, so that only the
+/// report shows what forgetting risks) and left open to its base.
+void destroyAfterWork(bool closesItself)
+{
+	auto stream = std::make_unique<DerivedCountingStream>(closesItself);
+	ASSERT_TRUE(stream->start());
+	ASSERT_TRUE(waitFor([&] { return stream->ownWork.load() > 2; }));
+	if (!closesItself)
+		ASSERT_TRUE(stream->stop());
+	stream.reset();
+}
+
+}  // namespace
+
+// The worker calls doWork through the object's virtual functions, so a stream
+// class closes the stream in its own destructor, before its members go. One that
+// leaves it to its base is reported (which fails the running test) the moment
+// the base's destructor finds the stream still open, whether or not the worker
+// happened to be inside doWork then.
+TEST(Stream, AStreamIsClosedByItsMostDerivedDestructor)
+{
+	{
+		Log::ScopedCapture capture(Log::Debug);
+		destroyAfterWork(true);
+		EXPECT_EQ(capture->countContaining("was still open when the destructor of"), 0u);
+	}
+	Log::ScopedCapture capture(Log::Debug);
+	EXPECT_NONFATAL_FAILURE(destroyAfterWork(false), "DerivedCountingStream must close it in its own destructor");
+	EXPECT_EQ(capture->countContaining("was still open when the destructor of"), 1u);
 }

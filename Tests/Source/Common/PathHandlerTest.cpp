@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Host/Core/Log.h"
@@ -181,6 +183,36 @@ TEST_F(PathHandlers, RobPathsThatLeaveTheResourceDirectoryAreRefused)
 	Log::ScopedCapture capture(Log::Debug);
 	EXPECT_FALSE(IO::resourceFileIn(Filesystem::Path("resources/robotics"), "rob://Robots/arm.urdf"));
 	EXPECT_EQ(capture->countContaining("is not an absolute path"), 1u);
+}
+
+// A link inside the directory that another process keeps turning between a file
+// inside and one outside: whatever a read finds, it never returns the outside file.
+TEST_F(PathHandlers, ALinkSwappedBetweenCheckAndOpenNeverLeadsOut)
+{
+	const std::filesystem::path directory = resourceDirectory().toString();
+	std::atomic<bool> stop{false};
+	std::thread swapper([&] {
+		for (int turn = 0; !stop.load(); ++turn)
+		{
+			const std::filesystem::path next = directory / ("swap.next" + std::to_string(turn % 2));
+			std::filesystem::create_symlink(turn % 2 ? "../secret.txt" : "Robots/arm.urdf", next);
+			std::filesystem::rename(next, directory / "swap.txt");
+		}
+	});
+	Log::ScopedCapture capture(Log::Error);
+	int inside = 0;
+	int outside = 0;
+	for (int read = 0; read < 40000; ++read)
+	{
+		const std::string content = text(IO::readFile("rob://swap.txt"));
+		inside += content == "<robot name=\"arm\"/>";
+		outside += content == "outside";
+	}
+	stop = true;
+	swapper.join();
+	std::filesystem::remove(directory / "swap.txt");
+	EXPECT_EQ(outside, 0);
+	EXPECT_GT(inside, 0);
 }
 
 TEST_F(PathHandlers, FirstOfSeveralClaimingHandlersWinsWithAWarning)

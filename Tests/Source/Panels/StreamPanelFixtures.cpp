@@ -58,7 +58,10 @@ PandaStateStream::PandaStateStream()
 	init(std::make_shared<RobotInstance>(RobotFactory::instance().model("Franka Emika Panda")));
 }
 
-PandaStateStream::~PandaStateStream() = default;
+PandaStateStream::~PandaStateStream()
+{
+	close();
+}
 
 std::unique_ptr<RobotStateStream> simulatedStream(const std::string& robotType)
 {

@@ -45,6 +45,7 @@ public:
 	URStateOnly()
 		: InertRobotStream(urRobotType, RobotStreamType::State, "UR state")
 	{}
+	~URStateOnly() override { close(); }
 };
 
 std::unique_ptr<FakeURControlStream> simulatedUR()

@@ -32,6 +32,7 @@ public:
 	FakeRobotStream()
 		: InertRobotStream("Fake", RobotStreamType::Simulated, "robot")
 	{}
+	~FakeRobotStream() override { close(); }
 };
 
 }  // namespace

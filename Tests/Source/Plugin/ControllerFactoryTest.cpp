@@ -72,6 +72,7 @@ public:
 	IdleRobotStream()
 		: InertRobotStream("Idle", RobotStreamType::Simulated, "robot")
 	{}
+	~IdleRobotStream() override { close(); }
 };
 
 }  // namespace

@@ -17,7 +17,11 @@ public:
 	{
 		++alive;
 	}
-	~FakeRobotStream() override { --alive; }
+	~FakeRobotStream() override
+	{
+		close();
+		--alive;
+	}
 
 	static inline std::atomic<int> alive{0};
 };

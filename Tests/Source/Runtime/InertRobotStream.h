@@ -10,7 +10,8 @@ namespace Robotics {
 namespace Testing {
 
 /// A robot stream that only goes through the host life cycle: opening, starting
-/// and stopping succeed, and it publishes nothing by itself.
+/// and stopping succeed, and it publishes nothing by itself. A class derived from
+/// it closes the stream in its own destructor too.
 class InertRobotStream : public RobotStateStream
 {
 public:

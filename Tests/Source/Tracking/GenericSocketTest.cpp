@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -132,6 +133,88 @@ TEST(GenericSocketInterface, PeerClosingIsReportedAndEndsSending)
 	EXPECT_FALSE(socket.sendSomething("anyone?"));
 	EXPECT_TRUE(socket.closeConnection());
 	EXPECT_TRUE(log->contains(Log::Info, "Base Socket", "Connection Correctly closed"));
+}
+
+// A peer that sends faster than the interface reads: each call takes at most a
+// bounded share, the rest waits in the system's buffers for the next call.
+TEST(GenericSocketInterface, AFloodingPeerIsTakenInBoundedShares)
+{
+	LoopbackServer server;
+	GenericSocketInterface socket("127.0.0.1", server.port());
+	socket.setReceiveSeparator(";");
+	ASSERT_TRUE(socket.connect());
+	ASSERT_TRUE(server.waitForClient());
+	std::string chunk;
+	for (int piece = 0; piece < 655; ++piece)
+		chunk += std::string(99, static_cast<char>('a' + piece % 26)) + ";";
+	constexpr int chunks = 256;
+	std::atomic<size_t> flooded{0};
+	std::thread flooder([&] {
+		for (int i = 0; i < chunks && server.send(chunk); ++i)
+			flooded += chunk.size();
+	});
+	// The flood fills the system's buffers before the first call.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	while (flooded.load() < 1024 * 1024 && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	const size_t expectedCharacters = chunks * 655 * 99;
+	size_t characters = 0;
+	size_t largestCall = 0;
+	while (characters < expectedCharacters && std::chrono::steady_clock::now() < deadline)
+	{
+		// What one call took: its pieces and at most one separator after each.
+		size_t call = 0;
+		for (const auto& piece : socket.receiveSomething())
+		{
+			call += piece.size() + 1;
+			characters += piece.size();
+		}
+		largestCall = std::max(largestCall, call);
+	}
+	// Closing ends a flood that is still blocked in sending, should the loop have given up.
+	socket.closeConnection();
+	flooder.join();
+	EXPECT_EQ(characters, expectedCharacters);
+	EXPECT_LE(largestCall, GenericSocketInterface::maxReceiveLength + 1);
+}
+
+// A peer that takes nothing: a frame is reported sent only when all of it went,
+// and no frame's bytes follow a frame that went out in part.
+TEST(GenericSocketInterface, ANonReadingPeerNeverGetsASplicedFrame)
+{
+	Log::ScopedCapture log(Log::Error);
+	LoopbackServer server;
+	server.setReading(false);
+	GenericSocketInterface socket("127.0.0.1", server.port());
+	socket.setSendSeparator(";");
+	ASSERT_TRUE(socket.connect());
+	ASSERT_TRUE(server.waitForClient());
+	std::string sent;
+	std::vector<std::string> refused;
+	for (int i = 0; i < 100000 && refused.size() < 1000; ++i)
+	{
+		std::string number = std::to_string(i);
+		const std::string message =
+			"frame " + std::string(7 - number.size(), '0') + number + " " + std::string(111, static_cast<char>('a' + i % 26));
+		if (socket.sendSomething(message))
+			sent += message + ";";
+		else
+			refused.push_back(message + ";");
+	}
+	ASSERT_FALSE(refused.empty()) << "the peer's buffers took " << sent.size() << " bytes";
+	server.setReading(true);
+	const std::string received = server.waitForBytes(sent.size());
+	ASSERT_GE(received.size(), sent.size());
+	EXPECT_TRUE(received.compare(0, sent.size(), sent) == 0) << "the frames reported sent arrived whole and in order";
+	// Only the frame that made the interface drop the connection may follow in part.
+	const std::string tail = received.substr(sent.size());
+	if (!tail.empty())
+	{
+		EXPECT_EQ(log->countContaining("Dropped the connection to 127.0.0.1:"), 1u);
+		EXPECT_TRUE(std::any_of(refused.begin(), refused.end(), [&](const std::string& frame) {
+			return tail.size() < frame.size() && frame.compare(0, tail.size(), tail) == 0;
+		})) << tail.substr(0, 40);
+	}
 }
 
 TEST(GenericSocketTestingAlgorithm, EscapesDecodeAsInC)

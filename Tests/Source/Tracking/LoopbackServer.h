@@ -89,6 +89,9 @@ public:
 		const int fd = client();
 		return fd >= 0 && ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 	}
+	/// Whether the server takes what the client sends (it does from the start);
+	/// while it does not, the client's frames pile up in the system's buffers.
+	void setReading(bool reading) { m_reading = reading; }
 	/// Ends the connection from the server's side.
 	void closeClient()
 	{
@@ -111,6 +114,11 @@ private:
 		while (!m_stop)
 		{
 			const int fd = client();
+			if (fd >= 0 && !m_reading)
+			{
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+				continue;
+			}
 			pollfd p{fd >= 0 ? fd : m_listener, POLLIN, 0};
 			if (fd < 0 && m_closed)
 			{
@@ -126,7 +134,7 @@ private:
 				m_client = accepted;
 				continue;
 			}
-			char buffer[512];
+			char buffer[65536];
 			const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
 			std::lock_guard<std::mutex> lock(m_mutex);
 			if (n > 0)
@@ -147,6 +155,7 @@ private:
 	bool m_closed = false;
 	std::string m_received;
 	std::atomic<bool> m_stop{false};
+	std::atomic<bool> m_reading{true};
 	std::thread m_thread;
 };
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -452,4 +454,25 @@ TEST_F(URStreamsTest, ControlStreamStartFailsClearlyWhenNoControllerAnswers)
 	EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
 	EXPECT_NE(stream.currentState(), Stream::Running);
 	EXPECT_EQ(stream.runner()->status(), 0);
+}
+
+// The simulated streams publish from their worker; each closes it in its own
+// destructor, so that destroying one while it runs leaves the worker nothing
+// half-destroyed to call (a class that forgets fails the test at once).
+TEST(FakeURStream, IsDestroyedWhileItsWorkerRuns)
+{
+	registerPathHandlersOnce();
+	const std::function<std::unique_ptr<FakeURControlStream>()> makers[] = {
+		[] { return std::make_unique<FakeUR5ControlStream>("ur5"); },
+		[] { return std::make_unique<FakeURControlStream>(SupportedRobotTypes::UR10e, "ur10e"); },
+	};
+	for (const auto& make : makers)
+	{
+		auto stream = make();
+		std::atomic<int> published{0};
+		const auto connection = stream->signalOutput.connect([&](std::shared_ptr<const StreamData>) { ++published; });
+		ASSERT_TRUE(stream->start());
+		ASSERT_TRUE(eventually([&] { return published.load() >= 3; }));
+		stream.reset();
+	}
 }

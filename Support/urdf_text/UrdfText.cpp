@@ -1,17 +1,18 @@
-#include "Source/Model/UrdfTreeCheck.h"
+#include "Support/urdf_text/UrdfText.h"
 
 #include <cctype>
 #include <map>
 #include <set>
 
-// The URDF parser reads with TinyXML (version 1), which accepts more than
-// TinyXML-2; reading with the same library sees the same joints.
 #include <tinyxml.h>
+#include <urdf_parser/urdf_parser.h>
 
-namespace Kestrova {
-namespace Robotics {
+namespace urdf_text {
 
 namespace {
+
+/// NULs after the text: more than the longest UTF-8 sequence's continuation.
+constexpr std::size_t utf8Padding = 8;
 
 const char* linkOf(const TiXmlElement& joint, const char* role)
 {
@@ -21,24 +22,24 @@ const char* linkOf(const TiXmlElement& joint, const char* role)
 
 /// The position after the first occurrence of the end mark at or after from; the
 /// text's end when there is none.
-size_t skipPast(const std::string& text, size_t from, const std::string& end)
+std::size_t skipPast(std::string_view text, std::size_t from, std::string_view end)
 {
-	const size_t found = text.find(end, from);
-	return found == std::string::npos ? text.size() : found + end.size();
+	const std::size_t found = text.find(end, from);
+	return found == std::string_view::npos ? text.size() : found + end.size();
 }
 
 /// The position of the '>' that ends the start tag whose name begins at from (the
 /// text's end when there is none). A value quoted after '=' may hold '>' and '/'.
-size_t endOfStartTag(const std::string& text, size_t from)
+std::size_t endOfStartTag(std::string_view text, std::size_t from)
 {
 	bool afterEquals = false;
-	size_t position = from;
+	std::size_t position = from;
 	while (position < text.size() && text[position] != '>')
 	{
 		const char c = text[position];
 		if (afterEquals && (c == '"' || c == '\''))
 		{
-			position = skipPast(text, position + 1, std::string(1, c));
+			position = skipPast(text, position + 1, std::string_view(&text[position], 1));
 			afterEquals = false;
 			continue;
 		}
@@ -53,30 +54,39 @@ size_t endOfStartTag(const std::string& text, size_t from)
 
 }  // namespace
 
-bool urdfElementsNestTooDeep(const std::string& urdfText)
+std::string paddedForTinyXml(std::string_view text)
 {
-	size_t depth = 0;
-	size_t position = 0;
-	while ((position = urdfText.find('<', position)) != std::string::npos)
+	std::string padded;
+	padded.reserve(text.size() + utf8Padding);
+	padded.append(text).append(utf8Padding - 1, '\0');
+	return padded;
+}
+
+bool elementsNestTooDeep(std::string_view text)
+{
+	std::size_t depth = 0;
+	std::size_t position = 0;
+	while ((position = text.find('<', position)) != std::string_view::npos)
 	{
-		if (urdfText.compare(position, 4, "<!--") == 0)
-			position = skipPast(urdfText, position, "-->");
-		else if (urdfText.compare(position, 9, "<![CDATA[") == 0)
-			position = skipPast(urdfText, position, "]]>");
-		else if (urdfText.compare(position, 2, "<!") == 0 || urdfText.compare(position, 2, "<?") == 0)
-			position = skipPast(urdfText, position, ">");
-		else if (urdfText.compare(position, 2, "</") == 0)
+		const std::string_view rest = text.substr(position);
+		if (rest.compare(0, 4, "<!--") == 0)
+			position = skipPast(text, position, "-->");
+		else if (rest.compare(0, 9, "<![CDATA[") == 0)
+			position = skipPast(text, position, "]]>");
+		else if (rest.compare(0, 2, "<!") == 0 || rest.compare(0, 2, "<?") == 0)
+			position = skipPast(text, position, ">");
+		else if (rest.compare(0, 2, "</") == 0)
 		{
 			depth = depth > 0 ? depth - 1 : 0;
-			position = skipPast(urdfText, position, ">");
+			position = skipPast(text, position, ">");
 		}
 		else
 		{
 			// Anything else counts as a start tag, as long as it does not close itself.
-			if (++depth > maxUrdfElementDepth)
+			if (++depth > maxElementDepth)
 				return true;
-			const size_t end = endOfStartTag(urdfText, position + 1);
-			if (end < urdfText.size() && urdfText[end - 1] == '/')
+			const std::size_t end = endOfStartTag(text, position + 1);
+			if (end < text.size() && text[end - 1] == '/')
 				--depth;
 			position = end + 1;
 		}
@@ -84,19 +94,11 @@ bool urdfElementsNestTooDeep(const std::string& urdfText)
 	return false;
 }
 
-/// NULs after the text: more than the longest UTF-8 sequence's continuation.
-constexpr std::size_t utf8Padding = 8;
-
-std::optional<std::string> urdfJointStructureProblem(const std::string& urdfText)
+std::optional<std::string> jointStructureProblem(std::string_view text)
 {
-	// TinyXML steps over a whole UTF-8 sequence once it sees its lead byte, even
-	// past the terminating NUL when the text ends inside the sequence: the padding
-	// keeps those steps within the buffer.
-	std::string padded;
-	padded.reserve(urdfText.size() + utf8Padding);
-	padded.append(urdfText).append(utf8Padding - 1, '\0');
+	// The same XML reader as the URDF parser's sees the same joints.
 	TiXmlDocument document;
-	document.Parse(padded.c_str());
+	document.Parse(paddedForTinyXml(text).c_str());
 	if (document.Error())
 		return std::nullopt;
 	const auto* robot = document.FirstChildElement("robot");
@@ -132,5 +134,23 @@ std::optional<std::string> urdfJointStructureProblem(const std::string& urdfText
 	return std::nullopt;
 }
 
-}  // namespace Robotics
-}  // namespace Kestrova
+std::shared_ptr<urdf::ModelInterface> parse(std::string_view text, std::string* problem)
+{
+	if (elementsNestTooDeep(text))
+	{
+		if (problem)
+			*problem = "The URDF elements are nested more than " + std::to_string(maxElementDepth) + " levels deep";
+		return nullptr;
+	}
+	if (const auto structure = jointStructureProblem(text))
+	{
+		if (problem)
+			*problem = "The URDF joints do not form a tree: " + *structure;
+		return nullptr;
+	}
+	// The parser reads the string's characters up to their first NUL: the padding
+	// comes after the terminator it sees.
+	return urdf::parseURDF(paddedForTinyXml(text));
+}
+
+}  // namespace urdf_text
