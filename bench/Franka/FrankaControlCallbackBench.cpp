@@ -103,6 +103,7 @@ void BM_FrankaControlCallback(benchmark::State& state)
 	franka::simulation::ScopedSimulatedPanda panda("bench://franka-control-callback");
 	auto instance = std::make_shared<RobotInstance>(frankaPandaArmRobotModel());
 	FrankaRunner runner(FrankaLocation(panda.address()), instance, RateLimits{100.0, 1.0, 100.0, 1.0});
+	runner.activeConfiguration = runner.configurations.front();
 	if (!runner.connect())
 	{
 		state.SkipWithError("could not connect to the simulated Panda");
