@@ -33,58 +33,93 @@ std::optional<ErrorFlag> violated(double velocity, double acceleration, double j
 	return std::nullopt;
 }
 
+/// Velocities sit in the middle of their spans, accelerations between them.
+struct Spans
+{
+	double span;
+	double between;
+};
+
+std::optional<ErrorFlag> violatedPoseLimit(const Eigen::Matrix<double, 6, 1>& velocity,
+	const Eigen::Matrix<double, 6, 1>& acceleration, const Eigen::Matrix<double, 6, 1>& jerk)
+{
+	if (auto translation = violated(velocity.head<3>().norm(), acceleration.head<3>().norm(), jerk.head<3>().norm(),
+			PandaLimits::translation, ErrorFlag::CartesianMotionGeneratorVelocityLimitsViolation,
+			ErrorFlag::CartesianMotionGeneratorVelocityDiscontinuity,
+			ErrorFlag::CartesianMotionGeneratorAccelerationDiscontinuity))
+		return translation;
+	return violated(velocity.tail<3>().norm(), acceleration.tail<3>().norm(), jerk.tail<3>().norm(), PandaLimits::rotation,
+		ErrorFlag::CartesianMotionGeneratorVelocityLimitsViolation, ErrorFlag::CartesianMotionGeneratorVelocityDiscontinuity,
+		ErrorFlag::CartesianMotionGeneratorAccelerationDiscontinuity);
+}
+
 }  // namespace
 
 void CartesianMotionCheck::reset(const Eigen::Isometry3d& O_T_EE, double elbow)
 {
-	m_pose = O_T_EE;
-	m_velocity.setZero();
-	m_acceleration.setZero();
-	m_elbow = elbow;
-	m_elbowVelocity = 0.0;
-	m_elbowAcceleration = 0.0;
-	m_candidate = Candidate{};
+	m_commanded = Motion{};
+	m_commanded.pose = O_T_EE;
+	m_commanded.elbow = elbow;
+	m_followed = m_commanded;
+	m_candidate = m_commanded;
+	m_cyclesSince = 1;
+	m_previousSpan = 1;
 }
 
-std::optional<ErrorFlag> CartesianMotionCheck::checkPose(
-	const Eigen::Isometry3d& O_T_EE, std::uint64_t span, std::uint64_t previousSpan, bool first)
+std::optional<ErrorFlag> CartesianMotionCheck::checkPose(const Eigen::Isometry3d& O_T_EE, bool first)
 {
-	Candidate& next = m_candidate;
-	next.pose = O_T_EE;
-	next.span = static_cast<double>(span) * cycle;
-	// Velocities sit in the middle of their spans, accelerations between them.
-	next.between = 0.5 * static_cast<double>(span + previousSpan) * cycle;
-	next.velocity.head<3>() = (O_T_EE.translation() - m_pose.translation()) / next.span;
-	next.velocity.tail<3>() = rotationBetween(m_pose.linear(), O_T_EE.linear()) / next.span;
-	next.acceleration = (next.velocity - m_velocity) / next.between;
-	const Vector6d jerk = (next.acceleration - m_acceleration) / next.between;
-
-	const auto translation = violated(next.velocity.head<3>().norm(), next.acceleration.head<3>().norm(), jerk.head<3>().norm(),
-		PandaLimits::translation, ErrorFlag::CartesianMotionGeneratorVelocityLimitsViolation,
-		ErrorFlag::CartesianMotionGeneratorVelocityDiscontinuity, ErrorFlag::CartesianMotionGeneratorAccelerationDiscontinuity);
-	const auto rotation = translation
-		? translation
-		: violated(next.velocity.tail<3>().norm(), next.acceleration.tail<3>().norm(), jerk.tail<3>().norm(),
-			  PandaLimits::rotation, ErrorFlag::CartesianMotionGeneratorVelocityLimitsViolation,
-			  ErrorFlag::CartesianMotionGeneratorVelocityDiscontinuity,
-			  ErrorFlag::CartesianMotionGeneratorAccelerationDiscontinuity);
-	if (rotation && first)
+	// Against a reference: the last commanded values over one cycle, or the
+	// command followed last over the cycles since.
+	const auto judge = [&](const Motion& from, const Spans& spans, Motion& next) {
+		next.pose = O_T_EE;
+		next.velocity.head<3>() = (O_T_EE.translation() - from.pose.translation()) / spans.span;
+		next.velocity.tail<3>() = rotationBetween(from.pose.linear(), O_T_EE.linear()) / spans.span;
+		next.acceleration = (next.velocity - from.velocity) / spans.between;
+		return violatedPoseLimit(next.velocity, next.acceleration, (next.acceleration - from.acceleration) / spans.between);
+	};
+	auto violation = judge(m_commanded, Spans{cycle, cycle}, m_candidate);
+	if (violation && m_cyclesSince > 1)
+	{
+		Motion overMissed = m_candidate;
+		const Spans spans{
+			static_cast<double>(m_cyclesSince) * cycle, 0.5 * static_cast<double>(m_cyclesSince + m_previousSpan) * cycle};
+		if (!judge(m_followed, spans, overMissed))
+		{
+			violation.reset();
+			m_candidate = overMissed;
+		}
+	}
+	if (violation && first)
 		return ErrorFlag::CartesianPositionMotionGeneratorStartPoseInvalid;
-	return rotation;
+	return violation;
 }
 
 std::optional<ErrorFlag> CartesianMotionCheck::checkElbow(double elbow, bool first)
 {
-	Candidate& next = m_candidate;
-	next.elbow = elbow;
-	next.elbowVelocity = (elbow - m_elbow) / next.span;
-	next.elbowAcceleration = (next.elbowVelocity - m_elbowVelocity) / next.between;
-	const double jerk = (next.elbowAcceleration - m_elbowAcceleration) / next.between;
-	const bool outOfRange = !(elbow >= PandaLimits::positionMin[2] && elbow <= PandaLimits::positionMax[2]);
-	if (outOfRange ||
-		violated(next.elbowVelocity, next.elbowAcceleration, jerk, PandaLimits::elbow,
+	const auto judge = [&](const Motion& from, const Spans& spans, Motion& next) {
+		next.elbow = elbow;
+		next.elbowVelocity = (elbow - from.elbow) / spans.span;
+		next.elbowAcceleration = (next.elbowVelocity - from.elbowVelocity) / spans.between;
+		const double jerk = (next.elbowAcceleration - from.elbowAcceleration) / spans.between;
+		return violated(next.elbowVelocity, next.elbowAcceleration, jerk, PandaLimits::elbow,
 			ErrorFlag::CartesianMotionGeneratorElbowLimitViolation, ErrorFlag::CartesianMotionGeneratorElbowLimitViolation,
-			ErrorFlag::CartesianMotionGeneratorElbowLimitViolation))
+			ErrorFlag::CartesianMotionGeneratorElbowLimitViolation)
+			.has_value();
+	};
+	const bool outOfRange = !(elbow >= PandaLimits::positionMin[2] && elbow <= PandaLimits::positionMax[2]);
+	bool violation = judge(m_commanded, Spans{cycle, cycle}, m_candidate);
+	if (violation && m_cyclesSince > 1)
+	{
+		Motion overMissed = m_candidate;
+		const Spans spans{
+			static_cast<double>(m_cyclesSince) * cycle, 0.5 * static_cast<double>(m_cyclesSince + m_previousSpan) * cycle};
+		if (!judge(m_followed, spans, overMissed))
+		{
+			violation = false;
+			m_candidate = overMissed;
+		}
+	}
+	if (outOfRange || violation)
 		return first ? ErrorFlag::CartesianPositionMotionGeneratorStartPoseInvalid
 					 : ErrorFlag::CartesianMotionGeneratorElbowLimitViolation;
 	return std::nullopt;
@@ -92,29 +127,29 @@ std::optional<ErrorFlag> CartesianMotionCheck::checkElbow(double elbow, bool fir
 
 void CartesianMotionCheck::accept()
 {
-	m_pose = m_candidate.pose;
-	m_velocity = m_candidate.velocity;
-	m_acceleration = m_candidate.acceleration;
-	m_elbow = m_candidate.elbow;
-	m_elbowVelocity = m_candidate.elbowVelocity;
-	m_elbowAcceleration = m_candidate.elbowAcceleration;
+	m_commanded = m_candidate;
+	m_followed = m_candidate;
+	m_previousSpan = m_cyclesSince;
+	m_cyclesSince = 1;
 }
 
-Eigen::Isometry3d CartesianMotionCheck::commandedPose(std::uint64_t cycles) const
+void CartesianMotionCheck::continueOneCycle(bool accelerating)
 {
-	const double time = static_cast<double>(cycles) * cycle;
-	const Vector6d travelled = m_velocity * time + 0.5 * m_acceleration * time * time;
-	Eigen::Isometry3d pose = m_pose;
-	pose.translation() += travelled.head<3>();
+	Motion& motion = m_commanded;
+	if (!accelerating)
+	{
+		motion.acceleration.setZero();
+		motion.elbowAcceleration = 0.0;
+	}
+	const Vector6d travelled = motion.velocity * cycle + 0.5 * motion.acceleration * cycle * cycle;
+	motion.pose.translation() += travelled.head<3>();
 	const double angle = travelled.tail<3>().norm();
 	if (angle > 0.0)
-		pose.linear() = Eigen::AngleAxisd(angle, travelled.tail<3>() / angle).toRotationMatrix() * m_pose.linear();
-	return pose;
-}
-
-CartesianMotionCheck::Vector6d CartesianMotionCheck::commandedVelocity(std::uint64_t cycles) const
-{
-	return m_velocity + m_acceleration * (static_cast<double>(cycles) * cycle);
+		motion.pose.linear() = Eigen::AngleAxisd(angle, travelled.tail<3>() / angle).toRotationMatrix() * motion.pose.linear();
+	motion.velocity += motion.acceleration * cycle;
+	motion.elbow += motion.elbowVelocity * cycle + 0.5 * motion.elbowAcceleration * cycle * cycle;
+	motion.elbowVelocity += motion.elbowAcceleration * cycle;
+	++m_cyclesSince;
 }
 
 }  // namespace simulation

@@ -12,6 +12,7 @@
 
 #include "Support/franka/simulation/CartesianMotionCheck.h"
 #include "Support/franka/simulation/ErrorFlags.h"
+#include "Support/franka/simulation/FollowedJoints.h"
 #include "Support/franka/simulation/LimitCheck.h"
 #include "Support/franka/src/PandaModel.h"
 #include "Support/franka/src/RigidTransform.h"
@@ -104,16 +105,16 @@ struct SimulatedPanda::Robot
 		std::string reason;
 	};
 
-	// Measured joints, and the command the robot follows (position, velocity, acceleration, torque).
+	// Measured joints, and the command the robot follows (position, velocity,
+	// acceleration, torque). Each command is checked against the one before,
+	// over one cycle; a cycle without a command continues the last one at its
+	// velocity and acceleration, and the next command is checked against that
+	// continuation (which the robot publishes as the last commanded values, so a
+	// client that shapes its commands against them stays within the limits), or
+	// else against the command followed last, over the cycles since.
 	Vector7d q, dq = Vector7d::Zero();
 	Vector7d qc, dqc = Vector7d::Zero(), ddqc = Vector7d::Zero(), tauc = Vector7d::Zero();
-	// The last command the robot received and followed, and the cycles since:
-	// commands are checked against it, so that cycles without a command (a slow
-	// client) do not show as discontinuities of the next one.
-	Vector7d qApplied, dqApplied = Vector7d::Zero(), ddqApplied = Vector7d::Zero();
-	std::uint64_t cyclesSinceApplied = 1;
-	/// Cycles between the last two commands followed.
-	std::uint64_t previousSpan = 1;
+	FollowedJoints followed;
 	/// The pose commands of a Cartesian control loop, checked in Cartesian space.
 	std::optional<CartesianMotionCheck> cartesian;
 	Eigen::Isometry3d F_T_NE = Eigen::Isometry3d::Identity();
@@ -138,7 +139,10 @@ struct SimulatedPanda::Robot
 	bool modelFails = false;
 	bool recoveryFails = false;
 	detail::RealtimeSource realtimeSource = detail::RealtimeSource::Granted;
-	bool lockstep = false;
+	std::chrono::nanoseconds patience = SimulatedPanda::defaultPatience;
+	/// When the newest state was published, and whether a command answered it.
+	std::chrono::steady_clock::time_point publishedAt;
+	bool newestAnswered = true;
 
 	CollisionBehavior collision;
 	std::array<double, 7> jointImpedance{};
@@ -164,11 +168,7 @@ struct SimulatedPanda::Robot
 		qc = q;
 		dqc.setZero();
 		ddqc.setZero();
-		qApplied = q;
-		dqApplied.setZero();
-		ddqApplied.setZero();
-		cyclesSinceApplied = 1;
-		previousSpan = 1;
+		followed.reset(q);
 		tauc.setZero();
 		cartesian.reset();
 	}
@@ -200,6 +200,21 @@ struct SimulatedPanda::Robot
 		endSession(Outcome::Failed, reason);
 	}
 
+	static std::optional<ErrorFlag> violatedJointLimit(
+		const FollowedJoints::Derivatives& derivatives, bool first, const JointCheckFlags& flags)
+	{
+		for (int i = 0; i < 7; ++i)
+		{
+			if (exceeds(derivatives.velocity[i], PandaLimits::velocity[i]))
+				return first ? flags.start : flags.velocity;
+			if (exceeds(derivatives.acceleration[i], PandaLimits::acceleration[i]))
+				return first ? flags.start : flags.acceleration;
+			if (exceeds(derivatives.jerk[i], PandaLimits::jerk[i]))
+				return first ? flags.start : flags.jerk;
+		}
+		return std::nullopt;
+	}
+
 	/// Checks a joint command against the limits and follows it; the violated
 	/// limit, named by the flags of the command's kind, otherwise.
 	std::optional<ErrorFlag> followJoints(const Vector7d& target, bool first, const JointCheckFlags& flags)
@@ -207,28 +222,26 @@ struct SimulatedPanda::Robot
 		for (int i = 0; i < 7; ++i)
 			if (!std::isfinite(target[i]) || target[i] < PandaLimits::positionMin[i] || target[i] > PandaLimits::positionMax[i])
 				return first ? flags.start : flags.position;
-		const double span = static_cast<double>(cyclesSinceApplied) * cycle;
-		const double between = 0.5 * static_cast<double>(cyclesSinceApplied + previousSpan) * cycle;
-		const Vector7d velocity = (target - qApplied) / span;
-		const Vector7d acceleration = (velocity - dqApplied) / between;
-		const Vector7d jerk = (acceleration - ddqApplied) / between;
-		for (int i = 0; i < 7; ++i)
+		FollowedJoints::Derivatives next;
+		next.velocity = (target - qc) / cycle;
+		next.acceleration = (next.velocity - dqc) / cycle;
+		next.jerk = (next.acceleration - ddqc) / cycle;
+		auto violation = violatedJointLimit(next, first, flags);
+		if (violation && followed.cyclesMissed() > 0)
 		{
-			if (exceeds(velocity[i], PandaLimits::velocity[i]))
-				return first ? flags.start : flags.velocity;
-			if (exceeds(acceleration[i], PandaLimits::acceleration[i]))
-				return first ? flags.start : flags.acceleration;
-			if (exceeds(jerk[i], PandaLimits::jerk[i]))
-				return first ? flags.start : flags.jerk;
+			const FollowedJoints::Derivatives overMissed = followed.over(target, cycle);
+			if (!violatedJointLimit(overMissed, first, flags))
+			{
+				violation.reset();
+				next = overMissed;
+			}
 		}
+		if (violation)
+			return violation;
 		qc = target;
-		dqc = velocity;
-		ddqc = acceleration;
-		qApplied = qc;
-		dqApplied = dqc;
-		ddqApplied = ddqc;
-		previousSpan = cyclesSinceApplied;
-		cyclesSinceApplied = 1;
+		dqc = next.velocity;
+		ddqc = next.acceleration;
+		followed.follow(qc, dqc, ddqc);
 		q = qc;
 		dq = dqc;
 		return std::nullopt;
@@ -272,8 +285,7 @@ struct SimulatedPanda::Robot
 				const Vector7d velocity = PandaModel::toVector(command.values);
 				if (!velocity.allFinite())
 					return ErrorFlag::JointMotionGeneratorVelocityLimitsViolation;
-				return followJoints(
-					qApplied + velocity * (static_cast<double>(cyclesSinceApplied) * cycle), first, jointCommandFlags);
+				return followJoints(qc + velocity * cycle, first, jointCommandFlags);
 			}
 			case CommandKind::CartesianPose: return followPose(command, first);
 			case CommandKind::Torques:
@@ -307,7 +319,7 @@ struct SimulatedPanda::Robot
 		Eigen::Isometry3d O_T_EE;
 		O_T_EE.matrix() = matrix;
 		CartesianMotionCheck& check = *cartesian;
-		if (auto violation = check.checkPose(O_T_EE, cyclesSinceApplied, previousSpan, first))
+		if (auto violation = check.checkPose(O_T_EE, first))
 			return violation;
 		const auto joints = inverseKinematics(O_T_EE * F_T_EE().inverse(Eigen::Isometry),
 			command.elbow ? std::optional<double>((*command.elbow)[0]) : std::nullopt);
@@ -321,16 +333,21 @@ struct SimulatedPanda::Robot
 		return std::nullopt;
 	}
 
-	/// A cycle without a command: the robot goes on with what it was commanded.
+	/// A cycle without a command: the robot goes on with what it was commanded,
+	/// at its acceleration for the first few such cycles, then at its velocity.
 	void extrapolate()
 	{
 		if (session->kind == CommandKind::Torques)
 			return;
+		if (followed.cyclesMissed() >= acceleratedMissedCycles)
+			ddqc.setZero();
 		qc += dqc * cycle + 0.5 * ddqc * cycle * cycle;
 		dqc += ddqc * cycle;
 		q = qc;
 		dq = dqc;
-		++cyclesSinceApplied;
+		followed.missCycle();
+		if (cartesian)
+			cartesian->continueOneCycle(followed.cyclesMissed() <= acceleratedMissedCycles);
 	}
 
 	/// One cycle of rigid-body dynamics under the commanded torques (gravity is
@@ -345,9 +362,6 @@ struct SimulatedPanda::Robot
 		qc = q;
 		dqc = dq;
 		ddqc = acceleration;
-		qApplied = q;
-		dqApplied = dq;
-		ddqApplied = acceleration;
 		for (int i = 0; i < 7; ++i)
 		{
 			if (q[i] < PandaLimits::positionMin[i] || q[i] > PandaLimits::positionMax[i])
@@ -364,17 +378,15 @@ struct SimulatedPanda::Robot
 		RobotState& state = published;
 		const Eigen::Isometry3d F_T_EE_now = F_T_EE();
 		const Eigen::Isometry3d O_T_EE = model.flangePose(q) * F_T_EE_now;
-		// A Cartesian loop publishes its own last command, moved on through cycles without one.
-		const std::uint64_t extrapolated = cyclesSinceApplied - 1;
-		const Eigen::Isometry3d O_T_EE_commanded =
-			cartesian ? cartesian->commandedPose(extrapolated) : model.flangePose(qc) * F_T_EE_now;
+		// A Cartesian loop publishes its own last command.
+		const Eigen::Isometry3d O_T_EE_commanded = cartesian ? cartesian->pose() : model.flangePose(qc) * F_T_EE_now;
 		state.O_T_EE = PandaModel::toColumnMajor(O_T_EE);
 		state.O_T_EE_d = PandaModel::toColumnMajor(O_T_EE_commanded);
 		state.O_T_EE_c = state.O_T_EE_d;
 		if (cartesian)
 		{
-			Eigen::Map<CartesianMotionCheck::Vector6d>(state.O_dP_EE_c.data()) = cartesian->commandedVelocity(extrapolated);
-			Eigen::Map<CartesianMotionCheck::Vector6d>(state.O_ddP_EE_c.data()) = cartesian->commandedAcceleration();
+			Eigen::Map<CartesianMotionCheck::Vector6d>(state.O_dP_EE_c.data()) = cartesian->velocity();
+			Eigen::Map<CartesianMotionCheck::Vector6d>(state.O_ddP_EE_c.data()) = cartesian->acceleration();
 		}
 		else
 		{
@@ -403,6 +415,8 @@ struct SimulatedPanda::Robot
 		state.robot_mode = mode;
 		state.time = Duration(timeMs);
 		++generation;
+		publishedAt = std::chrono::steady_clock::now();
+		newestAnswered = false;
 	}
 };
 
@@ -468,9 +482,10 @@ void SimulatedPanda::step()
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	Robot& robot = *m_robot;
-	// In lockstep the robot waits for the answer to the state it sent last.
-	if (robot.lockstep && robot.session && robot.session->ticks > 0 &&
-		!(robot.session->pending && robot.session->pending->answers == robot.generation))
+	// A loop's robot waits a little for the answer to the state it sent last.
+	if (robot.session && robot.session->ticks > 0 && !robot.newestAnswered &&
+		!(robot.session->pending && robot.session->pending->answers == robot.generation) &&
+		std::chrono::steady_clock::now() - robot.publishedAt < robot.patience)
 		return;
 	++robot.cycles;
 	++robot.timeMs;
@@ -491,6 +506,7 @@ void SimulatedPanda::step()
 			const Command command = *session.pending;
 			session.pending.reset();
 			session.missedInRow = 0;
+			robot.newestAnswered = true;
 			if (session.reflexAtCall && command.callIndex >= *session.reflexAtCall)
 				violation = ErrorFlag::JointReflex;
 			else
@@ -712,10 +728,10 @@ void SimulatedPanda::setExternalTorque(const std::array<double, 7>& torques)
 	m_robot->externalTorque = PandaModel::toVector(torques);
 }
 
-void SimulatedPanda::setLockstep(bool lockstep)
+void SimulatedPanda::setPatience(std::chrono::nanoseconds patience)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
-	m_robot->lockstep = lockstep;
+	m_robot->patience = patience;
 }
 
 void SimulatedPanda::setRealtimeSource(detail::RealtimeSource source)

@@ -82,6 +82,11 @@ public:
 	static constexpr std::array<double, 7> readyPose{{0.0, -M_PI / 4.0, 0.0, -3.0 * M_PI / 4.0, 0.0, M_PI / 2.0, M_PI / 4.0}};
 	/// A client that sends no command for this many cycles makes the robot stop.
 	static constexpr std::uint64_t maximumMissedCommands = 100;
+	static constexpr std::chrono::milliseconds defaultPatience{100};
+	/// Through this many cycles without a command the robot keeps the last
+	/// commanded acceleration (the rate limiter's velocity margin allows for
+	/// them), then the last commanded velocity.
+	static constexpr std::uint64_t acceleratedMissedCycles = 3;
 
 	/// Starts the loop with the arm at rest at the given joint positions and the
 	/// nominal end effector F_T_NE (column-major, m) at the flange.
@@ -142,11 +147,13 @@ public:
 	void setRobotMode(RobotMode mode);
 	/// Torques applied to the joints from outside (a push), Nm.
 	void setExternalTorque(const std::array<double, 7>& torques);
-	/// In lockstep a control loop's robot waits for the command to each state it
-	/// sends (its time stands still meanwhile), so that a slow client misses no
-	/// cycle and every command is judged over exactly one cycle; for tests of
-	/// the robot's checks. Off by default, as on the real robot.
-	void setLockstep(bool lockstep);
+	/// How long (wall time) a control loop's robot waits for the answer to the
+	/// state it sent last before it counts the cycle as missed; its time stands
+	/// still meanwhile. A test machine that is loaded (or runs sanitizers) holds
+	/// a client up now and then, which the arm's real-time host would not: the
+	/// default absorbs that. Zero behaves like the arm (the benchmark uses it);
+	/// a long patience makes every command come in its cycle.
+	void setPatience(std::chrono::nanoseconds patience);
 	/// How the real-time check of a client's control loop is answered;
 	/// detail::RealtimeSource::Granted until set.
 	void setRealtimeSource(detail::RealtimeSource source);

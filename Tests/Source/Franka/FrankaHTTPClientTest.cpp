@@ -576,6 +576,8 @@ TEST_F(FrankaHTTPClientTest, ARobotIsPinnedOnceUnderEverySpellingOfItsAddress)
 TEST_F(FrankaHTTPClientTest, AnOversizedAnswerEndsItsRequestAndTheClientGoesOn)
 {
 	auto client = makeClient();
+	// Writing 64 MB takes a loaded machine a while; the test is about what is kept.
+	client->setRequestTimeout(std::chrono::seconds(60));
 	robot.setReply("POST /admin/api/login", HttpReply{200, std::string(64 * 1024 * 1024, 'x')});
 	client->login();
 	EXPECT_FALSE(client->isLoggedIn());

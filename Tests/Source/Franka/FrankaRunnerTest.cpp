@@ -404,7 +404,8 @@ TEST_F(FrankaRunnerTest, ALostLinkEndsTheMotionAndTheConnection)
 	ASSERT_TRUE(runner->connect());
 	MotionResult motion = runner->startMotion(Testing::holdFor(100000));
 	ASSERT_TRUE(motion);
-	std::this_thread::sleep_for(std::chrono::milliseconds(30));
+	// The link goes while the robot runs the motion's control loop.
+	ASSERT_TRUE(eventually([&] { return (*panda)->controlLoops() > 0; }));
 	(*panda)->dropConnection();
 	EXPECT_EQ(outcome(motion), "broken promise");
 	EXPECT_EQ(log->countContaining("Reason for failure:\n"), 1u);

@@ -69,7 +69,10 @@ TEST(FrankaStreams, JointAndCartesianMotionsThroughCreateRobotStream)
 	auto* cartesian =
 		dynamic_cast<CartesianStreamingControlInterface*>(stream->controlInterfaces.at("CartesianStreamingControlInterface"));
 	ASSERT_TRUE(status && joints && cartesian);
-	status->setRateLimits(RateLimits{200.0, 1.0, 400.0, 2.0});
+	// The runner's joint-velocity guard well above the motions' own limits: after
+	// a late cycle of a loaded machine the robot library's rate limiter catches up
+	// with the plan a little faster than planned.
+	status->setRateLimits(RateLimits{200.0, 2.0, 400.0, 2.0});
 	ASSERT_TRUE(eventually([&] { return status->canStartNewMotion() && stream->lastRobotState(); }));
 
 	const Eigen::VectorXd start = stream->lastRobotState()->jointState.position.measured;

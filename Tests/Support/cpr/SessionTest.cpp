@@ -157,15 +157,18 @@ TEST(CprSession, CertificateChecks)
 /// the session works on.
 TEST(CprSession, AnswersBeyondTheLimitsEndTheRequestAndTheSessionGoesOn)
 {
-	LoopbackHttpsServer server([](const HttpRequest& request) {
+	const std::string huge(64 * 1024 * 1024, 'x');
+	LoopbackHttpsServer server([&huge](const HttpRequest& request) {
 		if (request.target == "/huge")
-			return HttpReply{200, std::string(64 * 1024 * 1024, 'x')};
+			return HttpReply{200, huge};
 		if (request.target == "/long-headers")
 			return HttpReply{200, "small", {}, "X-Padding: " + std::string(80 * 1024, 'h') + "\r\n"};
 		return HttpReply{200, "fine"};
 	});
 	cpr::Session session;
 	pinTo(session, server);
+	// Writing 64 MB takes a loaded machine a while; the test is about what is kept.
+	session.SetTimeout(cpr::Timeout{60000});
 	for (const char* target : {"/huge", "/long-headers"})
 	{
 		SCOPED_TRACE(target);

@@ -2,8 +2,8 @@
 # installed libfranka 0.9, with our layer's header set installed in its place
 # (the real library is not packaged here): a prefix holding include/franka and a
 # FrankaConfig.cmake, a tree configured with KESTROVA_FRANKA=installed and
-# KESTROVA_FRANKA_ROOT pointing there, and the driver's module built in it.
-# The driver must include nothing of our layer but that header set.
+# KESTROVA_FRANKA_ROOT pointing there, and the driver's sources compiled as that
+# tree compiles them. The driver must include nothing of our layer but that header set.
 #
 #   cmake -DSOURCE_DIR=<repository> -DWORK_DIR=<scratch folder> [-DLAUNCHER=ccache] -P DriverAgainstInstalledLibrary.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -20,7 +20,7 @@ set(prefix ${WORK_DIR}/libfranka-0.9)
 file(REMOVE_RECURSE ${prefix})
 file(COPY ${SOURCE_DIR}/Support/franka/include/franka DESTINATION ${prefix}/include)
 file(WRITE ${prefix}/lib/cmake/Franka/FrankaConfig.cmake "
-# Headers only: the driver's module is a static library, built but not linked here.
+# Headers only: the driver's sources are compiled, nothing is linked here.
 if(NOT TARGET Franka::Franka)
   add_library(Franka::Franka INTERFACE IMPORTED)
   set_target_properties(Franka::Franka PROPERTIES INTERFACE_INCLUDE_DIRECTORIES \${CMAKE_CURRENT_LIST_DIR}/../../../include)
@@ -51,9 +51,31 @@ string(FIND "${configureOutput}" "Panda driver: built against the installed robo
 if(chosen EQUAL -1)
   message(FATAL_ERROR "The switch did not choose the installed library:\n${configureOutput}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build --target RoboticsFranka -j 2
-  RESULT_VARIABLE built OUTPUT_VARIABLE buildOutput ERROR_VARIABLE buildErrors)
-if(NOT built EQUAL 0)
-  message(FATAL_ERROR "The driver does not build against the installed header set:\n${buildOutput}\n${buildErrors}")
+# Each of the driver's sources, compiled as that tree compiles it (only checked: nothing else is built).
+file(READ ${WORK_DIR}/build/compile_commands.json compileCommands)
+string(JSON entries LENGTH "${compileCommands}")
+math(EXPR last "${entries} - 1")
+set(checked 0)
+foreach(index RANGE ${last})
+  string(JSON file GET "${compileCommands}" ${index} file)
+  if(NOT file MATCHES "/Source/Franka/[^/]+\\.cpp$")
+    continue()
+  endif()
+  string(JSON command GET "${compileCommands}" ${index} command)
+  string(JSON directory GET "${compileCommands}" ${index} directory)
+  string(REGEX REPLACE " -o [^ ]+ " " -fsyntax-only " command "${command}")
+  separate_arguments(arguments UNIX_COMMAND "${command}")
+  execute_process(COMMAND ${arguments} WORKING_DIRECTORY ${directory} RESULT_VARIABLE compiled ERROR_VARIABLE errors)
+  if(NOT compiled EQUAL 0)
+    message(FATAL_ERROR "${file} does not compile against the installed header set:\n${errors}")
+  endif()
+  string(FIND "${command}" "-isystem ${prefix}/" fromPrefix)
+  if(fromPrefix EQUAL -1)
+    message(FATAL_ERROR "${file} was not compiled against the installed headers: ${command}")
+  endif()
+  math(EXPR checked "${checked} + 1")
+endforeach()
+if(checked EQUAL 0)
+  message(FATAL_ERROR "No source of the driver was found in ${WORK_DIR}/build/compile_commands.json")
 endif()
-message(STATUS "The Panda driver builds against the installed header set of libfranka 0.9.2")
+message(STATUS "The Panda driver's ${checked} sources compile against the installed header set of libfranka 0.9.2")

@@ -79,9 +79,11 @@ TEST(SimulatedPandaLayer, AnAddressNobodyServesIsUnreachable)
 TEST(SimulatedPandaLayer, SmoothJointMotionEndsAtItsTargetAndTheRobotIsIdleAgain)
 {
 	ScopedSimulatedPanda panda("sim-smooth-motion");
+	// No cycle missed however loaded the machine: the robot waits for each command.
+	panda->setPatience(std::chrono::seconds(10));
 	franka::Robot robot(panda.address());
 	std::array<double, 7> start{};
-	// Unfiltered, so that the robot follows the blend exactly.
+	// Unshaped and unfiltered, so that the robot follows the blend exactly.
 	robot.control(blend(0.2, 1.0, &start), franka::ControllerMode::kJointImpedance, false, franka::kMaxCutoffFrequency);
 	const franka::RobotState after = robot.readOnce();
 	EXPECT_EQ(after.robot_mode, franka::RobotMode::kIdle);
@@ -463,13 +465,13 @@ TEST(SimulatedPandaLayer, CartesianCommandsOverALimitEndInTheMatchingReflex)
 			"cartesian_motion_generator_velocity_limits_violation"},
 		{"translational acceleration: 1 mm in one cycle from rest", moveFromSecondCycle(0.001, 0.0),
 			"cartesian_motion_generator_velocity_discontinuity"},
-		{"translational jerk: 17 um in one cycle from rest (11 m/s², 7600 m/s³)", moveFromSecondCycle(17e-6, 0.0),
+		{"translational jerk: 10 um in one cycle from rest (10 m/s², 10000 m/s³)", moveFromSecondCycle(10e-6, 0.0),
 			"cartesian_motion_generator_acceleration_discontinuity"},
 		{"rotational velocity: 5 mrad in one cycle", moveFromSecondCycle(0.0, 0.005),
 			"cartesian_motion_generator_velocity_limits_violation"},
 		{"rotational acceleration: 1 mrad in one cycle from rest", moveFromSecondCycle(0.0, 0.001),
 			"cartesian_motion_generator_velocity_discontinuity"},
-		{"rotational jerk: 33 urad in one cycle from rest (22 rad/s², 14700 rad/s³)", moveFromSecondCycle(0.0, 33e-6),
+		{"rotational jerk: 20 urad in one cycle from rest (20 rad/s², 20000 rad/s³)", moveFromSecondCycle(0.0, 20e-6),
 			"cartesian_motion_generator_acceleration_discontinuity"},
 		{"elbow velocity: joint 3 by 10 mrad in one cycle, pose held",
 			[](int call, const Eigen::Matrix4d& start, double startElbow) {
@@ -498,10 +500,8 @@ TEST(SimulatedPandaLayer, CartesianCommandsOverALimitEndInTheMatchingReflex)
 			"cartesian_position_motion_generator_invalid_frame"},
 	};
 	ScopedSimulatedPanda panda("sim-cartesian-limits");
-	// Every command judged over one cycle, however slow the machine. (The
-	// loop's first state comes before any command, so the first step after the
-	// start is judged against a span of two cycles before it.)
-	panda->setLockstep(true);
+	// Every command judged over one cycle, however slow the machine.
+	panda->setPatience(std::chrono::seconds(10));
 	franka::Robot robot(panda.address());
 	for (const Case& c : cases)
 	{
