@@ -7,7 +7,7 @@
 
 namespace cpr {
 
-/// Gathers one answer as it arrives, in pieces of any size: the header lines
+/// Gathers one answer as it arrives, in chunks of any size: the header lines
 /// (keeping the last status line, without its line break and with any other
 /// control character turned into a blank) and the body, each
 /// within its limit. Once a limit is passed it takes nothing more and says so;
@@ -21,7 +21,7 @@ public:
 	/// One header line as the HTTP library hands it over; false once the
 	/// header section passed its limit.
 	bool addHeaderLine(const char* data, std::size_t size) noexcept;
-	/// A piece of the body; false once the body passed its limit.
+	/// A chunk of the body; false once the body passed its limit.
 	bool addBody(const char* data, std::size_t size) noexcept;
 
 	/// Why the answer was cut off; Ok while it is within the limits.

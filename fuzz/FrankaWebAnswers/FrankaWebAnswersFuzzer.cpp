@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the web client's handling of the robot's answers:
-// an HTTP answer (header lines, an empty line, the body) taken in pieces by the
+// an HTTP answer (header lines, an empty line, the body) taken in chunks by the
 // bounded response collector, then the body read as one of the robot's JSON
 // answers, and log lines made from it with secrets redacted. Nothing may throw
 // or grow without bound; what is accepted as a session text or token must be a
@@ -25,8 +25,8 @@ void require(bool condition)
 		std::abort();
 }
 
-/// Collects the answer in pieces of the given size; the body, or none when cut off.
-bool collect(const std::string& answer, std::size_t piece, std::string& body)
+/// Collects the answer in chunks of the given size; the body, or none when cut off.
+bool collect(const std::string& answer, std::size_t chunk, std::string& body)
 {
 	cpr::ResponseCollector collector(limits);
 	const std::size_t headEnd = answer.find("\r\n\r\n");
@@ -40,8 +40,8 @@ bool collect(const std::string& answer, std::size_t piece, std::string& body)
 		taken = collector.addHeaderLine(answer.data() + start, end - start);
 		start = end;
 	}
-	for (std::size_t at = bodyStart; taken && at < answer.size(); at += piece)
-		taken = collector.addBody(answer.data() + at, std::min(piece, answer.size() - at));
+	for (std::size_t at = bodyStart; taken && at < answer.size(); at += chunk)
+		taken = collector.addBody(answer.data() + at, std::min(chunk, answer.size() - at));
 	const cpr::Error error = collector.error();
 	require(taken == !error);
 	const std::string statusLine = collector.takeStatusLine();
@@ -81,13 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (size < 2)
 		return 0;
 	const unsigned kind = data[0] % 7;
-	const std::size_t piece = data[1] % 64 + 1;
+	const std::size_t chunk = data[1] % 64 + 1;
 	const std::string answer(reinterpret_cast<const char*>(data) + 2, size - 2);
 	std::string body;
-	if (!collect(answer, piece, body))
+	if (!collect(answer, chunk, body))
 		return 0;
 
-	std::vector<std::string> secrets{body.substr(0, piece % 16)};
+	std::vector<std::string> secrets{body.substr(0, chunk % 16)};
 	switch (kind)
 	{
 		case 0:
