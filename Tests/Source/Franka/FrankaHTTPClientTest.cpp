@@ -491,12 +491,20 @@ bool anyLineStartsWith(const std::vector<std::string>& lines, const std::string&
 	return false;
 }
 
-/// Adds a directory to the system's trusted authorities (SSL_CERT_DIR, as for OpenSSL) for a test.
+/// Sets the system's trusted authorities (SSL_CERT_FILE and SSL_CERT_DIR, as for OpenSSL) for a test.
 class ScopedSystemTrust
 {
 public:
-	explicit ScopedSystemTrust(const std::string& directory) { ::setenv("SSL_CERT_DIR", directory.c_str(), 1); }
-	~ScopedSystemTrust() { ::unsetenv("SSL_CERT_DIR"); }
+	ScopedSystemTrust(const std::string& file, const std::string& directory)
+	{
+		::setenv("SSL_CERT_FILE", file.c_str(), 1);
+		::setenv("SSL_CERT_DIR", directory.c_str(), 1);
+	}
+	~ScopedSystemTrust()
+	{
+		::unsetenv("SSL_CERT_FILE");
+		::unsetenv("SSL_CERT_DIR");
+	}
 	ScopedSystemTrust(const ScopedSystemTrust&) = delete;
 	ScopedSystemTrust& operator=(const ScopedSystemTrust&) = delete;
 };
@@ -511,18 +519,23 @@ TEST(FrankaHTTPClientTrust, TheCaFileOfARobotIsItsOnlyTrust)
 	Log::ScopedCapture log;
 	Testing::TestCertificateAuthority robotsCa("Robot CA");
 	Testing::TestCertificateAuthority systemCa("A CA the system trusts");
+	Testing::TestCertificateAuthority bundledCa("Another CA the system trusts");
 	FakeFrankaWebInterface signedBySystemCa(&systemCa);
 	Testing::TemporaryDirectory folder;
 	const std::string systemDirectory = (folder.path() / "system-certs").toString();
 	folder.write("system-certs/" + systemCa.hashedFileName(), systemCa.certificatePem());
 	const std::string robotsCaFile = folder.write("robot-ca.pem", robotsCa.certificatePem()).toString();
-	ScopedSystemTrust systemTrust(systemDirectory);
+	// A small bundle in place of the system's: reading the real one under sanitizers takes longer than the
+	// test server waits for a handshake.
+	const std::string systemBundle = folder.write("system-bundle.pem", bundledCa.certificatePem()).toString();
+	ScopedSystemTrust systemTrust(systemBundle, systemDirectory);
 
 	// The system's authorities do sign the robot's certificate ...
 	cpr::Session verifying;
-	verifying.SetTimeout(cpr::Timeout{5000});
+	verifying.SetTimeout(cpr::Timeout{30000});
 	verifying.SetUrl(cpr::Url{signedBySystemCa.server().url("/admin/api/control-token")});
-	EXPECT_EQ(verifying.Get().status_code, 200);
+	const cpr::Response verified = verifying.Get();
+	EXPECT_EQ(verified.status_code, 200) << verified.error.message;
 	signedBySystemCa.clearRequests();
 
 	// ... but not for a robot whose settings name a CA file: nothing reaches it.
