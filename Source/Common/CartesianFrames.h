@@ -11,8 +11,9 @@ namespace Robotics {
 struct CartesianFrames
 {
 	std::optional<CartesianQuantities> flange;
-	/// For the model's own flange-to-effector transform; an instance's override is
-	/// applied by the robot state, not here.
+	/// The effector the driver works with: the flange followed by the instance's
+	/// override when one is set, else by the model's nominal flange-to-effector
+	/// transform. The robot state takes it as it stands.
 	std::optional<CartesianQuantities> effector;
 };
 

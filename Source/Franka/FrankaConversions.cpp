@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Host/Core/DateTime.h"
+#include "Source/Model/RobotModel.h"
 #include "Source/Runtime/RobotInstance.h"
 
 namespace Kestrova {
@@ -45,10 +46,20 @@ void setJoints(JointQuantities& quantities, const std::array<double, 7>& measure
 	quantities.commanded.reset();
 }
 
+/// The effector in the flange frame: the override when set, else the model's nominal one.
+Eigen::Isometry3d flange_T_effector(const RobotState& target, const std::optional<Eigen::Isometry3d>& override)
+{
+	if (override)
+		return *override;
+	if (target.instance && target.instance->model())
+		return target.instance->model()->flange_T_effector();
+	return Eigen::Isometry3d::Identity();
+}
+
 void fill(RobotState& target, const franka::RobotState& state, const std::optional<Eigen::Isometry3d>& override)
 {
 	const Eigen::Isometry3d EE_T_F = rigidInverse(frankaPoseToIsom3(state.F_T_EE));
-	const Eigen::Isometry3d EE_T_effector = EE_T_F * (override ? *override : Eigen::Isometry3d::Identity());
+	const Eigen::Isometry3d EE_T_effector = EE_T_F * flange_T_effector(target, override);
 	const Eigen::Isometry3d O_T_EE = frankaPoseToIsom3(state.O_T_EE);
 	const Eigen::Isometry3d O_T_EE_d = frankaPoseToIsom3(state.O_T_EE_d);
 	const Eigen::Isometry3d O_T_EE_c = frankaPoseToIsom3(state.O_T_EE_c);

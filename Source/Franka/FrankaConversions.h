@@ -38,7 +38,8 @@ franka::JointPositions jointPositionToFrankaJointPosition(const Eigen::VectorXd&
 /// The robot's state as a plug-in state of the instance (which must not be null):
 /// measured and desired joint positions and velocities; flange poses (the
 /// robot's end-effector poses without its F_T_EE) and effector poses (the flange
-/// poses followed by the instance's override, or the identity), each measured,
+/// poses followed by the instance's override, or else the model's nominal
+/// flange-to-effector transform, the identity for the Panda arm), each measured,
 /// desired and commanded; the robot's time and the host's wall-clock time in ms.
 RobotState frankaRobotStateToRobotState(const franka::RobotState& state, const std::shared_ptr<const RobotInstance>& instance);
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -16,6 +17,8 @@
 
 #include "Host/Config/GlobalSettings.h"
 #include "Host/Core/Log.h"
+#include "Host/Threading/StoppableThread.h"
+#include "Source/Franka/FrankaWebAnswers.h"
 #include "Source/Franka/FrankaWebInterfaceSettings.h"
 #include "Support/cpr/cpr.h"
 
@@ -24,10 +27,6 @@ namespace Robotics {
 namespace {
 
 const char* const logCategory = "FrankaHTTPClient";
-
-/// Bodies of failed requests are logged for diagnosis; a robot answer of any
-/// size must not flood the log.
-constexpr size_t maxLoggedBodyLength = 1000;
 
 using Json = nlohmann::json;
 
@@ -47,29 +46,6 @@ const cpr::Header& jsonHeader()
 {
 	static const cpr::Header header{{"Content-Type", "application/json"}};
 	return header;
-}
-
-std::uint64_t unsignedAt(const Json& object, const char* key)
-{
-	const Json& value = object.at(key);
-	if (!value.is_number_unsigned())
-		throw std::runtime_error(std::string("\"") + key + "\" is not an unsigned number");
-	return value.get<std::uint64_t>();
-}
-
-/// The text with every secret replaced and its length limited.
-std::string redacted(std::string text, const std::vector<std::string>& secrets)
-{
-	for (const std::string& secret : secrets)
-	{
-		if (secret.empty())
-			continue;
-		for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
-			text.replace(at, secret.size(), "<redacted>");
-	}
-	if (text.size() > maxLoggedBodyLength)
-		text = text.substr(0, maxLoggedBodyLength) + " ... (" + std::to_string(text.size()) + " bytes)";
-	return text;
 }
 
 /// Where a user finds the trust entries of the robots.
@@ -109,7 +85,36 @@ struct FrankaHTTPClient::State
 
 	explicit State(std::string address)
 		: ip(std::move(address))
-	{}
+	{
+		session.SetInterruption([this] { return interrupted(); });
+	}
+
+	/// A request is given up when the thread that makes it is asked to stop (a
+	/// poll thread whose panel closes) or when the client's time is up.
+	bool interrupted() const
+	{
+		return Threading::StoppableThread::isStopRequested() || remainingTime() <= Clock::duration::zero();
+	}
+
+	using Clock = std::chrono::steady_clock;
+
+	/// The time left before the deadline set by finishWithin; unlimited without one.
+	Clock::duration remainingTime() const
+	{
+		const Clock::rep deadline = deadlineTicks.load();
+		if (deadline == noDeadline)
+			return Clock::duration::max();
+		return Clock::time_point(Clock::duration(deadline)) - Clock::now();
+	}
+
+	void finishWithin(std::chrono::milliseconds time)
+	{
+		const Clock::rep deadline = (Clock::now() + time).time_since_epoch().count();
+		Clock::rep current = deadlineTicks.load();
+		// Only ever earlier: a later call cannot lend the client more time.
+		while (deadline < current && !deadlineTicks.compare_exchange_weak(current, deadline))
+		{}
+	}
 
 	std::optional<std::string> heldToken() const
 	{
@@ -120,6 +125,11 @@ struct FrankaHTTPClient::State
 	{
 		std::lock_guard<std::mutex> lock(tokenMutex);
 		return tokenId;
+	}
+	std::string heldSessionText() const
+	{
+		std::lock_guard<std::mutex> lock(tokenMutex);
+		return sessionText;
 	}
 
 	std::chrono::milliseconds currentTimeout() const
@@ -143,7 +153,16 @@ struct FrankaHTTPClient::State
 				response.error = {cpr::ErrorCode::InvalidUrl, "invalid robot address"};
 				return response;
 			}
-			const std::chrono::milliseconds limit = timeout.value_or(currentTimeout());
+			if (interrupted())
+			{
+				response.error = {cpr::ErrorCode::Interrupted, "the client is closing or its thread is stopping"};
+				log(Log::Debug, "Not sent to " + ip + request.path + ": " + response.error.message);
+				return response;
+			}
+			std::chrono::milliseconds limit = timeout.value_or(currentTimeout());
+			if (remainingTime() < limit)
+				limit = std::max(
+					std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(remainingTime()));
 			if (!ensureTrust(limit, response.error))
 				return response;
 			session.SetUrl(cpr::Url{"https://" + ip + request.path});
@@ -172,6 +191,10 @@ struct FrankaHTTPClient::State
 						" could not be used (" + response.error.message + "); check that it exists and holds PEM certificates");
 				trustResolved = false;
 			}
+			else if (response.error.code == cpr::ErrorCode::ResponseTooLarge)
+				log(Log::Warning,
+					"The robot at " + ip + " answered " + request.path + " with more than its web interface ever sends (" +
+						response.error.message + "); the answer was dropped");
 			else if (response.error)
 				log(Log::Debug, "No answer from " + ip + request.path + ": " + response.error.message);
 		}
@@ -200,29 +223,42 @@ struct FrankaHTTPClient::State
 		return send(makeRequest(*held));
 	}
 
-	/// Sets the session's TLS checks for the robot's address: the CA file or key
-	/// stored for it, or else the key the robot presents now, which is stored
-	/// (pinned on first use). False, with the reason, when no check can be set.
+	/// Sets the session's TLS checks for the robot: the CA file or key stored for
+	/// the address as typed, or else for the robot's numeric address and port
+	/// (however the address was spelt), or else the key the robot presents now,
+	/// which is stored under its numeric address (pinned on first use). False,
+	/// with the reason, when no check can be set.
 	bool ensureTrust(std::chrono::milliseconds timeout, cpr::Error& error)
 	{
 		if (trustResolved)
 			return true;
+		const auto usable = [](const std::optional<FrankaWebInterfaceSettings::RobotTrust>& entry) {
+			return entry && (!entry->pinnedPublicKey.empty() || !entry->caFile.empty());
+		};
 		std::optional<FrankaWebInterfaceSettings::RobotTrust> trust = FrankaWebInterfaceSettings::storedTrust(ip);
-		if (!trust || (trust->pinnedPublicKey.empty() && trust->caFile.empty()))
+		if (!usable(trust))
 		{
 			cpr::PublicKeyPin presented = presentedKey(timeout);
-			if (presented.pin.empty())
+			if (presented.pin.empty() || presented.peer.empty())
 			{
-				error = presented.error;
-				log(Log::Debug, "Could not read the certificate of the robot at " + ip + ": " + presented.error.message);
+				error = presented.error ? presented.error
+										: cpr::Error{cpr::ErrorCode::TlsFailure, "the robot's address could not be read"};
+				log(Log::Debug, "Could not read the certificate of the robot at " + ip + ": " + error.message);
 				return false;
 			}
-			trust = FrankaWebInterfaceSettings::pinOnFirstUse(ip, presented.pin);
-			if (trust->caFile.empty() && trust->pinnedPublicKey == presented.pin)
-				log(Log::Info,
-					"First connection to the robot at " + ip + ": its certificate key " + presented.pin +
-						" is now pinned for this address in " + settingsPlace());
+			trust = FrankaWebInterfaceSettings::storedTrust(presented.peer);
+			if (!usable(trust))
+			{
+				trust = FrankaWebInterfaceSettings::pinOnFirstUse(presented.peer, presented.pin);
+				if (trust->caFile.empty() && trust->pinnedPublicKey == presented.pin)
+					log(Log::Info,
+						"First connection to the robot at " + ip + " (" + presented.peer + "): its certificate key " +
+							presented.pin + " is now pinned for " + presented.peer + " in " + settingsPlace());
+			}
+			trustAddress = presented.peer;
 		}
+		else
+			trustAddress = ip;
 		if (!trust->caFile.empty())
 		{
 			session.SetVerifySsl(cpr::VerifySsl{true});
@@ -255,7 +291,7 @@ struct FrankaHTTPClient::State
 				", not the key pinned for this address (" + pinnedPublicKey +
 				"); nothing was sent. If the robot's certificate was replaced on purpose, remove or update"
 				" the entry of " +
-				ip + " in " + settingsPlace() + "; otherwise another device answers at this address.");
+				trustAddress + " in " + settingsPlace() + "; otherwise another device answers at this address.");
 		// The settings are read again before the next request, so a corrected entry takes effect.
 		trustResolved = false;
 	}
@@ -265,17 +301,24 @@ struct FrankaHTTPClient::State
 	/// Serialises the exchanges with the robot; guards session and the trust in force.
 	std::mutex requestMutex;
 	bool trustResolved = false;
+	/// The settings entry in force: the address as typed, or the robot's numeric address and port.
+	std::string trustAddress;
 	std::string pinnedPublicKey;
 	std::string caFile;
 
 	std::atomic<bool> loggedIn{false};
 	std::atomic<bool> shuttingDown{false};
 	std::atomic<std::chrono::milliseconds::rep> requestTimeoutMs{defaultRequestTimeout.count()};
+	static constexpr Clock::rep noDeadline = std::numeric_limits<Clock::rep>::max();
+	/// Steady-clock ticks of the deadline set by finishWithin.
+	std::atomic<Clock::rep> deadlineTicks{noDeadline};
 
-	/// Guards token and tokenId; held only to copy or set them.
+	/// Guards token, tokenId and sessionText; held only to copy or set them.
 	mutable std::mutex tokenMutex;
 	std::optional<std::string> token;
 	std::optional<std::uint64_t> tokenId;
+	/// The login's answer, sent back as the cookie "authorization"; kept to keep it out of the log.
+	std::string sessionText;
 };
 
 FrankaHTTPClient::FrankaHTTPClient(std::string ip, std::string username, std::string password)
@@ -287,6 +330,8 @@ FrankaHTTPClient::FrankaHTTPClient(std::string ip, std::string username, std::st
 
 FrankaHTTPClient::~FrankaHTTPClient()
 {
+	// Whatever the robot does, destroying the client takes at most this long.
+	finishWithin(closingTime);
 	if (m_state->heldToken() || m_state->heldTokenId())
 		releaseToken();
 	if (m_state->loggedIn)
@@ -318,6 +363,11 @@ std::string FrankaHTTPClient::encodeUsernamePassword(const std::string& username
 	return encoded;
 }
 
+std::vector<std::string> FrankaHTTPClient::secrets() const
+{
+	return {m_state->heldToken().value_or(""), m_state->heldSessionText(), m_encodedPassword};
+}
+
 bool FrankaHTTPClient::hasPassword(const std::string& password) const
 {
 	return encodeUsernamePassword(m_username, password) == m_encodedPassword;
@@ -326,6 +376,11 @@ bool FrankaHTTPClient::hasPassword(const std::string& password) const
 void FrankaHTTPClient::setRequestTimeout(std::chrono::milliseconds timeout)
 {
 	m_state->requestTimeoutMs = timeout.count();
+}
+
+void FrankaHTTPClient::finishWithin(std::chrono::milliseconds time)
+{
+	m_state->finishWithin(time);
 }
 
 void FrankaHTTPClient::login()
@@ -342,6 +397,17 @@ void FrankaHTTPClient::login()
 	const cpr::Response response = state.send({State::Method::Post, "/admin/api/login", jsonHeader(), compact(body)});
 	if (response.status_code == 200)
 	{
+		// The session text goes back in every request's cookie: it must be a short single line.
+		const FrankaWebAnswers::Read<std::string> session = FrankaWebAnswers::sessionText(response.text);
+		if (!session.value)
+		{
+			log(Log::Warning, "Could not log in: " + session.problem + "; nothing of it is sent back");
+			return;
+		}
+		{
+			std::lock_guard<std::mutex> tokenLock(state.tokenMutex);
+			state.sessionText = response.text;
+		}
 		state.session.SetCookies(cpr::Cookies{{"authorization", response.text}});
 		state.loggedIn = true;
 		return;
@@ -351,8 +417,10 @@ void FrankaHTTPClient::login()
 		log(Log::Warning, "Error code: 0. Is the robot turned on and on the same network, at the expected address?");
 	else
 	{
-		log(Log::Warning, "Error code: \n" + std::to_string(response.status_code) + " - " + response.status_line);
-		log(Log::Warning, "Error text: \n" + redacted(response.text, {m_encodedPassword}));
+		log(Log::Warning,
+			"Error code: \n" + std::to_string(response.status_code) + " - " +
+				FrankaWebAnswers::redacted(response.status_line, secrets()));
+		log(Log::Warning, "Error text: \n" + FrankaWebAnswers::redacted(response.text, secrets()));
 	}
 }
 
@@ -369,6 +437,8 @@ void FrankaHTTPClient::logout()
 	if (response.status_code == 200)
 	{
 		state.session.SetCookies(cpr::Cookies{});
+		std::lock_guard<std::mutex> tokenLock(state.tokenMutex);
+		state.sessionText.clear();
 		state.loggedIn = false;
 	}
 	else
@@ -392,26 +462,20 @@ bool FrankaHTTPClient::requestToken(bool force)
 		log(Log::Debug, "Could not request control token");
 		return false;
 	}
-	try
+	// The token is kept even when the id turns out to be unreadable.
+	const FrankaWebAnswers::TokenGrant grant = FrankaWebAnswers::tokenGrant(response.text);
 	{
-		const Json answer = Json::parse(response.text);
-		// The token is kept even when the id turns out to be unreadable.
-		std::string token = answer.at("token").get<std::string>();
-		{
-			std::lock_guard<std::mutex> tokenLock(state.tokenMutex);
-			state.token = std::move(token);
-		}
-		const std::uint64_t id = unsignedAt(answer, "id");
 		std::lock_guard<std::mutex> tokenLock(state.tokenMutex);
-		state.tokenId = id;
+		if (grant.token)
+			state.token = grant.token;
+		if (grant.id)
+			state.tokenId = grant.id;
+	}
+	if (grant.token && grant.id)
 		return true;
-	}
-	catch (const std::exception& e)
-	{
-		log(Log::Error, "Could not get ID of active control token, malformed response");
-		log(Log::Error, e.what());
-		return false;
-	}
+	log(Log::Error, "Could not get ID of active control token, malformed response");
+	log(Log::Error, grant.problem);
+	return false;
 }
 
 bool FrankaHTTPClient::releaseToken()
@@ -454,15 +518,10 @@ std::optional<std::uint64_t> FrankaHTTPClient::activeTokenId() const
 		log(Log::Debug, "Could not get ID of active control token");
 		return std::nullopt;
 	}
-	try
-	{
-		return unsignedAt(Json::parse(response.text).at("activeToken"), "id");
-	}
-	catch (const std::exception&)
-	{
+	const FrankaWebAnswers::Read<std::uint64_t> active = FrankaWebAnswers::activeTokenId(response.text);
+	if (!active.value)
 		log(Log::Debug, "Could not get ID of active control token, malformed response");
-		return std::nullopt;
-	}
+	return active.value;
 }
 
 std::optional<bool> FrankaHTTPClient::isThisClientActive() const
@@ -526,7 +585,7 @@ bool FrankaHTTPClient::unlockBrakes(bool force)
 		return true;
 	log(Log::Debug, "Could not unlock the robot brakes!");
 	log(Log::Debug, "Error code:\n" + std::to_string(response->status_code));
-	log(Log::Debug, "Response:\n" + redacted(response->text, {m_state->heldToken().value_or(""), m_encodedPassword}));
+	log(Log::Debug, "Response:\n" + FrankaWebAnswers::redacted(response->text, secrets()));
 	return false;
 }
 
@@ -581,15 +640,10 @@ std::optional<bool> FrankaHTTPClient::isFciActive() const
 		log(Log::Debug, "Could not get the FCI status");
 		return std::nullopt;
 	}
-	try
-	{
-		return Json::parse(response.text).at("fciActive").get<bool>();
-	}
-	catch (const std::exception& e)
-	{
-		log(Log::Debug, std::string("Could not get the FCI status, malformed response: ") + e.what());
-		return std::nullopt;
-	}
+	const FrankaWebAnswers::Read<bool> active = FrankaWebAnswers::fciActive(response.text);
+	if (!active.value)
+		log(Log::Debug, "Could not get the FCI status, malformed response: " + active.problem);
+	return active.value;
 }
 
 std::optional<bool> FrankaHTTPClient::isLocked() const
@@ -604,23 +658,10 @@ std::optional<bool> FrankaHTTPClient::isLocked() const
 		log(Log::Debug, "Could not get the brake status");
 		return std::nullopt;
 	}
-	try
-	{
-		const Json answer = Json::parse(response.text);
-		const Json& brakesOpen = answer.at("brakesOpen");
-		if (!brakesOpen.is_array())
-			throw std::runtime_error("\"brakesOpen\" is not an array");
-		bool anyOpen = false;
-		// One entry per joint; entries past the seventh are ignored.
-		for (size_t joint = 0; joint < 7; ++joint)
-			anyOpen = brakesOpen.at(joint).get<bool>() || anyOpen;
-		return !anyOpen;
-	}
-	catch (const std::exception& e)
-	{
-		log(Log::Debug, std::string("Could not get the brake status, malformed response: ") + e.what());
-		return std::nullopt;
-	}
+	const FrankaWebAnswers::Read<bool> locked = FrankaWebAnswers::brakesLocked(response.text);
+	if (!locked.value)
+		log(Log::Debug, "Could not get the brake status, malformed response: " + locked.problem);
+	return locked.value;
 }
 
 std::optional<bool> FrankaHTTPClient::isGripperHomed() const
@@ -635,19 +676,10 @@ std::optional<bool> FrankaHTTPClient::isGripperHomed() const
 		log(Log::Debug, "Could not get robot status");
 		return std::nullopt;
 	}
-	try
-	{
-		const Json answer = Json::parse(response.text);
-		const Json& selection = answer.at("selection");
-		if (!selection.is_string())
-			throw std::runtime_error("\"selection\" is not a text");
-		return selection.get<std::string>() != "ee-no-gripper";
-	}
-	catch (const std::exception& e)
-	{
-		log(Log::Debug, std::string("Could not get the end-effector status, malformed response: ") + e.what());
-		return std::nullopt;
-	}
+	const FrankaWebAnswers::Read<bool> homed = FrankaWebAnswers::gripperHomed(response.text);
+	if (!homed.value)
+		log(Log::Debug, "Could not get the end-effector status, malformed response: " + homed.problem);
+	return homed.value;
 }
 
 bool FrankaHTTPClient::isValidAddress(const std::string& address)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Kestrova {
 namespace Robotics {
@@ -18,14 +19,24 @@ namespace Robotics {
 /// the key is pinned on first use per robot address in the host settings
 /// (FrankaWebInterfaceSettings), which may instead give a pinned key or a CA
 /// file; a robot presenting another key is refused before anything is sent.
+/// A pin belongs to the robot, not to the spelling of its address: a key pinned
+/// on first use is stored under the numeric address and port the robot
+/// answered from, so "localhost", "127.1" and "127.0.0.1" at one port are one
+/// robot. A CA file given for a robot is the only trust for it.
+///
 /// Every request has a finite time-out (requestTimeout, 10 s by default); from
 /// a shutdown request until the next login it is shutdownTimeout, because a
-/// robot that is powering down may never answer. An address that is not a host
-/// name or IP address with an optional port is refused without sending.
+/// robot that is powering down may never answer. A request made on a
+/// StoppableThread whose stop is requested ends within about 10 ms, and after
+/// finishWithin no request outlasts its deadline; the destructor gives itself
+/// closingTime. Answers are bounded (the session's limits, a few hundred kB);
+/// a session text or token that is not a short single line of printable text
+/// is refused, never sent back as a cookie or header. An address that is not a
+/// host name or IP address with an optional port is refused without sending.
 ///
 /// Only the encoded login form of the password is kept (see
-/// encodeUsernamePassword); neither it, the password, the cookie nor the token
-/// appears in a log line.
+/// encodeUsernamePassword); neither it, the password, the session cookie nor
+/// the token appears in a log line.
 ///
 /// Threads: the owner's GUI thread and a polling thread call it at the same
 /// time. The request mutex serialises the exchanges with the robot (held from
@@ -38,9 +49,12 @@ class FrankaHTTPClient
 public:
 	static constexpr std::chrono::milliseconds defaultRequestTimeout{10000};
 	static constexpr std::chrono::milliseconds shutdownTimeout{100};
+	/// How long the destructor may take to give back the token and log out.
+	static constexpr std::chrono::milliseconds closingTime{800};
 
 	FrankaHTTPClient(std::string ip, std::string username, std::string password);
-	/// Releases a held token and logs out when still needed.
+	/// Releases a held token and logs out when still needed, within closingTime
+	/// (or an earlier deadline set by finishWithin).
 	~FrankaHTTPClient();
 	FrankaHTTPClient(const FrankaHTTPClient&) = delete;
 	FrankaHTTPClient& operator=(const FrankaHTTPClient&) = delete;
@@ -93,10 +107,17 @@ public:
 
 	/// The time-out of the later requests made while no shutdown is pending.
 	void setRequestTimeout(std::chrono::milliseconds timeout);
+	/// From now on every request, one under way on any thread included, ends
+	/// at the latest after this time, and none is sent after it. A later call
+	/// never moves the deadline later.
+	void finishWithin(std::chrono::milliseconds time);
 
 private:
 	// Session, locks, flags, token and the request helpers.
 	struct State;
+
+	/// What log lines must never show: the token, the session text and the encoded password.
+	std::vector<std::string> secrets() const;
 
 	std::string m_ip;
 	std::string m_username;

@@ -31,6 +31,9 @@ FrankaManagerAlgorithm::FrankaManagerAlgorithm(const std::string& username, cons
 
 FrankaManagerAlgorithm::~FrankaManagerAlgorithm()
 {
+	// Destroyed on the GUI thread: a silent robot must not hold it for more than a moment.
+	if (std::shared_ptr<FrankaHTTPClient> current = client())
+		current->finishWithin(FrankaHTTPClient::closingTime);
 	disconnect();
 	std::shared_ptr<FrankaHTTPClient> last;
 	{
@@ -187,10 +190,18 @@ bool FrankaManagerAlgorithm::lock()
 
 bool FrankaManagerAlgorithm::unlock(bool force)
 {
-	if (!isLocked())
-		return true;
-	std::shared_ptr<FrankaHTTPClient> current = client();
-	return current && current->unlockBrakes(force);
+	std::shared_ptr<FrankaHTTPClient> current = clientForAction("unlock the brakes");
+	if (!current)
+		return false;
+	const std::optional<bool> locked = current->isLocked();
+	if (!locked)
+	{
+		Log::log(Log::Warning, logCategory,
+			"Cannot unlock the brakes: the robot's brake state could not be read (not logged in, or no answer); nothing"
+			" was sent");
+		return false;
+	}
+	return !*locked || current->unlockBrakes(force);
 }
 
 bool FrankaManagerAlgorithm::activateFci()
@@ -203,10 +214,19 @@ bool FrankaManagerAlgorithm::activateFci()
 
 bool FrankaManagerAlgorithm::deactivateFci()
 {
-	if (!isFciActive())
-		return true;
-	std::shared_ptr<FrankaHTTPClient> current = client();
-	return current && current->deactivateFci();
+	std::shared_ptr<FrankaHTTPClient> current = clientForAction("deactivate FCI");
+	if (!current)
+		return false;
+	// Not logged in, the client answers "inactive" without asking: that is not known either.
+	const std::optional<bool> active = current->isLoggedIn() ? current->isFciActive() : std::nullopt;
+	if (!active)
+	{
+		Log::log(Log::Warning, logCategory,
+			"Cannot deactivate FCI: whether it is active could not be read (not logged in, or no answer); nothing was"
+			" sent");
+		return false;
+	}
+	return !*active || current->deactivateFci();
 }
 
 bool FrankaManagerAlgorithm::shutdown()

@@ -37,7 +37,8 @@ class FrankaManagerAlgorithm : public Algorithm
 public:
 	FrankaManagerAlgorithm();
 	FrankaManagerAlgorithm(const std::string& username, const std::string& password);
-	/// Disconnects, then the client releases what it still holds.
+	/// Disconnects, then the client releases what it still holds; all within
+	/// FrankaHTTPClient::closingTime, whatever the robot does.
 	~FrankaManagerAlgorithm() override;
 
 	static bool createCompatible(const DataList& data, Algorithm** algorithm = nullptr);
@@ -56,8 +57,12 @@ public:
 	bool isFciActive() const;
 	bool isGripperHomed() const;
 	bool lock();
+	/// True when the brakes are open afterwards or were open already; false,
+	/// with a message, when their state could not be read (nothing is sent then).
 	bool unlock(bool force);
 	bool activateFci();
+	/// True when FCI is inactive afterwards or was already; false, with a
+	/// message, when its state could not be read (nothing is sent then).
 	bool deactivateFci();
 	bool shutdown();
 	bool homeGripper();

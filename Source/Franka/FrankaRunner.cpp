@@ -30,6 +30,13 @@ namespace {
 const std::string logCategory = "Robotics.FrankaRunner";
 const std::string startMotionLogCategory = "FrankaRunner::startMotion";
 
+/// What a user must change when the robot library refuses to run without real-time scheduling.
+const char* const realtimeAdvice =
+	"The robot library runs a motion only with real-time scheduling, and this computer did not grant it: start it"
+	" with a real-time (PREEMPT_RT) kernel, where /sys/kernel/realtime reads 1, and give your user the right to"
+	" real-time priority (for example the line \"@realtime - rtprio 99\" in /etc/security/limits.conf with your"
+	" user in the group realtime, then log in again); then start the motion again";
+
 /// Measured velocities come from differencing positions; this much above the
 /// limit is rounding, not speed.
 constexpr double velocityTolerance = 1e-9;
@@ -107,9 +114,8 @@ FrankaRunner::FrankaRunner(
 	, m_exchange(std::make_unique<RealtimeExchange>())
 	, m_jointVelocityLimit(limits.rotationalVelocity)
 {
+	// The active configuration starts empty: a motion started before a caller chose one ends at once ("Not tested yet!").
 	configurations = offeredConfigurations();
-	// A client other than the motion panel (which chooses one) can move the robot too.
-	activeConfiguration = configurations.front();
 }
 
 FrankaRunner::~FrankaRunner()
@@ -365,8 +371,8 @@ MotionResult FrankaRunner::startMotion(std::unique_ptr<MotionGenerator<Eigen::Is
 	return startMotion<Eigen::Isometry3d, franka::CartesianPose>(
 		std::move(generator), [this](const Eigen::Isometry3d& world_T_goal, const franka::RobotState& state) {
 			const Eigen::Isometry3d base_T_goal = instance->world_T_base().inverse(Eigen::Isometry) * world_T_goal;
-			const Eigen::Isometry3d flange_T_effector =
-				instance->flange_T_effector_override().value_or(Eigen::Isometry3d::Identity());
+			// The override when set, else the model's nominal effector (the flange, on the Panda arm).
+			const Eigen::Isometry3d flange_T_effector = instance->flange_T_effector();
 			const Eigen::Isometry3d effector_T_EE = flange_T_effector.inverse(Eigen::Isometry) * frankaPoseToIsom3(state.F_T_EE);
 			return franka::CartesianPose(isom3ToFrankaPose(base_T_goal * effector_T_EE));
 		});
@@ -470,18 +476,14 @@ void FrankaRunner::runControlThread(const std::shared_ptr<MotionContext>& contex
 						Log::Info, logCategory, "motion finished after " + std::to_string(motion.info.iteration) + " iterations");
 					motion.finished = true;
 				}
-				Command command;
-				if (isValidSetpoint(output.value))
-					command = conversion(output.value, state);
-				else
-				{
-					// Never a command the generator did not mean: hold and end the motion.
-					if (!motion.invalidSetpoint)
-						Log::log(Log::Error, logCategory,
-							"The motion generator gave an invalid set-point (too few joints or not a number); the motion ends");
-					motion.invalidSetpoint = true;
-					command = holdCommand(state, static_cast<const Command*>(nullptr));
-				}
+				const bool validSetpoint = isValidSetpoint(output.value);
+				if (!validSetpoint && !motion.invalidSetpoint)
+					Log::log(Log::Error, logCategory,
+						"The motion generator gave an invalid set-point (too few joints or not a number); the motion ends");
+				motion.invalidSetpoint = motion.invalidSetpoint || !validSetpoint;
+				// Never a command the generator did not mean: hold and end the motion.
+				Command command =
+					validSetpoint ? conversion(output.value, state) : holdCommand(state, static_cast<const Command*>(nullptr));
 				motion.velocityExceeded = motion.velocityExceeded || exceeded;
 				if (exceeded || motion.finished || motion.invalidSetpoint)
 					command.motion_finished = true;
@@ -502,6 +504,11 @@ void FrankaRunner::runControlThread(const std::shared_ptr<MotionContext>& contex
 			for (const auto& callback : m_exceptionLoggingCallbacks)
 				callback(exception.log);
 		}
+	}
+	catch (const franka::RealtimeException& exception)
+	{
+		writeFailureReport(motion, exception.what());
+		Log::log(Log::Error, logCategory, realtimeAdvice);
 	}
 	catch (const std::exception& exception)
 	{

@@ -139,17 +139,20 @@ std::optional<Eigen::Isometry3d> RobotState::base_T_effector() const
 {
 	if (!instance)
 		return std::nullopt;
+	// A driver reports the effector it works with: the flange followed by the
+	// override when one is set, else by the model's nominal effector. It is taken
+	// as it stands; applying the override to it again would offset it twice.
+	if (cartesianFrames && cartesianFrames->effector)
+		return cartesianFrames->effector->measured;
 	const auto flange_T_effector_override = instance->flange_T_effector_override();
-	// A reported or computed effector is the model's nominal one; the override
-	// replaces the nominal flange-to-effector transform.
+	// A computed effector link is the model's nominal one; the override replaces
+	// the nominal flange-to-effector transform.
 	const auto applyOverride = [&](const Eigen::Isometry3d& base_T_nominalEffector) -> Eigen::Isometry3d {
 		if (!flange_T_effector_override)
 			return base_T_nominalEffector;
 		return base_T_nominalEffector * instance->model()->flange_T_effector().inverse(Eigen::Isometry) *
 			*flange_T_effector_override;
 	};
-	if (cartesianFrames && cartesianFrames->effector)
-		return applyOverride(cartesianFrames->effector->measured);
 	if (cartesianFrames && cartesianFrames->flange)
 		return cartesianFrames->flange->measured * flange_T_effector_override.value_or(Eigen::Isometry3d::Identity());
 	const auto kinematics = cartesianState();

@@ -60,7 +60,9 @@ public:
 	/// The reported flange pose, else the flange link of the kinematics.
 	std::optional<Eigen::Isometry3d> base_T_flange() const;
 	/// The effector pose with the instance's flange-to-effector override applied:
-	/// from a reported effector or flange pose, else from the kinematics.
+	/// a reported effector pose as it stands (drivers report it with the
+	/// override), else a reported flange pose followed by the override, else the
+	/// kinematics' effector link with the override in place of the nominal transform.
 	std::optional<Eigen::Isometry3d> base_T_effector() const;
 	/// World is the identity; Base, Flange and Effector are placed by world_T_base;
 	/// empty for any other value or when the needed pose is empty.

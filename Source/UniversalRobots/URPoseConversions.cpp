@@ -94,16 +94,16 @@ URRobotState URRobotStateToURRobotState(ur_rtde::RobotState& state, const std::s
 	const Eigen::Isometry3d rotation = urControllerBaseRotation();
 	const Eigen::Isometry3d flangeMeasured = rotation * URPoseToIsom3(snapshot.getActual_TCP_pose());
 	const Eigen::Isometry3d flangeCommanded = rotation * URPoseToIsom3(snapshot.getTarget_TCP_pose());
-	const Eigen::Isometry3d nominal =
-		instance && instance->model() ? instance->model()->flange_T_effector() : Eigen::Isometry3d::Identity();
+	// The effector in use: the override when set, else the model's nominal one.
+	const Eigen::Isometry3d flange_T_effector = instance ? instance->flange_T_effector() : Eigen::Isometry3d::Identity();
 
 	CartesianFrames frames;
 	frames.flange.emplace();
 	frames.flange->measured = flangeMeasured;
 	frames.flange->commanded = flangeCommanded;
 	frames.effector.emplace();
-	frames.effector->measured = flangeMeasured * nominal;
-	frames.effector->commanded = flangeCommanded * nominal;
+	frames.effector->measured = flangeMeasured * flange_T_effector;
+	frames.effector->commanded = flangeCommanded * flange_T_effector;
 
 	const unsigned long long hostTimestamp = DateTime::currentMillisecondsSinceEpochUtc();
 	URRobotState result(RobotState(instance, jointState, frames, deviceTimestamp, hostTimestamp));

@@ -6,9 +6,12 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "Support/cpr/ResponseCollector.h"
 
 namespace cpr {
 namespace {
@@ -43,6 +46,7 @@ ErrorCode errorCodeOf(CURLcode code)
 		case CURLE_SSL_ISSUER_ERROR:
 		case CURLE_SSL_CRL_BADFILE:
 		case CURLE_SSL_SHUTDOWN_FAILED: return ErrorCode::TlsFailure;
+		case CURLE_ABORTED_BY_CALLBACK: return ErrorCode::Interrupted;
 		default: return ErrorCode::Other;
 	}
 }
@@ -55,24 +59,36 @@ Error errorOf(CURLcode code, const char* errorBuffer)
 	return {errorCodeOf(code), message};
 }
 
-size_t appendBody(char* data, size_t size, size_t count, void* target)
+// Called by libcurl from inside curl_easy_perform: they must not throw. A
+// returned count other than the one given ends the transfer.
+size_t appendBody(char* data, size_t size, size_t count, void* collector) noexcept
 {
-	static_cast<std::string*>(target)->append(data, size * count);
-	return size * count;
+	return static_cast<ResponseCollector*>(collector)->addBody(data, size * count) ? size * count : 0;
 }
 
-size_t readHeaderLine(char* data, size_t size, size_t count, void* target)
+size_t readHeaderLine(char* data, size_t size, size_t count, void* collector) noexcept
 {
-	std::string line(data, size * count);
-	if (line.compare(0, 5, "HTTP/") == 0)
-	{
-		// A later status line (after "100 Continue" or a redirect) replaces the earlier one.
-		while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-			line.pop_back();
-		*static_cast<std::string*>(target) = line;
-	}
-	return size * count;
+	return static_cast<ResponseCollector*>(collector)->addHeaderLine(data, size * count) ? size * count : 0;
 }
+
+/// A header name or value that fits on one line of text.
+bool isHeaderText(const std::string& text)
+{
+	for (unsigned char c : text)
+		if ((c < 0x20 && c != '\t') || c == 0x7F)
+			return false;
+	return true;
+}
+
+/// "127.0.0.1:443" or "[::1]:443".
+std::string peerAddress(const char* ip, long port)
+{
+	const std::string host = ip ? ip : "";
+	return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+/// How long to wait in one poll before asking the interruption again, ms.
+constexpr int interruptionPollMs = 10;
 
 /// "sha256//" and the Base64 of the SHA-256 of the certificate's DER public key info.
 std::string publicKeyPinOf(X509* certificate)
@@ -115,11 +131,14 @@ struct Session::Impl
 	{
 		initialiseCurlOnce();
 		handle = curl_easy_init();
+		multi = curl_multi_init();
 	}
 	~Impl()
 	{
 		if (handle)
 			curl_easy_cleanup(handle);
+		if (multi)
+			curl_multi_cleanup(multi);
 		curl_slist_free_all(headerList);
 	}
 
@@ -145,9 +164,76 @@ struct Session::Impl
 		curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify.verify ? 1L : 0L);
 		curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify.verify ? 2L : 0L);
 		if (verify.verify && !ssl.caInfo.empty())
+		{
+			// The given authorities only: libcurl would otherwise also trust every
+			// authority of its built-in directory.
 			curl_easy_setopt(handle, CURLOPT_CAINFO, ssl.caInfo.c_str());
+			curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+		}
+		else if (verify.verify)
+		{
+			// The system's authorities, where OpenSSL looks for them.
+			if (const char* file = std::getenv("SSL_CERT_FILE"))
+				curl_easy_setopt(handle, CURLOPT_CAINFO, file);
+			if (const char* directory = std::getenv("SSL_CERT_DIR"))
+				curl_easy_setopt(handle, CURLOPT_CAPATH, directory);
+		}
 		if (!ssl.pinnedPublicKey.empty())
 			curl_easy_setopt(handle, CURLOPT_PINNEDPUBLICKEY, ssl.pinnedPublicKey.c_str());
+	}
+
+	/// False, with the reason, when a header or cookie would not be one line of text.
+	bool requestIsText(Error& error) const
+	{
+		for (const auto& [name, value] : header)
+			if (name.empty() || !isHeaderText(name) || !isHeaderText(value))
+			{
+				error = {ErrorCode::InvalidRequest,
+					"The header \"" + (isHeaderText(name) ? name : std::string("(unprintable)")) +
+						"\" holds a line break or another control character; nothing was sent"};
+				return false;
+			}
+		for (const auto& [name, value] : cookies.values)
+			if (!isHeaderText(name) || (!cookies.encode && !isHeaderText(value)))
+			{
+				error = {ErrorCode::InvalidRequest, "A cookie holds a line break or another control character; nothing was sent"};
+				return false;
+			}
+		return true;
+	}
+
+	/// Runs the transfer of the easy handle, asking the interruption in between;
+	/// the transfer's result.
+	CURLcode run(CURL* transfer)
+	{
+		if (interruption && interruption())
+			return CURLE_ABORTED_BY_CALLBACK;
+		if (!multi || curl_multi_add_handle(multi, transfer) != CURLM_OK)
+			return curl_easy_perform(transfer);
+		CURLcode result = CURLE_OK;
+		int running = 1;
+		while (running > 0)
+		{
+			if (curl_multi_perform(multi, &running) != CURLM_OK)
+			{
+				result = CURLE_OUT_OF_MEMORY;
+				break;
+			}
+			if (running == 0)
+				break;
+			if (interruption && interruption())
+			{
+				result = CURLE_ABORTED_BY_CALLBACK;
+				break;
+			}
+			curl_multi_poll(multi, nullptr, 0, interruptionPollMs, nullptr);
+		}
+		int queued = 0;
+		while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+			if (message->msg == CURLMSG_DONE && message->easy_handle == transfer && result == CURLE_OK)
+				result = message->data.result;
+		curl_multi_remove_handle(multi, transfer);
+		return result;
 	}
 
 	void applyHeaders()
@@ -176,6 +262,8 @@ struct Session::Impl
 			response.error = {ErrorCode::Other, "The HTTP layer could not be initialised"};
 			return response;
 		}
+		if (!requestIsText(response.error))
+			return response;
 		// Reset keeps the open connection and TLS session cache; every option of
 		// this request is set afresh below, so nothing lingers from the last one.
 		curl_easy_reset(handle);
@@ -195,24 +283,34 @@ struct Session::Impl
 				curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.str.c_str());
 				break;
 		}
-		std::string text;
-		std::string statusLine;
+		ResponseCollector collector(limits);
 		curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
-		curl_easy_setopt(handle, CURLOPT_WRITEDATA, &text);
+		curl_easy_setopt(handle, CURLOPT_WRITEDATA, &collector);
 		curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, readHeaderLine);
-		curl_easy_setopt(handle, CURLOPT_HEADERDATA, &statusLine);
+		curl_easy_setopt(handle, CURLOPT_HEADERDATA, &collector);
 
-		const CURLcode code = curl_easy_perform(handle);
-		response.error = errorOf(code, errorBuffer);
+		const CURLcode code = run(handle);
+		response.error = collector.error() ? collector.error() : errorOf(code, errorBuffer);
 		if (code == CURLE_OK)
 		{
 			long status = 0;
 			curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
 			response.status_code = status;
-			response.text = std::move(text);
-			response.status_line = std::move(statusLine);
+			response.text = collector.takeBody();
+			response.status_line = collector.takeStatusLine();
 		}
+		else
+			renewHandle();
 		return response;
+	}
+
+	/// A transfer that failed may leave its handle in a state the next request
+	/// must not inherit: the session goes on with a fresh one.
+	void renewHandle()
+	{
+		if (handle)
+			curl_easy_cleanup(handle);
+		handle = curl_easy_init();
 	}
 
 	PublicKeyPin fetchPublicKeyPin()
@@ -230,10 +328,15 @@ struct Session::Impl
 		curl_easy_setopt(probe, CURLOPT_CERTINFO, 1L);
 		curl_easy_setopt(probe, CURLOPT_SSL_VERIFYPEER, 0L);
 		curl_easy_setopt(probe, CURLOPT_SSL_VERIFYHOST, 0L);
-		const CURLcode code = curl_easy_perform(probe);
+		const CURLcode code = run(probe);
 		result.error = errorOf(code, errorBuffer);
 		if (code == CURLE_OK)
 		{
+			char* ip = nullptr;
+			long port = 0;
+			if (curl_easy_getinfo(probe, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK &&
+				curl_easy_getinfo(probe, CURLINFO_PRIMARY_PORT, &port) == CURLE_OK && ip && *ip)
+				result.peer = peerAddress(ip, port);
 			// The first certificate of the chain is the server's own.
 			struct curl_certinfo* chain = nullptr;
 			if (curl_easy_getinfo(probe, CURLINFO_CERTINFO, &chain) == CURLE_OK && chain && chain->num_of_certs > 0)
@@ -249,6 +352,8 @@ struct Session::Impl
 	}
 
 	CURL* handle = nullptr;
+	/// Drives each transfer, so that the interruption is asked while it runs.
+	CURLM* multi = nullptr;
 	curl_slist* headerList = nullptr;
 	char errorBuffer[CURL_ERROR_SIZE] = {};
 	Url url;
@@ -258,6 +363,8 @@ struct Session::Impl
 	Timeout timeout;
 	VerifySsl verify;
 	SslOptions ssl;
+	ResponseLimits limits;
+	Interruption interruption;
 };
 
 Session::Session()
@@ -299,6 +406,16 @@ void Session::SetVerifySsl(const VerifySsl& verify)
 void Session::SetSslOptions(const SslOptions& options)
 {
 	m_impl->ssl = options;
+}
+
+void Session::SetResponseLimits(const ResponseLimits& limits)
+{
+	m_impl->limits = limits;
+}
+
+void Session::SetInterruption(Interruption interruption)
+{
+	m_impl->interruption = std::move(interruption);
 }
 
 Response Session::Get()

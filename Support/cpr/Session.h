@@ -14,6 +14,9 @@ namespace cpr {
 ///
 /// Get sends no body; Post and Delete send the body in force. A header map
 /// without "Content-Type" sends none (libcurl would otherwise add a form type).
+/// Answers are bounded (SetResponseLimits); a request that failed in any way
+/// leaves the session usable for the next one. A request can be ended early by
+/// the session's interruption, which the requesting thread asks every 10 ms.
 ///
 /// Threads: not synchronised; one thread at a time uses a session (the owner
 /// serialises). Distinct sessions may be used on distinct threads at once.
@@ -32,6 +35,8 @@ public:
 	void SetTimeout(const Timeout& timeout);
 	void SetVerifySsl(const VerifySsl& verify);
 	void SetSslOptions(const SslOptions& options);
+	void SetResponseLimits(const ResponseLimits& limits);
+	void SetInterruption(Interruption interruption);
 
 	Response Get();
 	Response Post();
@@ -39,8 +44,8 @@ public:
 
 	/// Makes a TLS connection to the host of the URL in force, without
 	/// verifying anything and without sending a request, and returns the public
-	/// key the server presented. Honours the time-out; leaves the session's own
-	/// connection alone.
+	/// key the server presented and the address it answered from. Honours the
+	/// time-out and the interruption; leaves the session's own connection alone.
 	PublicKeyPin FetchPublicKeyPin();
 
 private:

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -22,7 +24,9 @@ struct Url
 	std::string str;
 };
 
-/// Request headers by name. Setting a header map replaces the previous one.
+/// Request headers by name. Setting a header map replaces the previous one. A
+/// name or value holding a control character (CR, LF, ...) is never sent: the
+/// request ends with ErrorCode::InvalidRequest.
 using Header = std::map<std::string, std::string>;
 
 /// The request body as sent (already serialised).
@@ -87,19 +91,35 @@ struct VerifySsl
 /// Further TLS settings of a session.
 struct SslOptions
 {
-	/// A PEM file of the certificate authorities to trust instead of the
-	/// system's; only used while VerifySsl is on.
+	/// A PEM file of certificate authorities that, while VerifySsl is on, is the
+	/// only trust: the system's authorities are not consulted then. Empty: the
+	/// system's authorities (SSL_CERT_FILE and SSL_CERT_DIR when set, as for
+	/// OpenSSL, else libcurl's built-in bundle and directory).
 	std::string caInfo;
 	/// Public keys the server must present, as "sha256//<base64>" (several
 	/// separated by ';'). Checked whether VerifySsl is on or off; empty: no pin.
 	std::string pinnedPublicKey;
 };
 
+/// The largest answer a session takes: a longer body or header section ends
+/// the request with ErrorCode::ResponseTooLarge, keeping memory bounded.
+struct ResponseLimits
+{
+	std::size_t bodyBytes = 256 * 1024;
+	std::size_t headerBytes = 64 * 1024;
+};
+
+/// Asked on the requesting thread every few milliseconds while a request runs
+/// (and before it starts): true ends the request with ErrorCode::Interrupted.
+using Interruption = std::function<bool()>;
+
 /// Why a request got no HTTP answer.
 enum class ErrorCode
 {
 	Ok,
 	InvalidUrl,
+	/// A header or cookie that is not a single line of text; nothing was sent.
+	InvalidRequest,
 	ConnectionFailure,
 	Timeout,
 	/// The server's public key is not the pinned one.
@@ -108,6 +128,10 @@ enum class ErrorCode
 	CertificateRejected,
 	/// Any other TLS failure, e.g. an unreadable CA file or a failed handshake.
 	TlsFailure,
+	/// The answer's body or headers were larger than the session's limits.
+	ResponseTooLarge,
+	/// The session's interruption asked to end the request.
+	Interrupted,
 	Other
 };
 
@@ -121,10 +145,13 @@ struct Error
 };
 
 /// A server's public key in pinning form ("sha256//<base64 of the SHA-256 of
-/// its DER SubjectPublicKeyInfo>"), or the error that kept it from being read.
+/// its DER SubjectPublicKeyInfo>") and the address it answered from, numeric
+/// with its port ("127.0.0.1:443", "[::1]:8443"); or the error that kept them
+/// from being read.
 struct PublicKeyPin
 {
 	std::string pin;
+	std::string peer;
 	Error error;
 };
 

@@ -101,8 +101,11 @@ void BM_FrankaControlCallback(benchmark::State& state)
 	IO::registerDefaultPathHandlers();
 	const int cycles = static_cast<int>(state.range(0));
 	franka::simulation::ScopedSimulatedPanda panda("bench://franka-control-callback");
+	// As the arm: a late command is a missed one, which the benchmark counts.
+	panda->setPatience(std::chrono::nanoseconds(0));
 	auto instance = std::make_shared<RobotInstance>(frankaPandaArmRobotModel());
 	FrankaRunner runner(FrankaLocation(panda.address()), instance, RateLimits{100.0, 1.0, 100.0, 1.0});
+	runner.activeConfiguration = runner.configurations.front();
 	if (!runner.connect())
 	{
 		state.SkipWithError("could not connect to the simulated Panda");

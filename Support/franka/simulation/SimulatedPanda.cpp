@@ -10,13 +10,19 @@
 
 #include <franka/exception.h>
 
+#include "Support/franka/simulation/CartesianMotionCheck.h"
+#include "Support/franka/simulation/ErrorFlags.h"
+#include "Support/franka/simulation/FollowedJoints.h"
+#include "Support/franka/simulation/LimitCheck.h"
 #include "Support/franka/src/PandaModel.h"
+#include "Support/franka/src/RigidTransform.h"
 
 namespace franka {
 namespace simulation {
 
 namespace {
 
+using detail::isRigidTransform;
 using detail::Load;
 using detail::PandaLimits;
 using detail::PandaModel;
@@ -26,27 +32,33 @@ constexpr double cycle = 0.001;
 /// How long a client waits for a state or for the end of its loop before it
 /// takes the robot for unreachable.
 constexpr std::chrono::seconds replyTimeout{2};
-/// Measured limits carry numerical noise from differencing positions.
-constexpr double relativeTolerance = 1e-3;
 /// Viscous joint friction, Nm·s/rad.
 const Vector7d jointFriction = (Vector7d() << 1.0, 1.0, 1.0, 1.0, 0.3, 0.3, 0.3).finished();
 const Eigen::Vector3d earthGravity(0.0, 0.0, -9.81);
 
 bool exceeds(double value, double limit)
 {
-	return !(std::abs(value) <= limit * (1.0 + relativeTolerance) + 1e-9);
+	return exceedsLimit(value, limit);
 }
 
-bool isRigidTransform(const Eigen::Matrix4d& matrix)
+/// The robot's flags for the joint checks of one kind of command.
+struct JointCheckFlags
 {
-	if (!matrix.allFinite())
-		return false;
-	if (!matrix.row(3).isApprox(Eigen::RowVector4d(0.0, 0.0, 0.0, 1.0), 1e-9))
-		return false;
-	const Eigen::Matrix3d rotation = matrix.topLeftCorner<3, 3>();
-	return (rotation * rotation.transpose() - Eigen::Matrix3d::Identity()).cwiseAbs().maxCoeff() < 1e-6 &&
-		rotation.determinant() > 0.0;
-}
+	ErrorFlag position;
+	ErrorFlag velocity;
+	ErrorFlag acceleration;
+	ErrorFlag jerk;
+	ErrorFlag start;
+};
+
+constexpr JointCheckFlags jointCommandFlags{ErrorFlag::JointMotionGeneratorPositionLimitsViolation,
+	ErrorFlag::JointMotionGeneratorVelocityLimitsViolation, ErrorFlag::JointMotionGeneratorVelocityDiscontinuity,
+	ErrorFlag::JointMotionGeneratorAccelerationDiscontinuity, ErrorFlag::JointPositionMotionGeneratorStartPoseInvalid};
+constexpr JointCheckFlags poseCommandFlags{ErrorFlag::CartesianMotionGeneratorJointPositionLimitsViolation,
+	ErrorFlag::CartesianMotionGeneratorJointVelocityLimitsViolation,
+	ErrorFlag::CartesianMotionGeneratorJointVelocityDiscontinuity,
+	ErrorFlag::CartesianMotionGeneratorJointAccelerationDiscontinuity,
+	ErrorFlag::CartesianPositionMotionGeneratorStartPoseInvalid};
 
 Eigen::Matrix<double, 6, 1> poseError(const Eigen::Isometry3d& target, const Eigen::Isometry3d& current)
 {
@@ -82,7 +94,6 @@ struct SimulatedPanda::Session
 	std::uint64_t missedInRow = 0;
 	std::optional<std::uint64_t> reflexAtCall;
 	std::optional<std::uint64_t> lateAtTick;
-	bool limitRate = false;
 };
 
 struct SimulatedPanda::Robot
@@ -94,25 +105,26 @@ struct SimulatedPanda::Robot
 		std::string reason;
 	};
 
-	// Measured joints, and the command the robot follows (position, velocity, acceleration, torque).
+	// Measured joints, and the command the robot follows (position, velocity,
+	// acceleration, torque). Each command is checked against the one before,
+	// over one cycle; a cycle without a command continues the last one at its
+	// velocity and acceleration, and the next command is checked against that
+	// continuation (which the robot publishes as the last commanded values, so a
+	// client that shapes its commands against them stays within the limits), or
+	// else against the command followed last, over the cycles since.
 	Vector7d q, dq = Vector7d::Zero();
 	Vector7d qc, dqc = Vector7d::Zero(), ddqc = Vector7d::Zero(), tauc = Vector7d::Zero();
-	// The last command the robot received and followed, and the cycles since:
-	// commands are checked against it, so that cycles without a command (a slow
-	// client) do not show as discontinuities of the next one.
-	Vector7d qApplied, dqApplied = Vector7d::Zero(), ddqApplied = Vector7d::Zero();
-	std::uint64_t cyclesSinceApplied = 1;
-	/// Cycles between the last two commands followed.
-	std::uint64_t previousSpan = 1;
-	std::optional<Eigen::Isometry3d> commandedPose;
+	FollowedJoints followed;
+	/// The pose commands of a Cartesian control loop, checked in Cartesian space.
+	std::optional<CartesianMotionCheck> cartesian;
 	Eigen::Isometry3d F_T_NE = Eigen::Isometry3d::Identity();
 	Eigen::Isometry3d NE_T_EE = Eigen::Isometry3d::Identity();
 	Load load;
 	Vector7d externalTorque = Vector7d::Zero();
 
 	RobotMode mode = RobotMode::kIdle;
-	Errors currentErrors;
-	Errors lastMotionErrors;
+	ErrorFlags currentErrors;
+	ErrorFlags lastMotionErrors;
 	std::uint64_t recoveryTicksLeft = 0;
 
 	std::optional<Session> session;
@@ -126,6 +138,11 @@ struct SimulatedPanda::Robot
 	std::optional<std::uint64_t> armedLateTick;
 	bool modelFails = false;
 	bool recoveryFails = false;
+	detail::RealtimeSource realtimeSource = detail::RealtimeSource::Granted;
+	std::chrono::nanoseconds patience = SimulatedPanda::defaultPatience;
+	/// When the newest state was published, and whether a command answered it.
+	std::chrono::steady_clock::time_point publishedAt;
+	bool newestAnswered = true;
 
 	CollisionBehavior collision;
 	std::array<double, 7> jointImpedance{};
@@ -151,13 +168,9 @@ struct SimulatedPanda::Robot
 		qc = q;
 		dqc.setZero();
 		ddqc.setZero();
-		qApplied = q;
-		dqApplied.setZero();
-		ddqApplied.setZero();
-		cyclesSinceApplied = 1;
-		previousSpan = 1;
+		followed.reset(q);
 		tauc.setZero();
-		commandedPose.reset();
+		cartesian.reset();
 	}
 
 	void endSession(Outcome outcome, const std::string& reason)
@@ -169,13 +182,14 @@ struct SimulatedPanda::Robot
 		session.reset();
 	}
 
-	void reflex(Errors::Kind kind)
+	void reflex(ErrorFlag flag)
 	{
-		currentErrors.set(kind);
+		currentErrors.set(flag);
 		lastMotionErrors = currentErrors;
 		mode = RobotMode::kReflex;
 		holdStill();
-		endSession(Outcome::Failed, "The robot stopped the motion with a reflex: " + static_cast<std::string>(currentErrors));
+		endSession(
+			Outcome::Failed, "The robot stopped the motion with a reflex: " + static_cast<std::string>(currentErrors.toErrors()));
 	}
 
 	/// Stops a running loop for a reason that is not an error of the robot.
@@ -186,88 +200,70 @@ struct SimulatedPanda::Robot
 		endSession(Outcome::Failed, reason);
 	}
 
-	/// Checks a joint-position command against the limits and follows it; the
-	/// violated limit otherwise.
-	/// The joint command closest to the target that keeps velocity, acceleration
-	/// and jerk within the limits; the target itself when it already does.
-	Vector7d limitRate(const Vector7d& target) const
+	static std::optional<ErrorFlag> violatedJointLimit(
+		const FollowedJoints::Derivatives& derivatives, bool first, const JointCheckFlags& flags)
 	{
-		// A little below the limits, so that rounding never trips the checks.
-		constexpr double margin = 0.995;
-		Vector7d limited = target;
 		for (int i = 0; i < 7; ++i)
 		{
-			if (!std::isfinite(target[i]))
-				continue;
-			const double maxVelocity = PandaLimits::velocity[i] * margin;
-			const double maxAcceleration = PandaLimits::acceleration[i] * margin;
-			const double maxJerk = PandaLimits::jerk[i] * margin;
-			const double span = static_cast<double>(cyclesSinceApplied) * cycle;
-			// Velocities sit in the middle of their spans, accelerations between them.
-			const double between = 0.5 * static_cast<double>(cyclesSinceApplied + previousSpan) * cycle;
-			const double wantedVelocity = (target[i] - qApplied[i]) / span;
-			const double wantedAcceleration = (wantedVelocity - dqApplied[i]) / between;
-			// Accelerate only as far as the joint can still level off below its velocity
-			// limit: v + a·dt + a²/(2J) <= V, solved for a.
-			const auto levelOff = [&](double room) {
-				return maxJerk * (-cycle + std::sqrt(cycle * cycle + 2.0 * std::max(0.0, room) / maxJerk));
-			};
-			const double upper = std::min(maxAcceleration, levelOff(maxVelocity - dqApplied[i]));
-			const double lower = std::max(-maxAcceleration, -levelOff(maxVelocity + dqApplied[i]));
-			double acceleration = std::clamp(wantedAcceleration, lower, std::max(lower, upper));
-			// The jerk limit is the hard one: the acceleration moves towards the wanted one by at most this much.
-			acceleration = std::clamp(acceleration, ddqApplied[i] - maxJerk * between, ddqApplied[i] + maxJerk * between);
-			if (acceleration != wantedAcceleration)
-				limited[i] = qApplied[i] + (dqApplied[i] + acceleration * between) * span;
+			if (exceeds(derivatives.velocity[i], PandaLimits::velocity[i]))
+				return first ? flags.start : flags.velocity;
+			if (exceeds(derivatives.acceleration[i], PandaLimits::acceleration[i]))
+				return first ? flags.start : flags.acceleration;
+			if (exceeds(derivatives.jerk[i], PandaLimits::jerk[i]))
+				return first ? flags.start : flags.jerk;
 		}
-		return limited;
+		return std::nullopt;
 	}
 
-	std::optional<Errors::Kind> followJoints(const Vector7d& requested, bool first)
+	/// Checks a joint command against the limits and follows it; the violated
+	/// limit, named by the flags of the command's kind, otherwise.
+	std::optional<ErrorFlag> followJoints(const Vector7d& target, bool first, const JointCheckFlags& flags)
 	{
-		const Vector7d target = session && session->limitRate ? limitRate(requested) : requested;
 		for (int i = 0; i < 7; ++i)
 			if (!std::isfinite(target[i]) || target[i] < PandaLimits::positionMin[i] || target[i] > PandaLimits::positionMax[i])
-				return Errors::jointPositionLimitsViolation;
-		const double span = static_cast<double>(cyclesSinceApplied) * cycle;
-		const double between = 0.5 * static_cast<double>(cyclesSinceApplied + previousSpan) * cycle;
-		const Vector7d velocity = (target - qApplied) / span;
-		const Vector7d acceleration = (velocity - dqApplied) / between;
-		const Vector7d jerk = (acceleration - ddqApplied) / between;
-		for (int i = 0; i < 7; ++i)
+				return first ? flags.start : flags.position;
+		FollowedJoints::Derivatives next;
+		next.velocity = (target - qc) / cycle;
+		next.acceleration = (next.velocity - dqc) / cycle;
+		next.jerk = (next.acceleration - ddqc) / cycle;
+		auto violation = violatedJointLimit(next, first, flags);
+		if (violation && followed.cyclesMissed() > 0)
 		{
-			if (exceeds(velocity[i], PandaLimits::velocity[i]))
-				return first ? Errors::motionStartInvalid : Errors::jointVelocityLimitsViolation;
-			if (exceeds(acceleration[i], PandaLimits::acceleration[i]))
-				return first ? Errors::motionStartInvalid : Errors::jointAccelerationLimitsViolation;
-			if (exceeds(jerk[i], PandaLimits::jerk[i]))
-				return first ? Errors::motionStartInvalid : Errors::jointJerkLimitsViolation;
+			const FollowedJoints::Derivatives overMissed = followed.over(target, cycle);
+			if (!violatedJointLimit(overMissed, first, flags))
+			{
+				violation.reset();
+				next = overMissed;
+			}
 		}
+		if (violation)
+			return violation;
 		qc = target;
-		dqc = velocity;
-		ddqc = acceleration;
-		qApplied = qc;
-		dqApplied = dqc;
-		ddqApplied = ddqc;
-		previousSpan = cyclesSinceApplied;
-		cyclesSinceApplied = 1;
+		dqc = next.velocity;
+		ddqc = next.acceleration;
+		followed.follow(qc, dqc, ddqc);
 		q = qc;
 		dq = dqc;
 		return std::nullopt;
 	}
 
 	/// Joint positions that put the flange at the pose, found from the commanded
-	/// joints; empty when the pose cannot be reached from there.
-	std::optional<Vector7d> inverseKinematics(const Eigen::Isometry3d& O_T_F) const
+	/// joints, with joint 3 held at the elbow when one is given; empty when the
+	/// pose cannot be reached from there.
+	std::optional<Vector7d> inverseKinematics(const Eigen::Isometry3d& O_T_F, std::optional<double> elbow) const
 	{
 		const PandaModel& model = PandaModel::instance();
 		Vector7d joints = qc;
+		if (elbow)
+			joints[2] = *elbow;
 		for (int iteration = 0; iteration < 50; ++iteration)
 		{
 			const Eigen::Matrix<double, 6, 1> error = poseError(O_T_F, model.flangePose(joints));
 			if (error.norm() < 1e-12)
 				return joints;
-			const detail::Jacobian jacobian = model.zeroJacobian(joints, 7, Eigen::Isometry3d::Identity());
+			detail::Jacobian jacobian = model.zeroJacobian(joints, 7, Eigen::Isometry3d::Identity());
+			if (elbow)
+				jacobian.col(2).setZero();
 			const Eigen::Matrix<double, 6, 6> damped =
 				jacobian * jacobian.transpose() + 1e-10 * Eigen::Matrix<double, 6, 6>::Identity();
 			joints += jacobian.transpose() * damped.ldlt().solve(error);
@@ -277,53 +273,33 @@ struct SimulatedPanda::Robot
 		return std::nullopt;
 	}
 
-	std::optional<Errors::Kind> apply(const Command& command)
+	std::optional<ErrorFlag> apply(const Command& command)
 	{
 		const bool first = !session->commandSeen;
 		session->commandSeen = true;
 		switch (session->kind)
 		{
-			case CommandKind::JointPositions: return followJoints(PandaModel::toVector(command.values), first);
+			case CommandKind::JointPositions: return followJoints(PandaModel::toVector(command.values), first, jointCommandFlags);
 			case CommandKind::JointVelocities:
 			{
 				const Vector7d velocity = PandaModel::toVector(command.values);
 				if (!velocity.allFinite())
-					return Errors::jointVelocityLimitsViolation;
-				return followJoints(qApplied + velocity * (static_cast<double>(cyclesSinceApplied) * cycle), first);
+					return ErrorFlag::JointMotionGeneratorVelocityLimitsViolation;
+				return followJoints(qc + velocity * cycle, first, jointCommandFlags);
 			}
-			case CommandKind::CartesianPose:
-			{
-				const Eigen::Matrix4d matrix = Eigen::Map<const Eigen::Matrix4d>(command.pose.data());
-				if (!isRigidTransform(matrix))
-					return Errors::cartesianPoseInvalid;
-				Eigen::Isometry3d O_T_EE;
-				O_T_EE.matrix() = matrix;
-				const auto joints = inverseKinematics(O_T_EE * F_T_EE().inverse(Eigen::Isometry));
-				if (!joints)
-					return Errors::cartesianPoseUnreachable;
-				if (auto violation = followJoints(*joints, first))
-					return violation;
-				commandedPose = O_T_EE;
-				return std::nullopt;
-			}
+			case CommandKind::CartesianPose: return followPose(command, first);
 			case CommandKind::Torques:
 			{
-				Vector7d torques = PandaModel::toVector(command.values);
+				const Vector7d torques = PandaModel::toVector(command.values);
 				// The robot holds a torque through cycles without a command, so the rate is
 				// always judged over one cycle.
 				const double largestStep = PandaLimits::torqueRate * cycle;
 				for (int i = 0; i < 7; ++i)
 				{
 					if (!std::isfinite(torques[i]) || exceeds(torques[i], PandaLimits::torque[i]))
-						return Errors::jointTorqueLimitsViolation;
-					if (session->limitRate)
-					{
-						// A little below the limit, so that rounding never trips the check.
-						const double step = 0.995 * largestStep;
-						torques[i] = std::clamp(torques[i], tauc[i] - step, tauc[i] + step);
-					}
+						return ErrorFlag::TauJRangeViolation;
 					if (exceeds(torques[i] - tauc[i], largestStep))
-						return Errors::jointTorqueRateLimitsViolation;
+						return ErrorFlag::ControllerTorqueDiscontinuity;
 				}
 				tauc = torques;
 				return std::nullopt;
@@ -332,21 +308,51 @@ struct SimulatedPanda::Robot
 		return std::nullopt;
 	}
 
-	/// A cycle without a command: the robot goes on with what it was commanded.
+	/// A pose command: checked in Cartesian space, then as the joints that reach it.
+	std::optional<ErrorFlag> followPose(const Command& command, bool first)
+	{
+		const Eigen::Matrix4d matrix = Eigen::Map<const Eigen::Matrix4d>(command.pose.data());
+		if (!isRigidTransform(matrix))
+			return ErrorFlag::CartesianPositionMotionGeneratorInvalidFrame;
+		if (command.elbow && ((*command.elbow)[1] < 0.0) != (qc[3] < 0.0))
+			return ErrorFlag::CartesianMotionGeneratorElbowSignInconsistent;
+		Eigen::Isometry3d O_T_EE;
+		O_T_EE.matrix() = matrix;
+		CartesianMotionCheck& check = *cartesian;
+		if (auto violation = check.checkPose(O_T_EE, first))
+			return violation;
+		const auto joints = inverseKinematics(O_T_EE * F_T_EE().inverse(Eigen::Isometry),
+			command.elbow ? std::optional<double>((*command.elbow)[0]) : std::nullopt);
+		if (!joints)
+			return ErrorFlag::CartesianPositionLimitsViolation;
+		if (auto violation = check.checkElbow((*joints)[2], first))
+			return violation;
+		if (auto violation = followJoints(*joints, first, poseCommandFlags))
+			return violation;
+		check.accept();
+		return std::nullopt;
+	}
+
+	/// A cycle without a command: the robot goes on with what it was commanded,
+	/// at its acceleration for the first few such cycles, then at its velocity.
 	void extrapolate()
 	{
 		if (session->kind == CommandKind::Torques)
 			return;
+		if (followed.cyclesMissed() >= acceleratedMissedCycles)
+			ddqc.setZero();
 		qc += dqc * cycle + 0.5 * ddqc * cycle * cycle;
 		dqc += ddqc * cycle;
 		q = qc;
 		dq = dqc;
-		++cyclesSinceApplied;
+		followed.missCycle();
+		if (cartesian)
+			cartesian->continueOneCycle(followed.cyclesMissed() <= acceleratedMissedCycles);
 	}
 
 	/// One cycle of rigid-body dynamics under the commanded torques (gravity is
 	/// compensated by the robot); the violated limit, if any.
-	std::optional<Errors::Kind> integrateTorques()
+	std::optional<ErrorFlag> integrateTorques()
 	{
 		const PandaModel& model = PandaModel::instance();
 		const Vector7d drive = tauc + externalTorque - jointFriction.cwiseProduct(dq) - model.coriolis(q, dq, load);
@@ -356,15 +362,12 @@ struct SimulatedPanda::Robot
 		qc = q;
 		dqc = dq;
 		ddqc = acceleration;
-		qApplied = q;
-		dqApplied = dq;
-		ddqApplied = acceleration;
 		for (int i = 0; i < 7; ++i)
 		{
 			if (q[i] < PandaLimits::positionMin[i] || q[i] > PandaLimits::positionMax[i])
-				return Errors::jointPositionLimitsViolation;
+				return ErrorFlag::JointPositionLimitsViolation;
 			if (exceeds(dq[i], PandaLimits::velocity[i]))
-				return Errors::jointVelocityLimitsViolation;
+				return ErrorFlag::JointVelocityViolation;
 		}
 		return std::nullopt;
 	}
@@ -375,10 +378,24 @@ struct SimulatedPanda::Robot
 		RobotState& state = published;
 		const Eigen::Isometry3d F_T_EE_now = F_T_EE();
 		const Eigen::Isometry3d O_T_EE = model.flangePose(q) * F_T_EE_now;
-		const Eigen::Isometry3d O_T_EE_commanded = commandedPose ? *commandedPose : model.flangePose(qc) * F_T_EE_now;
+		// A Cartesian loop publishes its own last command.
+		const Eigen::Isometry3d O_T_EE_commanded = cartesian ? cartesian->pose() : model.flangePose(qc) * F_T_EE_now;
 		state.O_T_EE = PandaModel::toColumnMajor(O_T_EE);
 		state.O_T_EE_d = PandaModel::toColumnMajor(O_T_EE_commanded);
 		state.O_T_EE_c = state.O_T_EE_d;
+		if (cartesian)
+		{
+			Eigen::Map<CartesianMotionCheck::Vector6d>(state.O_dP_EE_c.data()) = cartesian->velocity();
+			Eigen::Map<CartesianMotionCheck::Vector6d>(state.O_ddP_EE_c.data()) = cartesian->acceleration();
+		}
+		else
+		{
+			state.O_dP_EE_c.fill(0.0);
+			state.O_ddP_EE_c.fill(0.0);
+		}
+		state.elbow_c = {{qc[2], qc[3] < 0.0 ? -1.0 : 1.0}};
+		state.delbow_c = {{dqc[2], 0.0}};
+		state.ddelbow_c = {{ddqc[2], 0.0}};
 		state.F_T_EE = PandaModel::toColumnMajor(F_T_EE_now);
 		state.F_T_NE = PandaModel::toColumnMajor(F_T_NE);
 		state.NE_T_EE = PandaModel::toColumnMajor(NE_T_EE);
@@ -389,14 +406,17 @@ struct SimulatedPanda::Robot
 		state.dq = PandaModel::toArray(dq);
 		state.q_d = PandaModel::toArray(qc);
 		state.dq_d = PandaModel::toArray(dqc);
+		state.ddq_d = PandaModel::toArray(ddqc);
 		state.tau_J_d = PandaModel::toArray(tauc);
 		state.tau_J = PandaModel::toArray(model.gravity(q, earthGravity, load) + tauc);
 		state.tau_ext_hat_filtered = PandaModel::toArray(externalTorque);
-		state.current_errors = currentErrors;
-		state.last_motion_errors = lastMotionErrors;
+		state.current_errors = currentErrors.toErrors();
+		state.last_motion_errors = lastMotionErrors.toErrors();
 		state.robot_mode = mode;
 		state.time = Duration(timeMs);
 		++generation;
+		publishedAt = std::chrono::steady_clock::now();
+		newestAnswered = false;
 	}
 };
 
@@ -462,6 +482,11 @@ void SimulatedPanda::step()
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	Robot& robot = *m_robot;
+	// A loop's robot waits a little for the answer to the state it sent last.
+	if (robot.session && robot.session->ticks > 0 && !robot.newestAnswered &&
+		!(robot.session->pending && robot.session->pending->answers == robot.generation) &&
+		std::chrono::steady_clock::now() - robot.publishedAt < robot.patience)
+		return;
 	++robot.cycles;
 	++robot.timeMs;
 	if (robot.recoveryTicksLeft > 0 && --robot.recoveryTicksLeft == 0)
@@ -474,15 +499,16 @@ void SimulatedPanda::step()
 	{
 		Session& session = *robot.session;
 		const std::uint64_t tick = session.ticks++;
-		std::optional<Errors::Kind> violation;
+		std::optional<ErrorFlag> violation;
 		bool finished = false;
 		if (session.pending && session.pending->answers == robot.generation)
 		{
 			const Command command = *session.pending;
 			session.pending.reset();
 			session.missedInRow = 0;
+			robot.newestAnswered = true;
 			if (session.reflexAtCall && command.callIndex >= *session.reflexAtCall)
-				violation = Errors::externalReflex;
+				violation = ErrorFlag::JointReflex;
 			else
 			{
 				violation = robot.apply(command);
@@ -505,7 +531,7 @@ void SimulatedPanda::step()
 			{
 				++robot.missed;
 				if (++session.missedInRow > maximumMissedCommands)
-					violation = Errors::communicationConstraintsViolation;
+					violation = ErrorFlag::CommunicationConstraintsViolation;
 			}
 			if (!violation && !finished)
 				robot.extrapolate();
@@ -515,7 +541,7 @@ void SimulatedPanda::step()
 		if (!violation)
 			for (int i = 0; i < 7; ++i)
 				if (std::abs(robot.externalTorque[i]) > robot.collision.upperTorqueNominal[i])
-					violation = Errors::collisionReflex;
+					violation = ErrorFlag::JointReflex;
 		if (violation)
 			robot.reflex(*violation);
 		else if (finished)
@@ -613,7 +639,7 @@ void SimulatedPanda::dropConnection()
 		robot.linkUp = false;
 		++robot.epoch;
 		if (robot.session)
-			robot.reflex(Errors::communicationConstraintsViolation);
+			robot.reflex(ErrorFlag::CommunicationConstraintsViolation);
 	}
 	m_changed.notify_all();
 }
@@ -652,7 +678,7 @@ void SimulatedPanda::triggerReflex()
 {
 	{
 		std::lock_guard<std::mutex> lock(m_mutex);
-		m_robot->reflex(Errors::externalReflex);
+		m_robot->reflex(ErrorFlag::JointReflex);
 	}
 	m_changed.notify_all();
 }
@@ -702,6 +728,24 @@ void SimulatedPanda::setExternalTorque(const std::array<double, 7>& torques)
 	m_robot->externalTorque = PandaModel::toVector(torques);
 }
 
+void SimulatedPanda::setPatience(std::chrono::nanoseconds patience)
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_robot->patience = patience;
+}
+
+void SimulatedPanda::setRealtimeSource(detail::RealtimeSource source)
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	m_robot->realtimeSource = source;
+}
+
+detail::RealtimeSource SimulatedPanda::realtimeSource() const
+{
+	std::lock_guard<std::mutex> lock(m_mutex);
+	return m_robot->realtimeSource;
+}
+
 SimulatedPanda::Link SimulatedPanda::connect()
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
@@ -728,21 +772,20 @@ bool SimulatedPanda::waitForState(const Link& link, std::uint64_t& generation, R
 }
 
 std::uint64_t SimulatedPanda::beginControl(
-	const Link& link, CommandKind kind, std::optional<ControllerMode> mode, bool limitRate, std::uint64_t& generation)
+	const Link& link, CommandKind kind, std::optional<ControllerMode> mode, std::uint64_t& generation)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
 	requireLink(link);
 	Robot& robot = *m_robot;
 	if (robot.session)
 		throw ControlException("The robot refused the motion: another control loop is running");
-	if (robot.mode != RobotMode::kIdle || robot.currentErrors)
+	if (robot.mode != RobotMode::kIdle || robot.currentErrors.any())
 		throw ControlException("The robot refused the motion: it is not idle");
 	if (robot.dq.cwiseAbs().maxCoeff() > 1e-6)
 		throw ControlException("The robot refused the motion: it is not at rest");
 	Session session;
 	session.id = robot.nextSession++;
 	session.kind = kind;
-	session.limitRate = limitRate;
 	session.reflexAtCall = robot.armedReflexCall;
 	session.lateAtTick = robot.armedLateTick;
 	robot.armedReflexCall.reset();
@@ -752,7 +795,7 @@ std::uint64_t SimulatedPanda::beginControl(
 	robot.lastMotionErrors.clear();
 	robot.holdStill();
 	if (kind == CommandKind::CartesianPose)
-		robot.commandedPose = PandaModel::instance().flangePose(robot.q) * robot.F_T_EE();
+		robot.cartesian.emplace().reset(PandaModel::instance().flangePose(robot.q) * robot.F_T_EE(), robot.q[2]);
 	if (mode)
 		robot.lastControllerMode = mode;
 	++robot.controlLoops;
@@ -822,7 +865,7 @@ void SimulatedPanda::automaticErrorRecovery(const Link& link)
 		throw CommandException("The robot refused the error recovery: the user stop is pressed");
 	if (robot.recoveryFails)
 		throw CommandException("The automatic error recovery failed: the error persists");
-	if (robot.mode != RobotMode::kReflex && !robot.currentErrors)
+	if (robot.mode != RobotMode::kReflex && !robot.currentErrors.any())
 		return;
 	robot.mode = RobotMode::kAutomaticErrorRecovery;
 	robot.recoveryTicksLeft = 5;

@@ -15,6 +15,8 @@
 #include <franka/control_types.h>
 #include <franka/robot_state.h>
 
+#include "Support/franka/src/RealtimeScheduling.h"
+
 namespace franka {
 namespace simulation {
 
@@ -25,21 +27,29 @@ namespace simulation {
 ///
 /// Like the real controller it:
 /// - follows joint position, joint velocity, Cartesian pose and torque commands
-///   of one control loop at a time (the pose through inverse kinematics, the
-///   torques through the arm's rigid-body dynamics with gravity compensated and
-///   a little joint friction);
+///   of one control loop at a time (the pose through inverse kinematics, holding
+///   joint 3 at the command's elbow when it gives one; the torques through the
+///   arm's rigid-body dynamics with gravity compensated and a little joint
+///   friction);
 /// - checks every command against the published limits (joint range, velocity,
-///   acceleration, jerk, torque, torque rate) and that a motion starts where the
-///   robot is, at rest; a violation, a contact above the collision threshold, or
-///   a client silent for 100 cycles stops the robot with a reflex (robot mode
-///   kReflex, current_errors set) and ends the loop with ControlException;
+///   acceleration, jerk, torque, torque rate; for poses also the translational,
+///   rotational and elbow velocity, acceleration and jerk) and that a motion
+///   starts where the robot is, at rest; a violation, a contact above the
+///   collision threshold, or a client silent for 100 cycles stops the robot with
+///   a reflex (robot mode kReflex, current_errors naming the check) and ends the
+///   loop with ControlException;
 /// - has the modes idle, move, guiding, reflex, user-stopped and automatic error
 ///   recovery, and recovers from a reflex on request;
 /// - keeps collision thresholds, impedances, a payload and the end-effector
 ///   frame, and refuses to change them while a control loop runs.
-/// The command low-pass filter is not simulated: the joints follow the commands
-/// exactly, one cycle later. Commands that arrive too late for their cycle are
-/// dropped and the robot continues with its commanded acceleration meanwhile.
+/// The joints follow the commands exactly, one cycle later (the client filters
+/// and limits them, as the robot library does). Commands that arrive too late
+/// for their cycle are dropped and the robot continues with its commanded
+/// acceleration meanwhile.
+///
+/// It also answers the real-time questions of its clients' control loops
+/// (setRealtimeSource): by default as a real-time host would, so that tests run
+/// on any machine.
 ///
 /// Tests inject faults: a lost connection, a reflex at a chosen cycle of the next
 /// control loop, a late cycle (one state not sent, so the next one comes 2 ms
@@ -72,6 +82,11 @@ public:
 	static constexpr std::array<double, 7> readyPose{{0.0, -M_PI / 4.0, 0.0, -3.0 * M_PI / 4.0, 0.0, M_PI / 2.0, M_PI / 4.0}};
 	/// A client that sends no command for this many cycles makes the robot stop.
 	static constexpr std::uint64_t maximumMissedCommands = 100;
+	static constexpr std::chrono::milliseconds defaultPatience{100};
+	/// Through this many cycles without a command the robot keeps the last
+	/// commanded acceleration (the rate limiter's velocity margin allows for
+	/// them), then the last commanded velocity.
+	static constexpr std::uint64_t acceleratedMissedCycles = 3;
 
 	/// Starts the loop with the arm at rest at the given joint positions and the
 	/// nominal end effector F_T_NE (column-major, m) at the flange.
@@ -132,6 +147,17 @@ public:
 	void setRobotMode(RobotMode mode);
 	/// Torques applied to the joints from outside (a push), Nm.
 	void setExternalTorque(const std::array<double, 7>& torques);
+	/// How long (wall time) a control loop's robot waits for the answer to the
+	/// state it sent last before it counts the cycle as missed; its time stands
+	/// still meanwhile. A test machine that is loaded (or runs sanitizers) holds
+	/// a client up now and then, which the arm's real-time host would not: the
+	/// default absorbs that. Zero behaves like the arm (the benchmark uses it);
+	/// a long patience makes every command come in its cycle.
+	void setPatience(std::chrono::nanoseconds patience);
+	/// How the real-time check of a client's control loop is answered;
+	/// detail::RealtimeSource::Granted until set.
+	void setRealtimeSource(detail::RealtimeSource source);
+	detail::RealtimeSource realtimeSource() const;
 
 	// Protocol of franka::Robot; not for tests.
 
@@ -150,6 +176,8 @@ public:
 		std::uint64_t callIndex = 0;
 		std::array<double, 7> values{};
 		std::array<double, 16> pose{};
+		/// Joint 3 (rad) and the sign of joint 4 for a pose, when the client gave them.
+		std::optional<std::array<double, 2>> elbow;
 		bool finished = false;
 	};
 	enum class Outcome
@@ -171,12 +199,10 @@ public:
 	/// With a control loop, returns early (false) when that loop has ended.
 	bool waitForState(const Link& link, std::uint64_t& generation, RobotState& state, std::uint64_t session = 0);
 	/// Starts a control loop; ControlException when the robot is not idle and at
-	/// rest, or another loop runs. With limitRate every joint command is first
-	/// limited to the joints' velocity, acceleration and jerk limits. Returns the
-	/// loop's identity; generation becomes the newest state's, so that the loop's
-	/// first state is one made after it began.
-	std::uint64_t beginControl(
-		const Link& link, CommandKind kind, std::optional<ControllerMode> mode, bool limitRate, std::uint64_t& generation);
+	/// rest, or another loop runs. Returns the loop's identity; generation
+	/// becomes the newest state's, so that the loop's first state is one made
+	/// after it began.
+	std::uint64_t beginControl(const Link& link, CommandKind kind, std::optional<ControllerMode> mode, std::uint64_t& generation);
 	void submitCommand(const Link& link, std::uint64_t session, const Command& command);
 	/// Waits until the loop has ended; its outcome and, when it failed, the reason.
 	Outcome waitForEnd(const Link& link, std::uint64_t session, std::string& reason);

@@ -43,7 +43,9 @@ Model::Model(std::shared_ptr<const Data> data)
 	: m_data(std::move(data))
 {}
 
-Model::~Model() = default;
+Model::Model(Model&& model) noexcept = default;
+Model& Model::operator=(Model&& model) noexcept = default;
+Model::~Model() noexcept = default;
 
 Model Model::load()
 {
@@ -65,20 +67,20 @@ std::array<double, 42> Model::zeroJacobian(Frame frame, const RobotState& state)
 	return result;
 }
 
-std::array<double, 49> Model::mass(const RobotState& state) const
+std::array<double, 49> Model::mass(const RobotState& state) const noexcept
 {
 	std::array<double, 49> result{};
 	Eigen::Map<detail::Matrix7d>(result.data()) = PandaModel::instance().massMatrix(PandaModel::toVector(state.q), loadOf(state));
 	return result;
 }
 
-std::array<double, 7> Model::coriolis(const RobotState& state) const
+std::array<double, 7> Model::coriolis(const RobotState& state) const noexcept
 {
 	return PandaModel::toArray(
 		PandaModel::instance().coriolis(PandaModel::toVector(state.q), PandaModel::toVector(state.dq), loadOf(state)));
 }
 
-std::array<double, 7> Model::gravity(const RobotState& state, const std::array<double, 3>& gravity_earth) const
+std::array<double, 7> Model::gravity(const RobotState& state, const std::array<double, 3>& gravity_earth) const noexcept
 {
 	return PandaModel::toArray(PandaModel::instance().gravity(
 		PandaModel::toVector(state.q), Eigen::Map<const Eigen::Vector3d>(gravity_earth.data()), loadOf(state)));

@@ -5,6 +5,8 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include "Support/franka/src/PandaLimits.h"
+
 namespace franka {
 namespace detail {
 
@@ -20,23 +22,6 @@ struct Load
 	Eigen::Vector3d flange_x_centre = Eigen::Vector3d::Zero();
 	/// Inertia about the centre of mass, flange axes, kg·m².
 	Eigen::Matrix3d inertia = Eigen::Matrix3d::Zero();
-};
-
-/// The published limits of the Panda's joints.
-struct PandaLimits
-{
-	static constexpr std::array<double, 7> positionMin{{-2.8973, -1.7628, -2.8973, -3.0718, -2.8973, -0.0175, -2.8973}};
-	static constexpr std::array<double, 7> positionMax{{2.8973, 1.7628, 2.8973, -0.0698, 2.8973, 3.7525, 2.8973}};
-	/// rad/s
-	static constexpr std::array<double, 7> velocity{{2.175, 2.175, 2.175, 2.175, 2.61, 2.61, 2.61}};
-	/// rad/s²
-	static constexpr std::array<double, 7> acceleration{{15.0, 7.5, 10.0, 12.5, 15.0, 20.0, 20.0}};
-	/// rad/s³
-	static constexpr std::array<double, 7> jerk{{7500.0, 3750.0, 5000.0, 6250.0, 7500.0, 10000.0, 10000.0}};
-	/// Nm
-	static constexpr std::array<double, 7> torque{{87.0, 87.0, 87.0, 87.0, 12.0, 12.0, 12.0}};
-	/// Nm/s
-	static constexpr double torqueRate = 1000.0;
 };
 
 /// Kinematics and rigid-body dynamics of the Panda arm: seven revolute joints,

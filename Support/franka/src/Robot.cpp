@@ -8,10 +8,16 @@
 
 #include "Support/franka/simulation/SimulatedPanda.h"
 #include "Support/franka/simulation/SimulatedPandaRegistry.h"
+#include "Support/franka/src/LowpassFilter.h"
+#include "Support/franka/src/RateLimiter.h"
+#include "Support/franka/src/RealtimeScheduling.h"
 
 namespace franka {
 
+using detail::ControlLoopScheduling;
 using simulation::SimulatedPanda;
+namespace LowpassFilter = detail::LowpassFilter;
+namespace RateLimiter = detail::RateLimiter;
 
 // Threads: the owner's thread reads and controls (one operation at a time,
 // guarded by m_busy); stop() and the settings come from any thread and go
@@ -23,6 +29,7 @@ struct Connection
 	std::shared_ptr<SimulatedPanda> panda;
 	SimulatedPanda::Link link;
 	std::size_t logSize = 50;
+	RealtimeConfig realtimeConfig = RealtimeConfig::kEnforce;
 	/// The newest state generation this connection has seen.
 	std::uint64_t generation = 0;
 	std::atomic<bool> busy{false};
@@ -46,49 +53,107 @@ private:
 	std::atomic<bool>& m_busy;
 };
 
+/// What the log records for a kind of command the loop does not use.
+RobotCommand neutralCommand()
+{
+	std::array<double, 16> identity{};
+	identity[0] = identity[5] = identity[10] = identity[15] = 1.0;
+	return RobotCommand{JointPositions(std::array<double, 7>{}), JointVelocities(std::array<double, 7>{}),
+		CartesianPose(identity), CartesianVelocities(std::array<double, 6>{}), Torques(std::array<double, 7>{})};
+}
+
+// Each kind of command: filtered against the state's last commanded value, rate
+// limited, put into the message for the controller, and recorded for the log.
+
+Torques shaped(const Torques& command, const RobotState& state, double gain, bool limitRate)
+{
+	Torques result = command;
+	result.tau_J = LowpassFilter::filter(gain, command.tau_J, state.tau_J_d);
+	if (limitRate)
+		result.tau_J = RateLimiter::limitTorques(result.tau_J, state);
+	return result;
+}
+
+JointPositions shaped(const JointPositions& command, const RobotState& state, double gain, bool limitRate)
+{
+	JointPositions result = command;
+	result.q = LowpassFilter::filter(gain, command.q, state.q_d);
+	if (limitRate)
+		result.q = RateLimiter::limitJointPositions(result.q, state);
+	return result;
+}
+
+JointVelocities shaped(const JointVelocities& command, const RobotState& state, double gain, bool limitRate)
+{
+	JointVelocities result = command;
+	result.dq = LowpassFilter::filter(gain, command.dq, state.dq_d);
+	if (limitRate)
+		result.dq = RateLimiter::limitJointVelocities(result.dq, state);
+	return result;
+}
+
+CartesianPose shaped(const CartesianPose& command, const RobotState& state, double gain, bool limitRate)
+{
+	CartesianPose result = command;
+	result.O_T_EE = LowpassFilter::filterPose(gain, command.O_T_EE, state.O_T_EE_c);
+	if (command.hasElbow())
+		result.elbow[0] = LowpassFilter::filter(gain, command.elbow[0], state.elbow_c[0]);
+	if (limitRate)
+	{
+		result.O_T_EE = RateLimiter::limitCartesianPose(result.O_T_EE, state);
+		if (command.hasElbow())
+			result.elbow = RateLimiter::limitElbow(result.elbow, state);
+	}
+	return result;
+}
+
 void fill(SimulatedPanda::Command& out, RobotCommand& record, const Torques& command)
 {
 	out.values = command.tau_J;
-	record.tau_J_d = command.tau_J;
+	record.torques = command;
 }
 
 void fill(SimulatedPanda::Command& out, RobotCommand& record, const JointPositions& command)
 {
 	out.values = command.q;
-	record.q_c = command.q;
+	record.joint_positions = command;
 }
 
 void fill(SimulatedPanda::Command& out, RobotCommand& record, const JointVelocities& command)
 {
 	out.values = command.dq;
-	record.dq_c = command.dq;
+	record.joint_velocities = command;
 }
 
 void fill(SimulatedPanda::Command& out, RobotCommand& record, const CartesianPose& command)
 {
 	out.pose = command.O_T_EE;
-	record.O_T_EE_c = command.O_T_EE;
+	if (command.hasElbow())
+		out.elbow = command.elbow;
+	record.cartesian_pose = command;
 }
 
 /// One control loop against the simulated controller: every state goes to the
-/// callback, every answer back to the controller, until a finished command has
-/// been executed or the controller ends the loop. Nothing here allocates once
-/// the loop runs: the log is a ring of records made before the first cycle.
+/// callback, every answer, filtered and rate limited, back to the controller,
+/// until a finished command has been executed or the controller ends the
+/// loop. Nothing here allocates once the loop runs: the log is a ring of
+/// records made before the first cycle.
 template <typename Command>
 void runControlLoop(Connection& impl, const std::function<Command(const RobotState&, Duration)>& callback,
 	SimulatedPanda::CommandKind kind, std::optional<ControllerMode> mode, bool limitRate, double cutoffFrequency)
 {
 	if (!callback)
 		throw std::invalid_argument("The control callback is empty");
-	if (!(cutoffFrequency > 0.0))
-		throw std::invalid_argument("The cut-off frequency must be positive");
+	const double gain = LowpassFilter::gain(cutoffFrequency);
+	const ControlLoopScheduling scheduling(impl.realtimeConfig, impl.panda->realtimeSource());
 	BusyGuard guard(impl.busy);
-	std::vector<Record> log(impl.logSize);
+	std::vector<std::optional<Record>> log(impl.logSize);
 	std::size_t logged = 0;
-	const std::uint64_t session = impl.panda->beginControl(impl.link, kind, mode, limitRate, impl.generation);
+	const std::uint64_t session = impl.panda->beginControl(impl.link, kind, mode, impl.generation);
 	RobotState state;
 	Duration previousTime;
 	std::uint64_t calls = 0;
+	RobotCommand unused = neutralCommand();
 	try
 	{
 		while (impl.panda->waitForState(impl.link, impl.generation, state, session))
@@ -98,26 +163,25 @@ void runControlLoop(Connection& impl, const std::function<Command(const RobotSta
 			simulation::ControlCallbackObserver* observer = SimulatedPanda::controlCallbackObserver();
 			if (observer)
 				observer->beforeCallback();
-			const Command command = callback(state, period);
+			const Command answered = callback(state, period);
 			if (observer)
 				observer->afterCallback();
+			const Command command = shaped(answered, state, gain, limitRate);
 			SimulatedPanda::Command sent;
 			sent.answers = impl.generation;
 			sent.callIndex = calls++;
 			sent.finished = command.motion_finished;
 			if (!log.empty())
 			{
-				Record& record = log[logged++ % log.size()];
-				record.state = state;
-				record.command = RobotCommand{};
-				record.command.motion_finished = command.motion_finished;
-				fill(sent, record.command, command);
+				std::optional<Record>& record = log[logged++ % log.size()];
+				if (!record)
+					record.emplace(Record{state, neutralCommand()});
+				else
+					record->state = state;
+				fill(sent, record->command, command);
 			}
 			else
-			{
-				RobotCommand unused;
 				fill(sent, unused, command);
-			}
 			impl.panda->submitCommand(impl.link, session, sent);
 			if (command.motion_finished)
 				break;
@@ -141,7 +205,7 @@ void runControlLoop(Connection& impl, const std::function<Command(const RobotSta
 	const std::size_t count = std::min(logged, log.size());
 	ordered.reserve(count);
 	for (std::size_t i = 0; i < count; ++i)
-		ordered.push_back(log[(logged - count + i) % log.size()]);
+		ordered.push_back(*log[(logged - count + i) % log.size()]);
 	throw ControlException("libfranka: Move command aborted: motion aborted by reflex! " + reason, std::move(ordered));
 }
 
@@ -150,11 +214,10 @@ void runControlLoop(Connection& impl, const std::function<Command(const RobotSta
 struct Robot::Impl : Connection
 {};
 
-Robot::Robot(const std::string& franka_address, RealtimeConfig, std::size_t log_size)
+Robot::Robot(const std::string& franka_address, RealtimeConfig realtime_config, std::size_t log_size)
 	: m_impl(std::make_unique<Impl>())
 {
-	// The simulation runs its loop at normal priority whatever the configuration:
-	// it is paced by the simulated controller, not by the kernel's scheduler.
+	m_impl->realtimeConfig = realtime_config;
 	m_impl->panda = simulation::SimulatedPandaRegistry::find(franka_address);
 	if (!m_impl->panda)
 		throw NetworkException("libfranka: Connection to " + franka_address + " failed: no robot answers at this address");

@@ -85,6 +85,7 @@ TEST(FrankaControlCallback, AllocatesNothingInACartesianMotion)
 	franka::simulation::ScopedSimulatedPanda panda(Testing::testAddress());
 	auto instance = std::make_shared<RobotInstance>(frankaPandaArmRobotModel());
 	FrankaRunner runner(FrankaLocation(panda.address()), instance, RateLimits{100.0, 1.0, 100.0, 1.0});
+	runner.activeConfiguration = runner.configurations.front();
 	ASSERT_TRUE(runner.connect());
 	ASSERT_TRUE(Testing::eventually([&] { return runner.canStartNewMotion(); }));
 

@@ -15,8 +15,8 @@ HttpReply json(const Json& body)
 
 }  // namespace
 
-FakeFrankaWebInterface::FakeFrankaWebInterface()
-	: m_server([this](const HttpRequest& request) { return answer(request); })
+FakeFrankaWebInterface::FakeFrankaWebInterface(const TestCertificateAuthority* issuer)
+	: m_server([this](const HttpRequest& request) { return answer(request); }, issuer)
 {}
 
 std::vector<HttpRequest> FakeFrankaWebInterface::requests(const std::string& methodAndTarget) const

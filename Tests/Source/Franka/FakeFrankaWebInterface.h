@@ -23,7 +23,8 @@ namespace Testing {
 class FakeFrankaWebInterface
 {
 public:
-	FakeFrankaWebInterface();
+	/// With an issuer, the robot's certificate is issued by that authority instead of self-signed.
+	explicit FakeFrankaWebInterface(const TestCertificateAuthority* issuer = nullptr);
 
 	std::string address() const { return m_server.address(); }
 	LoopbackHttpsServer& server() { return m_server; }

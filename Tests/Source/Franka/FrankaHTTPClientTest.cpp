@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <thread>
 
+#include "Host/Config/GlobalSettings.h"
 #include "Host/Core/Log.h"
+#include "Host/Threading/StoppableThread.h"
 #include "Source/Franka/FrankaHTTPClient.h"
 #include "Source/Franka/FrankaWebInterfaceSettings.h"
+#include "Support/cpr/cpr.h"
 #include "Tests/Source/Franka/FakeFrankaWebInterface.h"
 #include "Tests/TestSupport/ScopedSettingsDirectory.h"
+#include "Tests/TestSupport/TemporaryDirectory.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
@@ -472,3 +480,188 @@ TEST_F(FrankaHTTPClientTest, AddressThatCouldRedirectTheLoginIsNeverContacted)
 }
 
 }  // namespace
+
+namespace {
+
+bool anyLineStartsWith(const std::vector<std::string>& lines, const std::string& prefix)
+{
+	for (const std::string& line : lines)
+		if (line.rfind(prefix, 0) == 0)
+			return true;
+	return false;
+}
+
+/// Sets the system's trusted authorities (SSL_CERT_FILE and SSL_CERT_DIR, as for OpenSSL) for a test.
+class ScopedSystemTrust
+{
+public:
+	ScopedSystemTrust(const std::string& file, const std::string& directory)
+	{
+		::setenv("SSL_CERT_FILE", file.c_str(), 1);
+		::setenv("SSL_CERT_DIR", directory.c_str(), 1);
+	}
+	~ScopedSystemTrust()
+	{
+		::unsetenv("SSL_CERT_FILE");
+		::unsetenv("SSL_CERT_DIR");
+	}
+	ScopedSystemTrust(const ScopedSystemTrust&) = delete;
+	ScopedSystemTrust& operator=(const ScopedSystemTrust&) = delete;
+};
+
+}  // namespace
+
+/// A CA file given for a robot is its only trust: an authority the system
+/// trusts (here a second CA in the system's CA directory) signs nothing for it.
+TEST(FrankaHTTPClientTrust, TheCaFileOfARobotIsItsOnlyTrust)
+{
+	Testing::ScopedSettingsDirectory settings;
+	Log::ScopedCapture log;
+	Testing::TestCertificateAuthority robotsCa("Robot CA");
+	Testing::TestCertificateAuthority systemCa("A CA the system trusts");
+	Testing::TestCertificateAuthority bundledCa("Another CA the system trusts");
+	FakeFrankaWebInterface signedBySystemCa(&systemCa);
+	Testing::TemporaryDirectory folder;
+	const std::string systemDirectory = (folder.path() / "system-certs").toString();
+	folder.write("system-certs/" + systemCa.hashedFileName(), systemCa.certificatePem());
+	const std::string robotsCaFile = folder.write("robot-ca.pem", robotsCa.certificatePem()).toString();
+	// A small bundle in place of the system's: reading the real one under sanitizers takes longer than the
+	// test server waits for a handshake.
+	const std::string systemBundle = folder.write("system-bundle.pem", bundledCa.certificatePem()).toString();
+	ScopedSystemTrust systemTrust(systemBundle, systemDirectory);
+
+	// The system's authorities do sign the robot's certificate ...
+	cpr::Session verifying;
+	verifying.SetTimeout(cpr::Timeout{30000});
+	verifying.SetUrl(cpr::Url{signedBySystemCa.server().url("/admin/api/control-token")});
+	const cpr::Response verified = verifying.Get();
+	EXPECT_EQ(verified.status_code, 200) << verified.error.message;
+	signedBySystemCa.clearRequests();
+
+	// ... but not for a robot whose settings name a CA file: nothing reaches it.
+	ASSERT_TRUE(FrankaWebInterfaceSettings::storeTrust({signedBySystemCa.address(), "", robotsCaFile}));
+	FrankaHTTPClient client(signedBySystemCa.address(), "admin", "franka123");
+	client.login();
+	EXPECT_FALSE(client.isLoggedIn());
+	EXPECT_TRUE(signedBySystemCa.requests().empty()) << "the encoded password went out";
+	EXPECT_TRUE(anyLineStartsWith(log->texts(Log::Error, clientCategory),
+		"The certificate of the robot at " + signedBySystemCa.address() + " was refused"));
+
+	// A robot whose certificate that file's authority issued is trusted.
+	FakeFrankaWebInterface signedByRobotsCa(&robotsCa);
+	ASSERT_TRUE(FrankaWebInterfaceSettings::storeTrust({signedByRobotsCa.address(), "", robotsCaFile}));
+	FrankaHTTPClient trusted(signedByRobotsCa.address(), "admin", "franka123");
+	trusted.login();
+	EXPECT_TRUE(trusted.isLoggedIn());
+}
+
+/// However its address is spelt, a robot is pinned once, under its numeric
+/// address and port, and every spelling is held to that pin.
+TEST_F(FrankaHTTPClientTest, ARobotIsPinnedOnceUnderEverySpellingOfItsAddress)
+{
+	const std::string port = std::to_string(robot.server().port());
+	for (const std::string host : {"127.0.0.1", "127.1", "localhost", "2130706433"})
+	{
+		SCOPED_TRACE(host);
+		auto client = makeClient(host + ":" + port);
+		client->login();
+		EXPECT_TRUE(client->isLoggedIn());
+	}
+	EXPECT_EQ(lines(Log::Info).size(), 1u) << "one first use";
+	FrankaWebInterfaceSettings stored;
+	GlobalSettings::load(GlobalSettings::settingsName<FrankaWebInterfaceSettings>(), stored);
+	ASSERT_EQ(stored.robots().size(), 1u);
+	EXPECT_EQ(stored.robots()[0].address, "127.0.0.1:" + port);
+	EXPECT_EQ(stored.robots()[0].pinnedPublicKey, robot.server().publicKeyPin());
+
+	// Another device answering at one of the spellings meets the pin.
+	LoopbackHttpsServer impostor;
+	ASSERT_TRUE(FrankaWebInterfaceSettings::storeTrust(
+		{"127.0.0.1:" + std::to_string(impostor.port()), robot.server().publicKeyPin(), ""}));
+	auto fooled = makeClient("localhost:" + std::to_string(impostor.port()));
+	fooled->login();
+	EXPECT_FALSE(fooled->isLoggedIn());
+	EXPECT_TRUE(impostor.requests().empty());
+}
+
+/// An answer larger than the robot ever sends (64 MB here) ends its request with
+/// a clear message without being kept, and the client goes on working.
+TEST_F(FrankaHTTPClientTest, AnOversizedAnswerEndsItsRequestAndTheClientGoesOn)
+{
+	auto client = makeClient();
+	// Writing 64 MB takes a loaded machine a while; the test is about what is kept.
+	client->setRequestTimeout(std::chrono::seconds(60));
+	robot.setReply("POST /admin/api/login", HttpReply{200, std::string(64 * 1024 * 1024, 'x')});
+	client->login();
+	EXPECT_FALSE(client->isLoggedIn());
+	const auto warnings = lines(Log::Warning);
+	ASSERT_FALSE(warnings.empty());
+	EXPECT_NE(warnings[0].find("with more than its web interface ever sends"), std::string::npos) << warnings[0];
+
+	robot.setReply("POST /admin/api/login", HttpReply{200, "ok", {}, "X-Padding: " + std::string(80 * 1024, 'h') + "\r\n"});
+	client->login();
+	EXPECT_FALSE(client->isLoggedIn());
+
+	robot.clearReply("POST /admin/api/login");
+	client->login();
+	EXPECT_TRUE(client->isLoggedIn());
+	EXPECT_EQ(client->isFciActive(), std::optional<bool>(false));
+}
+
+/// A session text or token that is not one line of printable text is refused:
+/// it never becomes a cookie or a header, and the secrets stay out of the log.
+TEST_F(FrankaHTTPClientTest, SessionTextsAndTokensWithLineBreaksAreRefused)
+{
+	auto client = makeClient();
+	robot.setReply("POST /admin/api/login", HttpReply{200, "session\r\nX-Injected: yes"});
+	client->login();
+	EXPECT_FALSE(client->isLoggedIn());
+	EXPECT_TRUE(anyLineStartsWith(lines(Log::Warning), "Could not log in: the robot's answer is not a session text"));
+
+	robot.clearReply("POST /admin/api/login");
+	client->login();
+	ASSERT_TRUE(client->isLoggedIn());
+	robot.setReply("POST /admin/api/control-token/request", HttpReply{200, "{\"token\":\"tok\\r\\nX-Injected: yes\",\"id\":41}"});
+	EXPECT_FALSE(client->requestToken(false));
+	EXPECT_FALSE(client->unlockBrakes(false)) << "no token is held";
+	for (const HttpRequest& request : robot.requests())
+		EXPECT_FALSE(request.hasHeader("x-injected")) << request.target;
+
+	// A refusal that echoes the secrets logs none of them.
+	robot.clearReply("POST /admin/api/control-token/request");
+	ASSERT_TRUE(client->requestToken(false));
+	const std::string token = "token-41";
+	robot.setReply("POST /desk/api/robot/open-brakes",
+		HttpReply{403,
+			std::string("{\"cookie\":\"") + FakeFrankaWebInterface::sessionText + "\",\"token\":\"" + token +
+				"\",\"password\":\"" + adminEncoded + "\"}"});
+	EXPECT_FALSE(client->unlockBrakes(false));
+	for (const std::string& secret : {std::string(FakeFrankaWebInterface::sessionText), token, adminEncoded})
+		EXPECT_EQ(log->countContaining(secret), 0u) << secret;
+	EXPECT_GE(log->countContaining("<redacted>"), 1u);
+}
+
+/// Requests made on a stoppable thread end soon after its stop is asked for,
+/// and after finishWithin nothing outlasts the deadline.
+TEST_F(FrankaHTTPClientTest, RequestsEndWhenTheirThreadStopsOrTheClientsTimeIsUp)
+{
+	auto client = connectedClient();
+	robot.setReply("GET /admin/api/control-token", HttpReply{200, "{\"fciActive\":true}", std::chrono::seconds(60)});
+	std::atomic<bool> answered{false};
+	Threading::StoppableThread poll([&] {
+		client->isFciActive();
+		answered = true;
+	});
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (robot.requests("GET /admin/api/control-token").empty() && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	ASSERT_FALSE(robot.requests("GET /admin/api/control-token").empty());
+	poll.requestStop(true);
+	EXPECT_TRUE(answered) << "the request was left when its thread stopped";
+
+	client->finishWithin(std::chrono::milliseconds(100));
+	EXPECT_EQ(client->isFciActive(), std::nullopt);
+	robot.clearRequests();
+	EXPECT_EQ(client->activeTokenId(), std::nullopt);
+	EXPECT_TRUE(robot.requests().empty()) << "nothing is sent once the time is up";
+}

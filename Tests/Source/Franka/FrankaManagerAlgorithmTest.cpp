@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -210,13 +211,14 @@ TEST_F(FrankaManagerAlgorithmTest, WithoutAConnectionNothingIsSentAndNothingBrea
 	EXPECT_FALSE(manager.isLocked());
 	EXPECT_FALSE(manager.isFciActive());
 	EXPECT_FALSE(manager.isGripperHomed());
-	EXPECT_TRUE(manager.unlock(false));
-	EXPECT_TRUE(manager.deactivateFci());
+	// Without a connection nothing is achieved, and each action says so.
+	EXPECT_FALSE(manager.unlock(false));
+	EXPECT_FALSE(manager.deactivateFci());
 	EXPECT_FALSE(manager.lock());
 	EXPECT_FALSE(manager.activateFci());
 	EXPECT_FALSE(manager.shutdown());
 	EXPECT_FALSE(manager.homeGripper());
-	EXPECT_EQ(lines(Log::Warning).size(), 4u);
+	EXPECT_EQ(lines(Log::Warning).size(), 6u);
 	EXPECT_TRUE(robot.requests().empty());
 }
 
@@ -231,6 +233,64 @@ TEST_F(FrankaManagerAlgorithmTest, DestroyingTheManagerGivesTheRobotBack)
 	const auto requests = sent();
 	EXPECT_EQ(std::count(requests.begin(), requests.end(), "DELETE /admin/api/control-token"), 1);
 	EXPECT_EQ(std::count(requests.begin(), requests.end(), "POST /admin/api/logout"), 1);
+}
+
+/// When the robot's state cannot be read, unlocking and deactivating FCI report
+/// that nothing was achieved, and send nothing.
+TEST_F(FrankaManagerAlgorithmTest, UnlockAndDeactivateFailWhenTheStateCannotBeRead)
+{
+	ASSERT_TRUE(manager.connect());
+	robot.setFciActive(true);
+	struct Case
+	{
+		const char* name;
+		std::string query;
+		HttpReply reply;
+		std::function<bool()> action;
+		std::string message;
+	};
+	const std::vector<Case> cases = {
+		{"brakes: robot error", "GET /desk/api/system/status", HttpReply{500, "{}"}, [&] { return manager.unlock(false); },
+			"Cannot unlock the brakes: the robot's brake state could not be read"},
+		{"brakes: garbage", "GET /desk/api/system/status", HttpReply{200, "<html>"}, [&] { return manager.unlock(false); },
+			"Cannot unlock the brakes: the robot's brake state could not be read"},
+		{"FCI: robot error", "GET /admin/api/control-token", HttpReply{500, "{}"}, [&] { return manager.deactivateFci(); },
+			"Cannot deactivate FCI: whether it is active could not be read"},
+		{"FCI: garbage", "GET /admin/api/control-token", HttpReply{200, "{\"fciActive\":\"yes\"}"},
+			[&] { return manager.deactivateFci(); }, "Cannot deactivate FCI: whether it is active could not be read"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		robot.setReply(c.query, c.reply);
+		robot.clearRequests();
+		log->clear();
+		EXPECT_FALSE(c.action());
+		EXPECT_EQ(sent(), std::vector<std::string>{c.query});
+		ASSERT_EQ(lines(Log::Warning).size(), 1u);
+		EXPECT_EQ(lines(Log::Warning)[0].rfind(c.message, 0), 0u) << lines(Log::Warning)[0];
+		robot.clearReply(c.query);
+	}
+}
+
+/// A robot that stops answering cannot hold the GUI thread that destroys the
+/// manager: the token release and logout are given up after a moment.
+TEST_F(FrankaManagerAlgorithmTest, DestroyingTheManagerOfASilentRobotTakesAMomentOnly)
+{
+	auto connected = std::make_unique<FrankaManagerAlgorithm>("admin", "franka123");
+	connected->robotIp.setValue(robot.address());
+	ASSERT_TRUE(connected->connect());
+	const HttpReply silent{200, "{}", std::chrono::seconds(60)};
+	for (const char* request : {"GET /admin/api/control-token", "DELETE /admin/api/control-token", "POST /admin/api/logout"})
+		robot.setReply(request, silent);
+	robot.clearRequests();
+	const auto start = std::chrono::steady_clock::now();
+	connected.reset();
+	const auto elapsed = std::chrono::steady_clock::now() - start;
+	// The client gives itself 0.8 s; the rest is slack for a loaded machine. The
+	// robot would have answered after 60 s.
+	EXPECT_LT(elapsed, std::chrono::seconds(2));
+	EXPECT_FALSE(robot.requests().empty()) << "it did try to give the robot back";
 }
 
 TEST_F(FrankaManagerAlgorithmTest, PollingWhileTheUserActsIsSafe)

@@ -25,6 +25,7 @@
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
 using Kestrova::Testing::FakeFrankaWebInterface;
+using Kestrova::Testing::HttpReply;
 
 namespace {
 
@@ -212,6 +213,21 @@ TEST_F(FrankaManagerControllerTest, CreateStreamOpensTheCreationPanelPresetForTh
 	application.accept = false;
 	panel->createStream();
 	EXPECT_EQ(application.openCalls, 2);
+}
+
+/// Closing the panel while its poll waits for a robot that stopped answering
+/// takes a moment only: the poll's request is given up.
+TEST_F(FrankaManagerControllerTest, ClosingThePanelWhileTheRobotIsSilentTakesAMomentOnly)
+{
+	ASSERT_TRUE(manager.connect());
+	auto panel = makePanel();
+	robot.setReply("GET /admin/api/control-token", HttpReply{200, "{}", std::chrono::seconds(60)});
+	robot.clearRequests();
+	ASSERT_TRUE(processEventsUntil([&] { return !robot.requests("GET /admin/api/control-token").empty(); }));
+	const auto start = std::chrono::steady_clock::now();
+	panel.reset();
+	// The poll is asked to stop and leaves its request within about 10 ms; the rest is slack for a loaded machine.
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(FrankaManagerControllerTest, UpdatesPostedBeforeThePanelWentAwayDoNothing)

@@ -13,6 +13,7 @@
 #include "Source/Runtime/RobotInstance.h"
 #include "Support/franka/simulation/SimulatedPanda.h"
 #include "Support/franka/simulation/SimulatedPandaRegistry.h"
+#include "Support/franka/src/RealtimeScheduling.h"
 #include "Tests/Source/Franka/FrankaTestSupport.h"
 #include "Tests/Source/Simulation/SimulationFixtures.h"
 
@@ -36,6 +37,8 @@ protected:
 		panda = std::make_unique<ScopedSimulatedPanda>(Testing::testAddress());
 		instance = std::make_shared<RobotInstance>(frankaPandaArmRobotModel());
 		runner = std::make_unique<FrankaRunner>(FrankaLocation(panda->address()), instance, RateLimits{100.0, 1.0, 100.0, 2.0});
+		// As the motion panel does before each motion.
+		runner->activeConfiguration = runner->configurations.front();
 	}
 
 	void TearDown() override
@@ -353,13 +356,56 @@ TEST_F(FrankaRunnerTest, NativeControllersCollisionPresetsAndEndEffector)
 	EXPECT_EQ(outcome(motion), "true");
 }
 
+/// A runner starts without an active controller: a motion before a caller chose
+/// one ends at once, with the specified refusal, and nothing reaches the robot.
+TEST_F(FrankaRunnerTest, AMotionBeforeAControllerIsChosenEndsAtOnce)
+{
+	Log::ScopedCapture log;
+	FrankaRunner fresh(FrankaLocation(panda->address()), instance, RateLimits{100.0, 1.0, 100.0, 2.0});
+	EXPECT_TRUE(fresh.activeConfiguration.name.empty());
+	EXPECT_FALSE(fresh.activeConfiguration.native);
+	EXPECT_EQ(fresh.configurations.size(), 2u);
+	ASSERT_TRUE(fresh.connect());
+	ASSERT_TRUE(eventually([&] { return fresh.canStartNewMotion(); }));
+	EXPECT_EQ(outcome(fresh.startMotion(Testing::holdFor(10))), "broken promise");
+	EXPECT_TRUE(log->contains(Log::Error, category, "Not tested yet!"));
+	EXPECT_EQ((*panda)->controlLoops(), 0u);
+}
+
+/// The runner asks for real-time scheduling; where the computer cannot give it,
+/// a motion fails at once and the message says what to change.
+TEST_F(FrankaRunnerTest, AMotionWithoutRealtimeSchedulingFailsAndSaysWhatToChange)
+{
+	Log::ScopedCapture log;
+	ASSERT_TRUE(runner->connect());
+	for (const auto source :
+		{franka::detail::RealtimeSource::KernelWithoutRealtime, franka::detail::RealtimeSource::PriorityRefused})
+	{
+		SCOPED_TRACE(static_cast<int>(source));
+		log->clear();
+		(*panda)->setRealtimeSource(source);
+		ASSERT_TRUE(statusBecomes(2));
+		EXPECT_EQ(outcome(runner->startMotion(Testing::holdFor(10))), "broken promise");
+		const auto errors = log->texts(Log::Error, category);
+		ASSERT_GE(errors.size(), 3u);
+		EXPECT_EQ(errors[errors.size() - 2].rfind("Reason for failure:\nlibfranka: ", 0), 0u) << errors[errors.size() - 2];
+		EXPECT_NE(errors.back().find("real-time (PREEMPT_RT) kernel"), std::string::npos) << errors.back();
+		EXPECT_NE(errors.back().find("the right to real-time priority"), std::string::npos) << errors.back();
+		EXPECT_EQ((*panda)->controlLoops(), 0u) << "nothing reached the robot";
+		EXPECT_TRUE(statusBecomes(2)) << "the robot stays ready";
+	}
+	(*panda)->setRealtimeSource(franka::detail::RealtimeSource::Granted);
+	EXPECT_EQ(outcome(runner->startMotion(Testing::holdFor(10))), "true");
+}
+
 TEST_F(FrankaRunnerTest, ALostLinkEndsTheMotionAndTheConnection)
 {
 	Log::ScopedCapture log;
 	ASSERT_TRUE(runner->connect());
 	MotionResult motion = runner->startMotion(Testing::holdFor(100000));
 	ASSERT_TRUE(motion);
-	std::this_thread::sleep_for(std::chrono::milliseconds(30));
+	// The link goes while the robot runs the motion's control loop.
+	ASSERT_TRUE(eventually([&] { return (*panda)->controlLoops() > 0; }));
 	(*panda)->dropConnection();
 	EXPECT_EQ(outcome(motion), "broken promise");
 	EXPECT_EQ(log->countContaining("Reason for failure:\n"), 1u);

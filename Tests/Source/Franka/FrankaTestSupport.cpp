@@ -60,6 +60,9 @@ std::unique_ptr<FrankaControlStream> createControlStream(const std::string& addr
 	if (stream)
 	{
 		EXPECT_TRUE(eventually([&] { return stream->currentState() == Stream::Running; }));
+		// As the motion panel does before each motion: the runner starts without an active controller.
+		auto* controllers = dynamic_cast<ControllerConfigurationInterface*>(stream->controlInterfaces.at("ControllerInterface"));
+		controllers->activeConfiguration = controllers->configurations.front();
 	}
 	return stream;
 }

@@ -60,7 +60,8 @@ std::string outcome(const MotionResult& result, std::chrono::seconds timeout = s
 std::string testAddress();
 
 /// A Control stream made by "Create Robot Stream" for the simulated Panda at the
-/// address, running; empty (with a test failure) when that fails.
+/// address, running, with the first offered controller ("Native Cartesian
+/// Impedance") active; empty (with a test failure) when that fails.
 std::unique_ptr<FrankaControlStream> createControlStream(const std::string& address);
 
 }  // namespace Testing

@@ -80,8 +80,9 @@ TEST(RobotStateTest, NeutralStateIsTheMiddleOfTheRangesAtTimeZero)
 }
 
 // M is the nominal flange_T_effector of the Panda with hand (not the identity),
-// O the instance's override. The reported effector is expressed for M.
-TEST(RobotStateTest, EffectorFromReportedFramesAppliesTheOverride)
+// O the instance's override. A reported effector is the driver's effector, the
+// override already applied: it is taken as it stands, never offset again.
+TEST(RobotStateTest, EffectorFromReportedFramesAppliesTheOverrideOnce)
 {
 	const auto model = Testing::pandaHandModel();
 	const auto instance = std::make_shared<RobotInstance>(model);
@@ -104,7 +105,7 @@ TEST(RobotStateTest, EffectorFromReportedFramesAppliesTheOverride)
 		{"flange only, no override", std::nullopt, F, std::nullopt, F},
 		{"flange only, override", O, F, std::nullopt, F * O},
 		{"effector, no override", std::nullopt, F, E, E},
-		{"effector, override", O, F, E, E * M.inverse() * O},
+		{"effector, override", O, F, E, E},
 		{"effector, override equal to nominal", M, std::nullopt, E, E},
 	};
 	for (const auto& c : cases)

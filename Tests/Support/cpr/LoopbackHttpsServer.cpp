@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
@@ -57,16 +58,45 @@ const char* reasonOf(int status)
 	}
 }
 
-void addExtension(X509* certificate, int nid, const char* value)
+void addExtension(X509* certificate, int nid, const char* value, X509* issuer = nullptr)
 {
 	X509V3_CTX context;
 	X509V3_set_ctx_nodb(&context);
-	X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+	X509V3_set_ctx(&context, issuer ? issuer : certificate, certificate, nullptr, nullptr, 0);
 	X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
 	if (!extension)
 		throw std::runtime_error("test certificate extension");
 	X509_add_ext(certificate, extension, -1);
 	X509_EXTENSION_free(extension);
+}
+
+/// A new certificate for the key: subject CN commonName, valid from an hour ago for a day.
+X509* newCertificate(EVP_PKEY* key, const char* commonName)
+{
+	X509* certificate = X509_new();
+	if (!certificate)
+		throw std::runtime_error("test certificate");
+	static long serial = 0;
+	X509_set_version(certificate, 2);
+	ASN1_INTEGER_set(
+		X509_get_serialNumber(certificate), (static_cast<long>(::getpid()) ^ static_cast<long>(time(nullptr))) + ++serial);
+	X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+	X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
+	X509_set_pubkey(certificate, key);
+	X509_NAME* name = X509_get_subject_name(certificate);
+	X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+	return certificate;
+}
+
+std::string pemOf(X509* certificate)
+{
+	BIO* pem = BIO_new(BIO_s_mem());
+	PEM_write_bio_X509(pem, certificate);
+	char* pemData = nullptr;
+	long pemLength = BIO_get_mem_data(pem, &pemData);
+	std::string text(pemData, static_cast<size_t>(pemLength));
+	BIO_free(pem);
+	return text;
 }
 
 bool waitReadable(int socket, int timeoutMs)
@@ -83,6 +113,44 @@ std::string HttpRequest::header(const std::string& lowerCaseName) const
 	return it == headers.end() ? std::string() : it->second;
 }
 
+struct TestCertificateAuthority::Keys
+{
+	~Keys()
+	{
+		X509_free(certificate);
+		EVP_PKEY_free(key);
+	}
+
+	EVP_PKEY* key = nullptr;
+	X509* certificate = nullptr;
+};
+
+TestCertificateAuthority::TestCertificateAuthority(const std::string& commonName)
+	: m_keys(std::make_unique<Keys>())
+{
+	m_keys->key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+	if (!m_keys->key)
+		throw std::runtime_error("test CA key pair");
+	m_keys->certificate = newCertificate(m_keys->key, commonName.c_str());
+	X509* certificate = m_keys->certificate;
+	X509_set_issuer_name(certificate, X509_get_subject_name(certificate));
+	addExtension(certificate, NID_basic_constraints, "critical,CA:TRUE");
+	addExtension(certificate, NID_key_usage, "critical,keyCertSign,cRLSign");
+	addExtension(certificate, NID_subject_key_identifier, "hash");
+	if (X509_sign(certificate, m_keys->key, EVP_sha256()) <= 0)
+		throw std::runtime_error("test CA certificate signature");
+	m_certificatePem = pemOf(certificate);
+}
+
+TestCertificateAuthority::~TestCertificateAuthority() = default;
+
+std::string TestCertificateAuthority::hashedFileName() const
+{
+	char name[16];
+	std::snprintf(name, sizeof(name), "%08lx.0", X509_subject_name_hash(m_keys->certificate));
+	return name;
+}
+
 struct LoopbackHttpsServer::Tls
 {
 	~Tls()
@@ -97,7 +165,7 @@ struct LoopbackHttpsServer::Tls
 	SSL_CTX* context = nullptr;
 };
 
-LoopbackHttpsServer::LoopbackHttpsServer(Handler handler)
+LoopbackHttpsServer::LoopbackHttpsServer(Handler handler, const TestCertificateAuthority* issuer)
 	: m_tls(std::make_unique<Tls>())
 	, m_handler(std::move(handler))
 {
@@ -105,30 +173,28 @@ LoopbackHttpsServer::LoopbackHttpsServer(Handler handler)
 	std::signal(SIGPIPE, SIG_IGN);
 
 	m_tls->key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
-	m_tls->certificate = X509_new();
-	if (!m_tls->key || !m_tls->certificate)
+	if (!m_tls->key)
 		throw std::runtime_error("test key pair");
+	m_tls->certificate = newCertificate(m_tls->key, "127.0.0.1");
 	X509* certificate = m_tls->certificate;
-	X509_set_version(certificate, 2);
-	ASN1_INTEGER_set(X509_get_serialNumber(certificate), static_cast<long>(::getpid()) ^ static_cast<long>(time(nullptr)));
-	X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
-	X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
-	X509_set_pubkey(certificate, m_tls->key);
-	X509_NAME* name = X509_get_subject_name(certificate);
-	X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-	X509_set_issuer_name(certificate, name);
-	addExtension(certificate, NID_basic_constraints, "critical,CA:TRUE");
-	addExtension(certificate, NID_key_usage, "critical,digitalSignature,keyCertSign");
+	X509* issuerCertificate = issuer ? issuer->m_keys->certificate : nullptr;
+	X509_set_issuer_name(certificate, X509_get_subject_name(issuerCertificate ? issuerCertificate : certificate));
+	if (issuer)
+	{
+		addExtension(certificate, NID_basic_constraints, "critical,CA:FALSE");
+		addExtension(certificate, NID_key_usage, "critical,digitalSignature");
+		addExtension(certificate, NID_ext_key_usage, "serverAuth");
+		addExtension(certificate, NID_authority_key_identifier, "keyid:always", issuerCertificate);
+	}
+	else
+	{
+		addExtension(certificate, NID_basic_constraints, "critical,CA:TRUE");
+		addExtension(certificate, NID_key_usage, "critical,digitalSignature,keyCertSign");
+	}
 	addExtension(certificate, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-	if (X509_sign(certificate, m_tls->key, EVP_sha256()) <= 0)
+	if (X509_sign(certificate, issuer ? issuer->m_keys->key : m_tls->key, EVP_sha256()) <= 0)
 		throw std::runtime_error("test certificate signature");
-
-	BIO* pem = BIO_new(BIO_s_mem());
-	PEM_write_bio_X509(pem, certificate);
-	char* pemData = nullptr;
-	long pemLength = BIO_get_mem_data(pem, &pemData);
-	m_certificatePem.assign(pemData, static_cast<size_t>(pemLength));
-	BIO_free(pem);
+	m_certificatePem = pemOf(certificate);
 
 	// The pin, computed from the certificate's DER public key info.
 	unsigned char* der = nullptr;
@@ -323,6 +389,7 @@ void LoopbackHttpsServer::serveConnection(int socket)
 		std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonOf(reply.status) + "\r\n";
 		answer += "Content-Type: application/json\r\n";
 		answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+		answer += reply.extraHeaders;
 		answer += "Connection: keep-alive\r\n\r\n";
 		answer += reply.body;
 		if (SSL_write(ssl, answer.data(), static_cast<int>(answer.size())) <= 0)

@@ -29,17 +29,40 @@ struct HttpRequest
 };
 
 /// What the server answers; delay holds the answer back (the connection is
-/// dropped when the client gives up meanwhile).
+/// dropped when the client gives up meanwhile); extraHeaders are header lines
+/// added to the answer as they stand (each ending in "\r\n").
 struct HttpReply
 {
 	int status = 200;
 	std::string body;
 	std::chrono::milliseconds delay{0};
+	std::string extraHeaders{};
+};
+
+/// A certificate authority for tests: a key pair and a self-signed CA certificate.
+class TestCertificateAuthority
+{
+public:
+	explicit TestCertificateAuthority(const std::string& commonName);
+	~TestCertificateAuthority();
+	TestCertificateAuthority(const TestCertificateAuthority&) = delete;
+	TestCertificateAuthority& operator=(const TestCertificateAuthority&) = delete;
+
+	const std::string& certificatePem() const { return m_certificatePem; }
+	/// The name OpenSSL looks the certificate up by in a CA directory ("<subject hash>.0").
+	std::string hashedFileName() const;
+
+private:
+	friend class LoopbackHttpsServer;
+	struct Keys;
+	std::unique_ptr<Keys> m_keys;
+	std::string m_certificatePem;
 };
 
 /// An HTTPS/1.1 server on 127.0.0.1 (an ephemeral port) for tests, on OpenSSL.
-/// It makes its own key pair and self-signed certificate (CN and subject
-/// alternative names 127.0.0.1 and localhost) when constructed, serves one
+/// It makes its own key pair and a certificate (CN and subject alternative
+/// names 127.0.0.1 and localhost), self-signed or issued by a given test
+/// authority, when constructed, serves one
 /// connection per thread with keep-alive, records every request and answers
 /// through the handler (200 with an empty body when there is none).
 ///
@@ -53,7 +76,7 @@ class LoopbackHttpsServer
 public:
 	using Handler = std::function<HttpReply(const HttpRequest&)>;
 
-	explicit LoopbackHttpsServer(Handler handler = {});
+	explicit LoopbackHttpsServer(Handler handler = {}, const TestCertificateAuthority* issuer = nullptr);
 	~LoopbackHttpsServer();
 	LoopbackHttpsServer(const LoopbackHttpsServer&) = delete;
 	LoopbackHttpsServer& operator=(const LoopbackHttpsServer&) = delete;

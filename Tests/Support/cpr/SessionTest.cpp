@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "Support/cpr/cpr.h"
 #include "Tests/Support/cpr/LoopbackHttpsServer.h"
@@ -113,7 +115,9 @@ TEST(CprSession, CertificateChecks)
 	cpr::Session session;
 	session.SetTimeout(cpr::Timeout{5000});
 	session.SetUrl(cpr::Url{server.url("/")});
-	EXPECT_EQ(session.FetchPublicKeyPin().pin, server.publicKeyPin());
+	const cpr::PublicKeyPin presented = session.FetchPublicKeyPin();
+	EXPECT_EQ(presented.pin, server.publicKeyPin());
+	EXPECT_EQ(presented.peer, server.address());
 	EXPECT_EQ(server.requests().size(), 0u) << "reading the key sends no request";
 
 	// Verification on: the self-signed certificate is refused by the system's authorities ...
@@ -147,6 +151,95 @@ TEST(CprSession, CertificateChecks)
 	cpr::PublicKeyPin none = session.FetchPublicKeyPin();
 	EXPECT_TRUE(none.pin.empty());
 	EXPECT_EQ(none.error.code, cpr::ErrorCode::ConnectionFailure);
+}
+
+/// An answer beyond the session's limits ends its request without being kept;
+/// the session works on.
+TEST(CprSession, AnswersBeyondTheLimitsEndTheRequestAndTheSessionGoesOn)
+{
+	const std::string huge(64 * 1024 * 1024, 'x');
+	LoopbackHttpsServer server([&huge](const HttpRequest& request) {
+		if (request.target == "/huge")
+			return HttpReply{200, huge};
+		if (request.target == "/long-headers")
+			return HttpReply{200, "small", {}, "X-Padding: " + std::string(80 * 1024, 'h') + "\r\n"};
+		return HttpReply{200, "fine"};
+	});
+	cpr::Session session;
+	pinTo(session, server);
+	// Writing 64 MB takes a loaded machine a while; the test is about what is kept.
+	session.SetTimeout(cpr::Timeout{60000});
+	for (const char* target : {"/huge", "/long-headers"})
+	{
+		SCOPED_TRACE(target);
+		session.SetUrl(cpr::Url{server.url(target)});
+		const cpr::Response response = session.Get();
+		EXPECT_EQ(response.status_code, 0);
+		EXPECT_EQ(response.error.code, cpr::ErrorCode::ResponseTooLarge);
+		EXPECT_NE(response.error.message.find("the request was ended"), std::string::npos) << response.error.message;
+		EXPECT_TRUE(response.text.empty());
+
+		session.SetUrl(cpr::Url{server.url("/")});
+		const cpr::Response next = session.Get();
+		EXPECT_EQ(next.status_code, 200);
+		EXPECT_EQ(next.text, "fine");
+	}
+	// A smaller limit of the session's own: "fine" has four bytes.
+	session.SetResponseLimits({3, 64 * 1024});
+	EXPECT_EQ(session.Get().error.code, cpr::ErrorCode::ResponseTooLarge);
+}
+
+/// A header or unencoded cookie that is not one line of text is never sent.
+TEST(CprSession, HeadersAndCookiesWithLineBreaksAreNeverSent)
+{
+	LoopbackHttpsServer server;
+	cpr::Session session;
+	pinTo(session, server);
+	session.SetUrl(cpr::Url{server.url("/")});
+	session.SetHeader(cpr::Header{{"X-Control-Token", "token\r\nX-Injected: yes"}});
+	cpr::Response response = session.Get();
+	EXPECT_EQ(response.error.code, cpr::ErrorCode::InvalidRequest);
+	EXPECT_EQ(server.handshakes(), 0);
+
+	session.SetHeader(cpr::Header{});
+	session.SetCookies(cpr::Cookies{{{"authorization", "a\nb"}}, false});
+	EXPECT_EQ(session.Get().error.code, cpr::ErrorCode::InvalidRequest);
+	// Encoded, the same value is harmless text.
+	session.SetCookies(cpr::Cookies{{"authorization", "a\nb"}});
+	EXPECT_EQ(session.Get().status_code, 200);
+	const auto requests = server.requests();
+	ASSERT_EQ(requests.size(), 1u);
+	EXPECT_EQ(requests[0].header("cookie"), "authorization=a%0Ab");
+	EXPECT_FALSE(requests[0].hasHeader("x-injected"));
+}
+
+/// The session's interruption ends a request that waits for an answer, and the
+/// session goes on.
+TEST(CprSession, InterruptionEndsAWaitingRequest)
+{
+	LoopbackHttpsServer server([](const HttpRequest& request) {
+		return HttpReply{200, "late", std::chrono::milliseconds(request.target == "/silent" ? 60000 : 0)};
+	});
+	cpr::Session session;
+	pinTo(session, server);
+	session.SetTimeout(cpr::Timeout{120000});
+	std::atomic<bool> interrupt{false};
+	session.SetInterruption([&] { return interrupt.load(); });
+	std::thread interrupter([&] {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		while (server.requests().empty() && std::chrono::steady_clock::now() < deadline)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		interrupt = true;
+	});
+	session.SetUrl(cpr::Url{server.url("/silent")});
+	const cpr::Response response = session.Get();
+	interrupter.join();
+	EXPECT_EQ(response.status_code, 0);
+	EXPECT_EQ(response.error.code, cpr::ErrorCode::Interrupted);
+
+	interrupt = false;
+	session.SetUrl(cpr::Url{server.url("/")});
+	EXPECT_EQ(session.Get().status_code, 200);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 
 namespace franka {
 
@@ -11,7 +12,8 @@ enum class ControllerMode
 	kCartesianImpedance
 };
 
-/// Whether the control loop must run with real-time scheduling.
+/// Whether a control loop must run with real-time scheduling (kEnforce) or may
+/// run without it (kIgnore).
 enum class RealtimeConfig
 {
 	kEnforce,
@@ -26,44 +28,70 @@ struct Finishable
 };
 
 /// Joint torques without gravity (the robot compensates gravity itself), Nm.
-struct Torques : Finishable
+/// Built from seven values; the initializer list throws std::invalid_argument
+/// when it holds another number of values.
+class Torques : public Finishable
 {
-	Torques() = default;
-	explicit Torques(const std::array<double, 7>& torques) noexcept
-		: tau_J(torques)
-	{}
+public:
+	explicit Torques(const std::array<double, 7>& torques) noexcept;
+	explicit Torques(std::initializer_list<double> torques);
+
 	std::array<double, 7> tau_J{};
 };
 
 /// Joint positions, rad.
-struct JointPositions : Finishable
+class JointPositions : public Finishable
 {
-	JointPositions() = default;
-	explicit JointPositions(const std::array<double, 7>& positions) noexcept
-		: q(positions)
-	{}
+public:
+	explicit JointPositions(const std::array<double, 7>& joint_positions) noexcept;
+	explicit JointPositions(std::initializer_list<double> joint_positions);
+
 	std::array<double, 7> q{};
 };
 
 /// Joint velocities, rad/s.
-struct JointVelocities : Finishable
+class JointVelocities : public Finishable
 {
-	JointVelocities() = default;
-	explicit JointVelocities(const std::array<double, 7>& velocities) noexcept
-		: dq(velocities)
-	{}
+public:
+	explicit JointVelocities(const std::array<double, 7>& joint_velocities) noexcept;
+	explicit JointVelocities(std::initializer_list<double> joint_velocities);
+
 	std::array<double, 7> dq{};
 };
 
 /// Pose of the end effector in the base frame: 4x4 homogeneous transform in
 /// column-major order, metres. The robot checks that it is a rigid transform.
-struct CartesianPose : Finishable
+/// The elbow, when given, is the position of joint 3 (rad) and the sign of
+/// joint 4 (-1 or +1); without it the robot chooses the elbow itself.
+class CartesianPose : public Finishable
 {
-	CartesianPose() = default;
-	explicit CartesianPose(const std::array<double, 16>& pose) noexcept
-		: O_T_EE(pose)
-	{}
+public:
+	explicit CartesianPose(const std::array<double, 16>& cartesian_pose) noexcept;
+	CartesianPose(const std::array<double, 16>& cartesian_pose, const std::array<double, 2>& elbow) noexcept;
+	explicit CartesianPose(std::initializer_list<double> cartesian_pose);
+	CartesianPose(std::initializer_list<double> cartesian_pose, std::initializer_list<double> elbow);
+
+	/// Whether the command carries an elbow (its sign is -1 or +1).
+	bool hasElbow() const noexcept;
+
 	std::array<double, 16> O_T_EE{};
+	std::array<double, 2> elbow{};
+};
+
+/// Velocity of the end effector in the base frame: linear (m/s), then angular
+/// (rad/s); the elbow as for CartesianPose, as velocities.
+class CartesianVelocities : public Finishable
+{
+public:
+	explicit CartesianVelocities(const std::array<double, 6>& cartesian_velocities) noexcept;
+	CartesianVelocities(const std::array<double, 6>& cartesian_velocities, const std::array<double, 2>& elbow) noexcept;
+	explicit CartesianVelocities(std::initializer_list<double> cartesian_velocities);
+	CartesianVelocities(std::initializer_list<double> cartesian_velocities, std::initializer_list<double> elbow);
+
+	bool hasElbow() const noexcept;
+
+	std::array<double, 6> O_dP_EE{};
+	std::array<double, 2> elbow{};
 };
 
 /// Marks a command as the last one of its control loop.

@@ -1,20 +1,19 @@
 #pragma once
 
-#include <array>
-
+#include <franka/control_types.h>
 #include <franka/robot_state.h>
 
 namespace franka {
 
-/// What the client sent in one control cycle; the fields of the command kind in
-/// use are filled, the others are zero.
+/// What the client sent in one control cycle: the command of the kind in use,
+/// the other kinds hold zeros (an identity pose).
 struct RobotCommand
 {
-	std::array<double, 7> q_c{};
-	std::array<double, 7> dq_c{};
-	std::array<double, 16> O_T_EE_c{};
-	std::array<double, 7> tau_J_d{};
-	bool motion_finished = false;
+	JointPositions joint_positions;
+	JointVelocities joint_velocities;
+	CartesianPose cartesian_pose;
+	CartesianVelocities cartesian_velocities;
+	Torques torques;
 };
 
 /// One cycle of a control loop: the state received and the command answered.

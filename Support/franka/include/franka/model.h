@@ -24,28 +24,28 @@ enum class Frame
 
 /// The robot's kinematic and dynamic model, evaluated at the joint positions
 /// and velocities of a robot state (payload from the state's load). SI units;
-/// matrices column-major. Immutable; copies share the model data and may be
-/// used from any thread at once.
+/// matrices column-major. Immutable once loaded; may be used from any thread
+/// at once. Movable, not copyable.
 class Model
 {
 public:
-	Model(const Model&) = default;
-	Model(Model&&) noexcept = default;
-	Model& operator=(const Model&) = default;
-	Model& operator=(Model&&) noexcept = default;
-	~Model();
+	Model(Model&& model) noexcept;
+	Model& operator=(Model&& model) noexcept;
+	~Model() noexcept;
+	Model(const Model&) = delete;
+	Model& operator=(const Model&) = delete;
 
 	/// Pose of the frame in the base frame.
 	std::array<double, 16> pose(Frame frame, const RobotState& state) const;
 	/// 6x7 Jacobian of the frame's origin in the base frame: three linear rows, then three angular ones.
 	std::array<double, 42> zeroJacobian(Frame frame, const RobotState& state) const;
 	/// 7x7 joint-space inertia matrix.
-	std::array<double, 49> mass(const RobotState& state) const;
+	std::array<double, 49> mass(const RobotState& state) const noexcept;
 	/// Coriolis and centrifugal torques C(q, dq)·dq.
-	std::array<double, 7> coriolis(const RobotState& state) const;
+	std::array<double, 7> coriolis(const RobotState& state) const noexcept;
 	/// Gravity torques for the given gravity vector in the base frame (m/s²).
 	std::array<double, 7> gravity(
-		const RobotState& state, const std::array<double, 3>& gravity_earth = {{0.0, 0.0, -9.81}}) const;
+		const RobotState& state, const std::array<double, 3>& gravity_earth = {{0.0, 0.0, -9.81}}) const noexcept;
 
 private:
 	friend class Robot;

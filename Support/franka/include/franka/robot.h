@@ -28,10 +28,20 @@ constexpr double kMaxCutoffFrequency = 1000.0;
 /// with NetworkException; an exception from the callback ends the loop (the robot
 /// holds its position) and is passed on.
 ///
-/// With limit_rate the commands are first limited to the robot's velocity,
-/// acceleration, jerk and torque-rate limits; without it a command beyond them
-/// makes the robot stop with a reflex. Joint and pose commands must start where
-/// the robot is, at rest.
+/// Real-time: with RealtimeConfig::kEnforce every control() first gives its
+/// thread the highest SCHED_FIFO priority and checks that the kernel has
+/// real-time support (/sys/kernel/realtime reads 1); when either fails it throws
+/// RealtimeException, saying why, before any command is sent. With kIgnore it
+/// tries the priority and goes on either way. The thread's scheduling is
+/// restored when control() returns.
+///
+/// Each command is first low-pass filtered against the last commanded value
+/// when cutoff_frequency is below kMaxCutoffFrequency (std::invalid_argument
+/// for a cut-off that is not a positive number), then, with limit_rate, limited
+/// to the robot's velocity, acceleration and jerk (torques: torque rate) a
+/// little below its own limits. A command beyond the robot's limits makes it
+/// stop with a reflex. Joint and pose commands must start where the robot is,
+/// at rest.
 ///
 /// Threads: one thread at a time may read or control through one Robot (a
 /// second gets InvalidOperationException); stop() may be called from any other
@@ -42,9 +52,7 @@ class Robot
 {
 public:
 	/// Connects; NetworkException when no controller answers at the address.
-	/// With kEnforce, real-time scheduling of the control loop is attempted and
-	/// the loop runs with normal priority where the system refuses it. The last
-	/// log_size cycles of a control loop are kept for ControlException::log.
+	/// The last log_size cycles of a control loop are kept for ControlException::log.
 	explicit Robot(
 		const std::string& franka_address, RealtimeConfig realtime_config = RealtimeConfig::kEnforce, std::size_t log_size = 50);
 	Robot(Robot&& other) noexcept;

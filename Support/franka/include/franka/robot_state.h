@@ -30,6 +30,14 @@ struct RobotState
 	std::array<double, 16> O_T_EE_d{};
 	/// Last commanded end-effector pose of motion generation, base frame.
 	std::array<double, 16> O_T_EE_c{};
+	/// Last commanded end-effector velocity and acceleration, base frame: linear
+	/// (m/s, m/s²), then angular (rad/s, rad/s²).
+	std::array<double, 6> O_dP_EE_c{};
+	std::array<double, 6> O_ddP_EE_c{};
+	/// Last commanded elbow: joint 3 position (rad) and joint 4 sign; its velocity and acceleration.
+	std::array<double, 2> elbow_c{};
+	std::array<double, 2> delbow_c{};
+	std::array<double, 2> ddelbow_c{};
 	/// End effector in the flange frame: F_T_NE · NE_T_EE.
 	std::array<double, 16> F_T_EE{};
 	/// Nominal end effector (as configured on the robot) in the flange frame.
@@ -48,6 +56,8 @@ struct RobotState
 	std::array<double, 7> q_d{};
 	std::array<double, 7> dq{};
 	std::array<double, 7> dq_d{};
+	/// Desired joint accelerations.
+	std::array<double, 7> ddq_d{};
 	/// Measured joint torques (gravity included) and desired torques without gravity.
 	std::array<double, 7> tau_J{};
 	std::array<double, 7> tau_J_d{};
