@@ -65,6 +65,11 @@ Stream::State Stream::currentState() const
 	return m_worker->state();
 }
 
+std::string Stream::lastFailure() const
+{
+	return m_worker->lastFailure();
+}
+
 bool Stream::isRunning() const
 {
 	State state = currentState();

@@ -74,8 +74,17 @@ public:
 	/// True while starting and running.
 	bool isRunning() const;
 
+	/// Why the last queued life-cycle step failed, as the host logged it
+	/// ("Starting stream 'X' failed: <reason>"); empty once a later one succeeded.
+	/// Any thread.
+	std::string lastFailure() const;
+
 	/// Every published item, on the publishing thread.
 	SignalImpl<true, std::shared_ptr<const StreamData>> signalOutput;
+	/// A queued life-cycle step failed (nobody may be waiting for its future:
+	/// a stream is often started and handed on at once); carries lastFailure().
+	/// Emitted on the worker thread.
+	SignalImpl<true, std::string> signalStepFailed;
 
 protected:
 	virtual bool openImpl() = 0;

@@ -1,6 +1,7 @@
 #include "Host/Data/StreamWorker.h"
 
 #include "Host/Core/Log.h"
+#include "Host/Core/ThreadProblems.h"
 
 namespace {
 const char* const logCategory = "Stream";
@@ -80,9 +81,13 @@ void StreamWorker::run()
 			lock.unlock();
 			try
 			{
+				// The step's own error lines say why it failed; the host's line repeats the last.
+				const Log::ThreadProblems problems;
 				bool done = execute(command.step);
-				if (!done)
-					reportFailure(command.step, "");
+				if (done)
+					clearFailure();
+				else
+					reportFailure(command.step, problems.latest());
 				command.promise.set_value(done);
 			}
 			catch (const std::exception& e)
@@ -133,6 +138,23 @@ void StreamWorker::reportFailure(Step step, const std::string& reason)
 	if (!reason.empty())
 		text += ": " + reason;
 	Log::log(Log::Error, logCategory, text);
+	{
+		std::lock_guard<std::mutex> lock(m_failureMutex);
+		m_lastFailure = text;
+	}
+	m_stream.signalStepFailed.emitSignal(text);
+}
+
+void StreamWorker::clearFailure()
+{
+	std::lock_guard<std::mutex> lock(m_failureMutex);
+	m_lastFailure.clear();
+}
+
+std::string StreamWorker::lastFailure() const
+{
+	std::lock_guard<std::mutex> lock(m_failureMutex);
+	return m_lastFailure;
 }
 
 bool StreamWorker::execute(Step step)

@@ -38,6 +38,7 @@ public:
 
 	std::future<bool> request(Step step);
 	Stream::State state() const { return m_state.load(); }
+	std::string lastFailure() const;
 	bool isWorkerThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
 	/// Ends the thread after the command in progress; queued steps fail.
 	void shutdown();
@@ -51,7 +52,9 @@ private:
 
 	void run();
 	bool execute(Step step);
+	/// Logs and remembers the failure and tells the stream's listeners.
 	void reportFailure(Step step, const std::string& reason);
+	void clearFailure();
 	bool doOpen();
 	bool doStart();
 	bool doStop();
@@ -64,6 +67,9 @@ private:
 	std::deque<Command> m_commands;
 	std::optional<Stream::Clock::time_point> m_nextWork;
 	bool m_quit = false;
+	/// Guarded by m_failureMutex: read from any thread, written by the worker.
+	mutable std::mutex m_failureMutex;
+	std::string m_lastFailure;
 	std::thread m_thread;
 };
 
