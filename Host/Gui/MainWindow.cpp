@@ -81,7 +81,7 @@ MainWindow::MainWindow()
 	m_dataModel.signalDataRemoved.connect(this, refresh);
 	updateAlgorithmMenu();
 	resize(1280, 800);
-	resizeDocks({dock, panelDock}, {150, 600}, Qt::Horizontal);
+	resizeDocks({dock, panelDock}, {220, 600}, Qt::Horizontal);
 	resizeDocks({logDock}, {140}, Qt::Vertical);
 }
 

@@ -123,7 +123,7 @@ TEST_F(PandaGoal, AWheelTurnedOverARowChangesTheGoalOnlyWhenTheRowHasTheFocus)
 		QApplication::sendEvent(control, &wheel);
 		return wheel.isAccepted();
 	};
-	QWidget* row = page->rows()[3];
+	QWidget* row = page->rows()[3].get();
 	auto* slider = row->findChild<QSlider*>("horizontalSlider");
 	auto* spinBox = row->findChild<QDoubleSpinBox*>("doubleSpinBox");
 	ASSERT_TRUE(slider && spinBox);

@@ -105,7 +105,7 @@ protected:
 		if (!create)
 			return nullptr;
 		create->computeButton()->click();
-		Robotics::Testing::processUntil([&] { return window->findChild<ManageRobotStreamController*>() != nullptr; });
+		processEventsUntil([&] { return window->findChild<ManageRobotStreamController*>() != nullptr; });
 		const auto streams = dataOfType<RobotStateStream>();
 		return streams.size() == 1 ? streams[0] : nullptr;
 	}
@@ -141,7 +141,7 @@ TEST_F(MainWindowRoads, ARobotTrackingStreamMadeFromASimulatedPandaFeedsAHandEye
 	window->setSelection(DataList());
 	ASSERT_TRUE(choose("Robotics", "Create Robot Tracking Stream"));
 	EXPECT_EQ(genericPanel("Robotics.CreateRobotTrackingStream"), nullptr);
-	EXPECT_TRUE(Robotics::Testing::processUntil([&] { return logShows(Log::Warning, "it needs exactly one robot stream"); }));
+	EXPECT_TRUE(processEventsUntil([&] { return logShows(Log::Warning, "it needs exactly one robot stream"); }));
 
 	window->setSelection(DataList(panda));
 	ASSERT_TRUE(choose("Robotics", "Create Robot Tracking Stream"));
@@ -154,7 +154,7 @@ TEST_F(MainWindowRoads, ARobotTrackingStreamMadeFromASimulatedPandaFeedsAHandEye
 	EXPECT_EQ(tracking->name(), "Robot Tracking Stream");
 	EXPECT_EQ(trackingPanel->resultLabel()->text(), "Added to the data: \"Robot Tracking Stream\".");
 	auto* dataList = window->findChild<QListWidget*>();
-	ASSERT_TRUE(Robotics::Testing::processUntil([&] { return dataList->count() == 2; }));
+	ASSERT_TRUE(processEventsUntil([&] { return dataList->count() == 2; }));
 	EXPECT_EQ(dataList->item(1)->text(), "Robot Tracking Stream");
 	saveScreenshot("main-window-robot-tracking-stream");
 
@@ -172,7 +172,7 @@ TEST_F(MainWindowRoads, ARobotTrackingStreamMadeFromASimulatedPandaFeedsAHandEye
 	auto* calibration = window->findChild<LiveHandEyeCalibrationController*>();
 	ASSERT_NE(calibration, nullptr);
 	// The simulated robot publishes its state all the time; both streams pass it on.
-	EXPECT_TRUE(Robotics::Testing::processUntil([&] {
+	EXPECT_TRUE(processEventsUntil([&] {
 		calibration->recordButton()->click();
 		return calibration->samplesLabel()->text() != "0 pose pair(s)";
 	})) << calibration->samplesLabel()->text().toStdString();
@@ -181,8 +181,7 @@ TEST_F(MainWindowRoads, ARobotTrackingStreamMadeFromASimulatedPandaFeedsAHandEye
 TEST_F(MainWindowRoads, ATrackingSequenceIsMadeThenInterpolated)
 {
 	ASSERT_TRUE(choose("Robotics", "TrackingSequence Interpolator"));
-	EXPECT_TRUE(
-		Robotics::Testing::processUntil([&] { return logShows(Log::Warning, "it needs exactly one tracking sequence"); }));
+	EXPECT_TRUE(processEventsUntil([&] { return logShows(Log::Warning, "it needs exactly one tracking sequence"); }));
 
 	ASSERT_TRUE(choose("Robotics", "Random TrackingSequence"));
 	DefaultAlgorithmController* randomPanel = genericPanel("Robotics.RandomTrackingSequence");
@@ -237,13 +236,13 @@ TEST_F(MainWindowRoads, APandaThatDoesNotAnswerShowsWhyInItsPanelAndInTheLog)
 		// The stream was made and handed on; its start fails on its own thread.
 		ManageRobotStreamController* manage = nullptr;
 		const std::string reason = "Could not connect to the Franka robot at the IP address " + address;
-		ASSERT_TRUE(Robotics::Testing::processUntil([&] {
+		ASSERT_TRUE(processEventsUntil([&] {
 			manage = window->findChild<ManageRobotStreamController*>();
 			return manage && manage->failureLabel()->isVisible();
 		}));
 		EXPECT_EQ(window->dataModel().size(), 1u);
 		EXPECT_EQ(manage->failureLabel()->text().toStdString(), "Starting stream 'Franka Control Stream' failed: " + reason);
-		EXPECT_TRUE(Robotics::Testing::processUntil([&] { return logShows(Log::Error, reason); }));
+		EXPECT_TRUE(processEventsUntil([&] { return logShows(Log::Error, reason); }));
 		EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Error"));
 		if (!address.empty())
 			saveScreenshot("main-window-failed-connection");
@@ -256,12 +255,12 @@ TEST_F(MainWindowRoads, ARefusedGoIsExplainedInTheLog)
 	auto* motion = window->findChild<RobotMotionSubcontroller*>();
 	ASSERT_NE(motion, nullptr);
 	auto* go = motion->findChild<QPushButton*>("pushButton_execute");
-	ASSERT_TRUE(Robotics::Testing::processUntil([&] { return go->isEnabled(); }));
+	ASSERT_TRUE(processEventsUntil([&] { return go->isEnabled(); }));
 	motion->findChild<QDoubleSpinBox*>("doubleSpinBox_cart_speed_mmPerSec")->setValue(0.0);
 	go->click();
 	const std::string refusal =
 		"The speeds and accelerations on the \"Cartesian\" tab must be greater than 0; no motion was started.";
-	EXPECT_TRUE(Robotics::Testing::processUntil([&] { return logShows(Log::Error, refusal); }));
+	EXPECT_TRUE(processEventsUntil([&] { return logShows(Log::Error, refusal); }));
 	EXPECT_TRUE(window->statusBar()->currentMessage().contains("must be greater than 0"));
 	saveScreenshot("main-window-refused-go");
 }

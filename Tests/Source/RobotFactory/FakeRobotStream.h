@@ -17,7 +17,13 @@ public:
 	{
 		++alive;
 	}
-	~FakeRobotStream() override { --alive; }
+	// Closed here, in the most derived destructor: the worker may still be about to
+	// call doWork through the vtable that the base destructors go on to replace.
+	~FakeRobotStream() override
+	{
+		close();
+		--alive;
+	}
 
 	static inline std::atomic<int> alive{0};
 };
