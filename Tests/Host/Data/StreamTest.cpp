@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "Host/Core/Log.h"
 #include "Host/Data/Stream.h"
 
 using namespace Kestrova;
@@ -38,6 +41,8 @@ protected:
 	bool openImpl() override
 	{
 		steps.push_back("open");
+		if (failOpen)
+			Log::log(Log::Error, "Counting", "the device does not answer");
 		return !failOpen;
 	}
 	bool closeImpl() override
@@ -141,6 +146,27 @@ TEST(Stream, FailuresAreReportedToTheCaller)
 	EXPECT_THROW(future.get(), std::runtime_error);
 	EXPECT_EQ(throwing.currentState(), Stream::Open);
 	EXPECT_EQ(throwing.workCalls.load(), 0);
+}
+
+TEST(Stream, AFailureNobodyWaitsForIsKeptWithItsReasonAndAnnounced)
+{
+	Log::ScopedCapture log;
+	std::promise<std::string> announced;
+	CountingStream failing;
+	failing.failOpen = true;
+	failing.signalStepFailed.connect([&](std::string failure) { announced.set_value(failure); });
+	// Started as the robot streams are: the future is dropped at once.
+	failing.startAsync();
+	std::future<std::string> failure = announced.get_future();
+	ASSERT_EQ(failure.wait_for(60s), std::future_status::ready);
+	const std::string expected = "Starting stream 'Counting' failed: the device does not answer";
+	EXPECT_EQ(failure.get(), expected);
+	EXPECT_EQ(failing.lastFailure(), expected);
+	EXPECT_TRUE(log->contains(Log::Error, "Stream", expected));
+
+	failing.failOpen = false;
+	EXPECT_TRUE(failing.start());
+	EXPECT_EQ(failing.lastFailure(), "") << "a step that succeeds clears it";
 }
 
 TEST(Stream, StartOpensAClosedStreamAndCloseStopsARunningOne)
