@@ -96,7 +96,10 @@ void GoalStateVisualization::init(ImageView3D* view, bool show)
 	m_view.store(view);
 	m_manipulator->init(view, show);
 	m_manipulator->moved.connect(this, [this](const Eigen::Matrix4d& matrix) { manipulatorMoved(Eigen::Isometry3d(matrix)); });
-	m_manipulator->stopped.connect(this, [this](const Eigen::Matrix4d&) { moveManipulatorToGoal(); });
+	m_manipulator->stopped.connect(this, [this](const Eigen::Matrix4d&) {
+		moveManipulatorToGoal();
+		manipulatorReleased();
+	});
 	if (!view || !m_ghost)
 		return;
 

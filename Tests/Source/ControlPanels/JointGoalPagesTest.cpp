@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +12,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
+#include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "Host/Core/Log.h"
 #include "Source/ControlPanels/CartesianGoalSubcontroller.h"
@@ -95,6 +99,46 @@ TEST_F(PandaGoal, JointPageHasOneRowPerJointAndPublishesTheWholeGoal)
 	EXPECT_DOUBLE_EQ(q[6], 46.0 * M_PI / 180.0);
 	EXPECT_EQ(q[finger1], 30.0);
 	EXPECT_EQ(q[finger2], 30.0) << "the mimic joint takes the value of the joint it mimics";
+}
+
+TEST_F(PandaGoal, AWheelTurnedOverARowChangesTheGoalOnlyWhenTheRowHasTheFocus)
+{
+	QWidget window;
+	auto* layout = new QVBoxLayout(&window);
+	auto* page = new JointGoalSubcontroller();
+	auto* elsewhere = new QPushButton("elsewhere");
+	layout->addWidget(page);
+	layout->addWidget(elsewhere);
+	ASSERT_TRUE(page->init(visualization.get()));
+	window.show();
+	QApplication::setActiveWindow(&window);
+	ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+	std::vector<JointPosition> published;
+	page->jointGoalChanged.connect([&](JointPosition q) { published.push_back(q); });
+
+	auto turnWheelOver = [](QWidget* control) {
+		const QPoint inside = control->rect().center();
+		QWheelEvent wheel(QPointF(inside), QPointF(control->mapToGlobal(inside)), QPoint(), QPoint(0, 120), Qt::NoButton,
+			Qt::NoModifier, Qt::NoScrollPhase, false);
+		QApplication::sendEvent(control, &wheel);
+		return wheel.isAccepted();
+	};
+	QWidget* row = page->rows()[3].get();
+	auto* slider = row->findChild<QSlider*>("horizontalSlider");
+	auto* spinBox = row->findChild<QDoubleSpinBox*>("doubleSpinBox");
+	ASSERT_TRUE(slider && spinBox);
+	elsewhere->setFocus();
+	for (QWidget* control : {static_cast<QWidget*>(slider), static_cast<QWidget*>(spinBox)})
+	{
+		EXPECT_FALSE(turnWheelOver(control)) << "left to the page, which scrolls";
+		EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus) << "the wheel does not take the focus either";
+	}
+	EXPECT_TRUE(published.empty());
+
+	slider->setFocus();
+	ASSERT_TRUE(slider->hasFocus());
+	turnWheelOver(slider);
+	EXPECT_EQ(published.size(), 1u) << "a focused slider follows the wheel";
 }
 
 TEST_F(PandaGoal, RowsOutsideTheActiveGroupAndMimicRowsAreDisabled)
