@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "Host/Core/Log.h"
+#include "Host/Gui/DarkTheme.h"
 #include "Source/ControlPanels/CartesianGoalSubcontroller.h"
 #include "Source/ControlPanels/DisplacementGoalSubcontroller.h"
 #include "Source/ControlPanels/GroupStateSubcontroller.h"
@@ -217,7 +218,9 @@ TEST_F(PandaGoal, AStateTheActiveGroupDoesNotHaveIsRefused)
 TEST_F(PandaGoal, PagesRenderSideBySide)
 {
 	// The goal pages as the goal panel's tabs hold them, for the documentation's
-	// screenshots (written when KESTROVA_SCREENSHOT_DIR names a folder).
+	// screenshots (written when KESTROVA_SCREENSHOT_DIR names a folder), in the
+	// application's look.
+	DarkTheme::apply(Kestrova::Testing::qtApplication());
 	QWidget sheet;
 	auto* layout = new QHBoxLayout(&sheet);
 	auto* left = new QVBoxLayout();
