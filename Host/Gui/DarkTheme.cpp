@@ -12,7 +12,7 @@ QPalette palette()
 {
 	const QColor window(53, 55, 60);
 	const QColor base(35, 37, 41);
-	const QColor text(225, 227, 230);
+	const QColor text(235, 236, 238);
 	const QColor disabledText(128, 131, 137);
 	const QColor highlight(42, 130, 218);
 
