@@ -19,6 +19,7 @@
 #include "Host/Gui/DefaultAlgorithmController.h"
 #include "Host/Gui/DisplayWidgetMulti.h"
 #include "Host/Gui/LogView.h"
+#include "Host/Render/ImageView3D.h"
 #include "Host/Threading/RunOnMainThread.h"
 
 namespace Kestrova {
@@ -79,6 +80,15 @@ MainWindow::MainWindow()
 	auto refresh = [this](Data*) { auto command = QtHelpers::runOnMainThread([this] { refreshDataList(); }); };
 	m_dataModel.signalDataAdded.connect(this, refresh);
 	m_dataModel.signalDataRemoved.connect(this, refresh);
+	// New data (a robot just created) is framed in the 3D view. The panel that
+	// draws it is opened in the same turn of the event loop that added it, so
+	// the posted framing runs once the new objects are in the scene.
+	m_dataModel.signalDataAdded.connect(this, [this](Data*) {
+		auto command = QtHelpers::runOnMainThread([display = QPointer<DisplayWidgetMulti>(m_display)] {
+			if (ImageView3D* view = display ? display->view3D(0) : nullptr)
+				view->fitCameraToScene();
+		});
+	});
 	updateAlgorithmMenu();
 	resize(1280, 800);
 	resizeDocks({dock, panelDock}, {220, 600}, Qt::Horizontal);

@@ -333,6 +333,7 @@ void GoalStateVisualization::onActiveGroupChanged()
 	const auto group = m_instance->activeGroup();
 	const RobotSegmentMap segments = group ? group->segments() : RobotSegmentMap(RobotItemComparer(std::less<std::string>()));
 	m_ghost->adjustMeshes([&segments](const std::string& linkName, GlMesh& mesh) {
+		mesh.setDepthBias(RobotVisualization::overlayDepthBias);
 		mesh.setVertexColorsEnabled(true);
 		if (segments.find(linkName) != segments.end())
 		{

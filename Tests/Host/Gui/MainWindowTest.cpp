@@ -10,9 +10,14 @@
 
 #include "Host/Algorithms/FactoryRegistry.h"
 #include "Host/Core/Log.h"
+#include "Host/Geometry/Mesh.h"
+#include "Host/Gui/DisplayWidgetMulti.h"
 #include "Host/Gui/LogView.h"
 #include "Host/Gui/MainWindow.h"
 #include "Host/Gui/QtMainThreadDispatcher.h"
+#include "Host/Render/GlMesh.h"
+#include "Host/Render/GlVolumeView.h"
+#include "Host/Render/ImageView3D.h"
 #include "Host/Threading/RunOnMainThread.h"
 
 #include "Tests/TestSupport/QtApplication.h"
@@ -176,6 +181,34 @@ TEST(MainWindow, WarningsAndErrorsShowInTheStatusBarForAWhile)
 		EXPECT_EQ(window.statusBar()->currentMessage(), "Error: Could not connect");
 		const LogView* view = window.logView();
 		EXPECT_EQ(view->text(view->rowCount() - 1).toStdString(), "Could not connect\nsecond line");
+	}
+	QtHelpers::setMainThreadDispatcher({});
+}
+
+TEST(MainWindow, NewDataIsFramedInThe3DView)
+{
+	Testing::qtApplication();
+	QtHelpers::installQtMainThreadDispatcher();
+	{
+		MainWindow window;
+		window.resize(1000, 700);
+		ImageView3D* view = window.display()->view3D(0);
+		ASSERT_NE(view, nullptr);
+		view->setCamera(GL::Camera());  // the user has looked elsewhere
+
+		// The panel of new data draws it (as a robot's panel draws the robot it
+		// creates) in the same turn of the event loop that adds it.
+		const std::vector<Eigen::Vector3d> corners = {{2000, 0, 0}, {2200, 0, 0}, {2000, 200, 0}, {2000, 0, 300}};
+		auto mesh = Mesh::createFromArrays(corners, {}, {}, {}, {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}});
+		GlMesh drawn(mesh.get());
+		window.dataModel().add(new Data("Robot"));
+		view->volumeView()->addObject(&drawn);
+		const Eigen::Vector3d centre(2100, 100, 150);
+		EXPECT_GT((view->camera().target() - centre).norm(), 1000.0) << "framed once the new drawing is there, not before";
+		QCoreApplication::processEvents();
+		EXPECT_LT((view->camera().target() - centre).norm(), 1e-6);
+		EXPECT_GT(view->camera().distance(), 200.0) << "the whole drawing in view";
+		view->volumeView()->removeObject(&drawn);
 	}
 	QtHelpers::setMainThreadDispatcher({});
 }

@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "Host/Core/Log.h"
+#include "Host/Gui/DarkTheme.h"
 #include "Source/ControlPanels/CartesianGoalSubcontroller.h"
 #include "Source/ControlPanels/DisplacementGoalSubcontroller.h"
 #include "Source/ControlPanels/GroupStateSubcontroller.h"
@@ -261,7 +262,9 @@ TEST_F(PandaGoal, AStateTheActiveGroupDoesNotHaveIsRefused)
 TEST_F(PandaGoal, PagesRenderSideBySide)
 {
 	// The goal pages as the goal panel's tabs hold them, for the documentation's
-	// screenshots (written when KESTROVA_SCREENSHOT_DIR names a folder).
+	// screenshots (written when KESTROVA_SCREENSHOT_DIR names a folder), in the
+	// application's look.
+	DarkTheme::apply(Kestrova::Testing::qtApplication());
 	QWidget sheet;
 	auto* layout = new QHBoxLayout(&sheet);
 	auto* left = new QVBoxLayout();
