@@ -17,8 +17,8 @@
 #include <franka/robot_state.h>
 
 #include "Host/Threading/StoppableThread.h"
-#include "Source/Control/MotionGenerator.h"
 #include "Source/Control/HandoffQueue.h"
+#include "Source/Control/MotionGenerator.h"
 #include "Source/Runtime/RobotControlInterfaces.h"
 #include "Source/Runtime/RobotRunner.h"
 
