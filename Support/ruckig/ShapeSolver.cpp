@@ -51,7 +51,7 @@ void ShapeSolver::reset(const AxisState& start, const AxisState& target, const A
 	m_velocityBound = std::max({limits.velocity, std::abs(m_from.velocity), std::abs(startOvershoot), std::abs(targetOvershoot)});
 	prepareCruise(m_velocityBound, m_cruises[0]);
 	prepareCruise(-m_velocityBound, m_cruises[1]);
-	buildShapes();
+	m_shapesBuilt = false;
 }
 
 void ShapeSolver::prepareCruise(double velocity, Cruise& cruise) const
@@ -74,23 +74,32 @@ void ShapeSolver::prepareCruise(double velocity, Cruise& cruise) const
 	// its velocity passes nothing beyond the bound (the acceleration crosses zero
 	// only where a straight ramp from the start, or to the target, does, and the
 	// bound covers both). So only rounding can make a segment negative.
-	cruise.valid = false;
-	double p = m_from.position;
-	double v = m_from.velocity;
-	double a = m_from.acceleration;
 	double duration = m_brake.duration;
+	double shortest = 0.0;
 	for (std::size_t i = 0; i < 7; ++i)
 	{
-		Segment& segment = first[i];
-		if (!(segment.duration >= -1e-10 * (1.0 + duration)))
-			return;
-		segment.duration = std::max(0.0, segment.duration);
-		advance(p, v, a, segment.duration, segment.jerk);
-		duration += segment.duration;
+		shortest = std::min(shortest, first[i].duration);
+		first[i].duration = std::max(0.0, first[i].duration);
+		duration += first[i].duration;
 	}
+	cruise.valid = shortest >= -1e-10 * (1.0 + duration);
 	profile.duration = duration;
-	profile.position = p;
-	cruise.valid = true;
+	profile.position = m_from.position + transitionDistance(m_from.velocity, m_from.acceleration, velocity, 0.0, first) +
+		transitionDistance(velocity, 0.0, m_target.velocity, m_target.acceleration, first + 4);
+}
+
+double ShapeSolver::transitionDistance(double va, double aa, double vb, double ab, const Segment* segments)
+{
+	// Each constant-jerk piece covers its duration times the mean of its end
+	// velocities, less its duration squared times its change of acceleration / 12.
+	const double ramp = segments[0].duration;
+	const double hold = segments[1].duration;
+	const double back = segments[2].duration;
+	const double peak = aa + segments[0].jerk * ramp;
+	const double v1 = va + 0.5 * ramp * (aa + peak);
+	const double v2 = v1 + hold * peak;
+	return 0.5 * ramp * (va + v1) - ramp * ramp * (peak - aa) * (1.0 / 12.0) + 0.5 * hold * (v1 + v2) + 0.5 * back * (v2 + vb) -
+		back * back * (ab - peak) * (1.0 / 12.0);
 }
 
 bool ShapeSolver::mayReach(const Shape& shape, double distance) const
@@ -174,8 +183,16 @@ bool ShapeSolver::rampProfile(ShapeProfile& profile) const
 	return finish(profile, true);
 }
 
-void ShapeSolver::buildShapes()
+std::size_t ShapeSolver::shapeCount() const
 {
+	if (!m_shapesBuilt)
+		buildShapes();
+	return m_shapeCount;
+}
+
+void ShapeSolver::buildShapes() const
+{
+	m_shapesBuilt = true;
 	std::array<Shape, 8>& shapes = m_shapes;
 	const double A = m_limits.acceleration;
 	const double J = m_limits.jerk;
@@ -499,11 +516,11 @@ void ShapeSolver::learnDistance(const Shape& shape) const
 	}
 }
 
-std::size_t ShapeSolver::rootsOfDistance(const Shape& shape, double* roots) const
+std::size_t ShapeSolver::rootsOfDistance(const Shape& shape, double low, double high, double* roots) const
 {
 	if (!shape.distanceKnown)
 		learnDistance(shape);
-	return polynomialRoots(shape.distance.data(), shape.degree, shape.low, shape.high, roots);
+	return polynomialRoots(shape.distance.data(), shape.degree, low, high, roots);
 }
 
 std::size_t ShapeSolver::rootsOfDuration(const Shape& shape, double duration, double* roots) const
@@ -637,11 +654,11 @@ std::size_t ShapeSolver::reachingTarget(ShapeProfile* profiles) const
 		++found;
 
 	double roots[4];
-	for (std::size_t k = 0; k < m_shapeCount; ++k)
+	for (std::size_t k = 0, count = shapeCount(); k < count; ++k)
 	{
 		if (!mayReach(m_shapes[k], distance))
 			continue;
-		const std::size_t rootCount = rootsOfDistance(m_shapes[k], roots);
+		const std::size_t rootCount = rootsOfDistance(m_shapes[k], m_shapes[k].low, m_shapes[k].high, roots);
 		for (std::size_t r = 0; r < rootCount && found < MaxProfiles; ++r)
 		{
 			if (makeProfile(m_shapes[k], polish(m_shapes[k], roots[r], distance), true, profiles[found]))
@@ -681,24 +698,112 @@ bool ShapeSolver::fastest(ShapeProfile& profile) const
 		}
 	}
 
-	// A root whose duration cannot beat the best is not worth polishing.
-	const auto mayBeFaster = [&](double duration) { return !found || duration <= profile.duration * (1.0 + 1e-9); };
+	// Only where a shape is faster than the best so far is it searched; a root there
+	// may still be slower by rounding, and is then not worth polishing.
+	const auto bound = [&]() { return found ? profile.duration * (1.0 + 1e-9) : std::numeric_limits<double>::infinity(); };
 	const double distance = m_target.position - m_from.position;
 	double roots[4];
-	for (std::size_t k = 0; k < m_shapeCount; ++k)
+	for (std::size_t k = 0, count = shapeCount(); k < count; ++k)
 	{
 		const Shape& shape = m_shapes[k];
-		if (!mayReach(shape, distance))
+		double low = shape.low;
+		double high = shape.high;
+		if (!mayReach(shape, distance) || !narrowToDuration(shape, bound(), low, high) || !narrowToValid(shape, low, high))
 			continue;
-		const std::size_t rootCount = rootsOfDistance(shape, roots);
+		const std::size_t rootCount = rootsOfDistance(shape, low, high, roots);
 		for (std::size_t r = 0; r < rootCount; ++r)
 		{
-			if (mayBeFaster(durationAt(shape, roots[r])) &&
-				makeProfile(shape, polish(shape, roots[r], distance), true, candidate))
+			if (durationAt(shape, roots[r]) <= bound() && makeProfile(shape, polish(shape, roots[r], distance), true, candidate))
 				keepIfFaster();
 		}
 	}
 	return found;
+}
+
+bool ShapeSolver::narrowToValid(const Shape& shape, double& low, double& high) const
+{
+	// Where the first or the last segment would be negative (beyond what finish
+	// lets pass, and a little more, so that a root on the edge is still found where
+	// the polynomial turns) there is no profile. The holds' bounds are left to finish.
+	const double A = m_limits.acceleration;
+	const double longest = std::max(durationAt(shape, low), durationAt(shape, high));
+	const double margin = 1e-10 * m_limits.jerk * (1.0 + longest) + 1e-9 * A;
+	const double s = shape.s;
+	const double a0 = m_from.acceleration;
+	const double af = m_target.acceleration;
+	switch (shape.kind)
+	{
+		case ShapeKind::FirstHeld:
+			// The last ramp runs from Q to the target's acceleration: s Q <= s af.
+			if (s > 0.0)
+				high = std::min(high, af + margin);
+			else
+				low = std::max(low, af - margin);
+			break;
+		case ShapeKind::SecondHeld:
+			// The first ramp runs from the start's acceleration to P: s P >= s a0.
+			if (s > 0.0)
+				low = std::max(low, a0 - margin);
+			else
+				high = std::min(high, a0 + margin);
+			break;
+		case ShapeKind::Free:
+		{
+			// In y = s x > 0 both ramps hold where y^2 - 2 b1 y + c >= 0 and
+			// y^2 - 2 b2 y - c >= 0; each fails between the roots of its quadratic.
+			// From each end, step over the stretches where one fails.
+			const double c = (2.0 * s * m_limits.jerk * (m_target.velocity - m_from.velocity) + a0 * a0 - af * af) * 0.5;
+			const double b1 = s * a0 - margin;
+			const double b2 = -(s * af + margin);
+			double first = s > 0.0 ? low : -high;
+			double last = s > 0.0 ? high : -low;
+			for (int round = 0; round < 2; ++round)
+			{
+				if (first * first - 2.0 * b1 * first + c < 0.0)
+					first = b1 + std::sqrt(std::max(0.0, b1 * b1 - c));
+				if (first * first - 2.0 * b2 * first - c < 0.0)
+					first = b2 + std::sqrt(std::max(0.0, b2 * b2 + c));
+				if (last * last - 2.0 * b1 * last + c < 0.0)
+					last = b1 - std::sqrt(std::max(0.0, b1 * b1 - c));
+				if (last * last - 2.0 * b2 * last - c < 0.0)
+					last = b2 - std::sqrt(std::max(0.0, b2 * b2 + c));
+			}
+			low = s > 0.0 ? first : -last;
+			high = s > 0.0 ? last : -first;
+			break;
+		}
+		case ShapeKind::BothHeld:
+		default: break;
+	}
+	return low <= high;
+}
+
+bool ShapeSolver::narrowToDuration(const Shape& shape, double duration, double& low, double& high) const
+{
+	if (!std::isfinite(duration))
+		return true;
+	// The duration is linear in x, or a convex quadratic: at most it is an interval.
+	const double* c = shape.duration.data();
+	const double room = duration - m_brake.duration;
+	if (shape.durationDegree == 1)
+	{
+		const double edge = (room - c[1]) / c[0];
+		if (c[0] > 0.0)
+			high = std::min(high, edge);
+		else
+			low = std::max(low, edge);
+		return low <= high;
+	}
+	const double constant = c[2] - room;
+	const double discriminant = c[1] * c[1] - 4.0 * c[0] * constant;
+	if (discriminant < 0.0)
+		return false;
+	const double q = -0.5 * (c[1] + std::copysign(std::sqrt(discriminant), c[1]));
+	const double first = q / c[0];
+	const double second = q != 0.0 ? constant / q : first;
+	low = std::max(low, std::min(first, second));
+	high = std::min(high, std::max(first, second));
+	return low <= high;
 }
 
 bool ShapeSolver::extremesAt(double duration, ShapeProfile& farthest, ShapeProfile& nearest) const
@@ -730,7 +835,7 @@ bool ShapeSolver::extremesAt(double duration, ShapeProfile& farthest, ShapeProfi
 	};
 
 	double roots[4];
-	for (std::size_t k = 0; k < m_shapeCount; ++k)
+	for (std::size_t k = 0, count = shapeCount(); k < count; ++k)
 	{
 		const std::size_t rootCount = rootsOfDuration(m_shapes[k], remaining, roots);
 		for (std::size_t r = 0; r < rootCount; ++r)

@@ -44,7 +44,7 @@ struct ShapeProfile
 /// it may then cruise at that overshoot.
 ///
 /// Threads: not synchronised; the thread that plans calls everything (after
-/// reset, only the cache of distance polynomials changes).
+/// reset, only the shapes it builds on demand change).
 class ShapeSolver
 {
 public:
@@ -56,8 +56,8 @@ public:
 	/// Every profile of these shapes that ends exactly on the target state; returns their number.
 	std::size_t reachingTarget(ShapeProfile* profiles) const;
 	/// The shortest of them (any one of equal duration). False when there is none.
-	/// Cheaper than looking at all: roots that cannot beat the best found so far
-	/// are not polished nor checked.
+	/// Cheaper than looking at all: a shape is searched only where it would beat
+	/// the best found so far.
 	bool fastest(ShapeProfile& profile) const;
 
 	/// The profiles of these shapes lasting `duration` and ending at the target
@@ -123,7 +123,9 @@ private:
 	bool cruiseIsFastest(const Cruise& cruise) const;
 	/// A single ramp of the acceleration to the target's; false unless that reaches it.
 	bool rampProfile(ShapeProfile& profile) const;
-	void buildShapes();
+	/// The number of shapes, which are built when first asked for.
+	std::size_t shapeCount() const;
+	void buildShapes() const;
 	std::size_t durations(const Shape& shape, double x, Segment* segments) const;
 	/// Total duration (start ramp included) of the shape's segments at x, negative ones included.
 	double durationAt(const Shape& shape, double x) const;
@@ -133,7 +135,14 @@ private:
 	void learnDistance(const Shape& shape) const;
 	/// False when no profile of the shape can cover the distance.
 	bool mayReach(const Shape& shape, double distance) const;
-	std::size_t rootsOfDistance(const Shape& shape, double* roots) const;
+	/// Narrows [low, high] to where the shape takes at most `duration` (infinity:
+	/// unchanged); false when nowhere.
+	bool narrowToDuration(const Shape& shape, double duration, double& low, double& high) const;
+	/// Narrows [low, high] to where the shape's first and last ramps are not
+	/// negative; false when nowhere.
+	bool narrowToValid(const Shape& shape, double& low, double& high) const;
+	/// The roots in [low, high], a part of the shape's range.
+	std::size_t rootsOfDistance(const Shape& shape, double low, double high, double* roots) const;
 	std::size_t rootsOfDuration(const Shape& shape, double duration, double* roots) const;
 	double distanceOf(const Shape& shape, double x) const;
 	double polish(const Shape& shape, double x, double distance) const;
@@ -142,6 +151,8 @@ private:
 	/// The acceleration a hold (zero jerk) keeps, starting from `acceleration`.
 	double heldAcceleration(double acceleration) const;
 	void transition(double va, double aa, double vb, double ab, Segment* segments) const;
+	/// The distance covered by the three segments of a transition from (va, aa) to (vb, ab).
+	static double transitionDistance(double va, double aa, double vb, double ab, const Segment* segments);
 
 	AxisState m_start;
 	AxisState m_target;
@@ -155,10 +166,13 @@ private:
 	double m_inverseAcceleration = 0.0;
 	/// At the positive and the negative velocity bound.
 	std::array<Cruise, 2> m_cruises;
-	/// The shapes of this start and target, with their unknown's range (and a
-	/// cache of their distance polynomials, which most searches never need).
+	/// The shapes of this start and target, with their unknown's range and the
+	/// polynomials of their duration and distance: built when first needed (a
+	/// cruise often settles the search without them), the distances only for the
+	/// shapes searched.
 	mutable std::array<Shape, 8> m_shapes;
-	std::size_t m_shapeCount = 0;
+	mutable std::size_t m_shapeCount = 0;
+	mutable bool m_shapesBuilt = false;
 };
 
 }  // namespace ruckig
