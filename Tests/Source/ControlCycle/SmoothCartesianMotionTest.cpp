@@ -179,9 +179,9 @@ TEST_P(SmoothCartesianMotion, JointAccelerationsStayThoseOfTheCartesianProfile)
 	for (int segment = 0; segment < 2; ++segment)
 	{
 		SCOPED_TRACE(segment);
-		ASSERT_TRUE(Testing::eventually([&] {
-			return robot->canStartNewMotion() && robot->lastRobotState()->jointState.position.measured == robot->jointPositions();
-		}));
+		// Motions start from the last published state, which follows the joints within a cycle or two.
+		ASSERT_TRUE(Testing::eventually(
+			[&] { return robot->lastRobotState()->jointState.position.measured == robot->jointPositions(); }));
 		const RobotState start = *robot->lastRobotState();
 		const Eigen::Isometry3d world_T_start =
 			instance->world_T_base() * instance->forwardKinematics(start.jointState.position.measured)->base_T_effector.value();

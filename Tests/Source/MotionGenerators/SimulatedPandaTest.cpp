@@ -1,6 +1,5 @@
 #include <chrono>
 #include <future>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -45,9 +44,8 @@ TEST(MotionGeneratorsOnTheSimulatedPanda, JointMotionThenLineThenAStoppedLine)
 	EXPECT_LT((robot->jointPositions() - ready).cwiseAbs().maxCoeff(), 1e-6);
 
 	// Motions start from the last published state, which follows the joints within a cycle or two.
-	ASSERT_TRUE(Testing::eventually([&] {
-		return robot->canStartNewMotion() && robot->lastRobotState()->jointState.position.measured == robot->jointPositions();
-	}));
+	ASSERT_TRUE(
+		Testing::eventually([&] { return robot->lastRobotState()->jointState.position.measured == robot->jointPositions(); }));
 	const Eigen::Isometry3d start = effectorOf(*instance, robot->jointPositions());
 	auto line = [](const Eigen::Isometry3d& from, const Eigen::Vector3d& offset) {
 		auto parameters = std::make_unique<CartesianInterpolationMotionGenerator::Parameters>();
@@ -66,11 +64,13 @@ TEST(MotionGeneratorsOnTheSimulatedPanda, JointMotionThenLineThenAStoppedLine)
 	EXPECT_TRUE(Testing::posesNear(target, reached, 0.05, 1e-3));
 
 	// A long line stopped early comes to rest on the line, short of its target.
-	ASSERT_TRUE(Testing::eventually([&] { return robot->canStartNewMotion(); }));
 	const Eigen::Vector3d from = reached.translation();
 	auto stopped = robot->startMotion(line(reached, Eigen::Vector3d(0, 300, 0)));
 	ASSERT_TRUE(stopped);
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	// Stopped on its way, whatever the machine's pace.
+	ASSERT_TRUE(
+		Testing::eventually([&] { return effectorOf(*instance, robot->jointPositions()).translation().y() > from.y() + 20.0; },
+			std::chrono::seconds(30)));
 	robot->stopMotion();
 	ASSERT_TRUE(outcome(stopped));
 	const Eigen::Vector3d rest = effectorOf(*instance, robot->jointPositions()).translation();
