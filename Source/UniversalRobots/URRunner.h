@@ -83,11 +83,13 @@ private:
 	void replaceMotion();
 	MotionResult launchWaiter(bool cartesian);
 	void waitForMotionCompletion(uint64_t generation);
+	/// Whether no start or stop came after the motion of this generation.
+	bool isCurrentMotion(uint64_t generation) const;
 	bool publishCurrentState(ur_rtde::RTDEReceiveInterface& receive);
 
 	std::unique_ptr<Impl> m_impl;
 	mutable std::mutex m_interfaceMutex;
-	std::mutex m_motionMutex;
+	mutable std::mutex m_motionMutex;
 	uint64_t m_motionGeneration = 0;
 };
 
