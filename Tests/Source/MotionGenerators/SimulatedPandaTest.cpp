@@ -1,9 +1,11 @@
+#include <atomic>
 #include <chrono>
 #include <future>
 
 #include <gtest/gtest.h>
 
 #include "Source/Control/MotionGenerators/CartesianInterpolationMotionGenerator.h"
+#include "Source/Control/MotionGenerators/HoldJointPositionMotionGenerator.h"
 #include "Source/Control/MotionGenerators/JointPositionMotionGenerator.h"
 #include "Source/Runtime/RobotInstance.h"
 #include "Tests/Source/RobotModel/ModelFixtures.h"
@@ -78,6 +80,36 @@ TEST(MotionGeneratorsOnTheSimulatedPanda, JointMotionThenLineThenAStoppedLine)
 	EXPECT_GT(rest.y(), from.y());
 	EXPECT_NEAR(rest.x(), from.x(), 0.05);
 	EXPECT_NEAR(rest.z(), from.z(), 0.05);
+}
+
+/// A hold that counts its steps: derived from a concrete generator, it changes
+/// the one step the drivers call.
+class CountingHold : public HoldJointPositionMotionGenerator
+{
+public:
+	using HoldJointPositionMotionGenerator::HoldJointPositionMotionGenerator;
+
+	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override
+	{
+		++steps;
+		HoldJointPositionMotionGenerator::step(info, output);
+	}
+
+	std::atomic<int> steps{0};
+};
+
+TEST(MotionGeneratorsOnTheSimulatedPanda, TheRobotStepsWhatADerivedGeneratorChanges)
+{
+	auto robot = Testing::createSimulatedPanda(true);
+	ASSERT_TRUE(robot);
+	auto parameters = std::make_unique<HoldJointPositionMotionGenerator::Parameters>();
+	parameters->duration = 0.02;
+	parameters->limited = true;
+	auto hold = std::make_unique<CountingHold>(std::move(parameters));
+	CountingHold& counted = *hold;
+	const MotionResult result = robot->startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>(std::move(hold)));
+	ASSERT_TRUE(outcome(result));
+	EXPECT_GE(counted.steps.load(), 2);
 }
 
 }  // namespace
