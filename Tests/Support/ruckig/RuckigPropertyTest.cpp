@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <ostream>
 #include <random>
 
 #include "Support/ruckig/Ruckig.h"
@@ -72,6 +73,12 @@ struct SynchronizationCase
 	bool atRest;
 	const char* name;
 };
+
+// The tests' descriptions hold the case's name, never the bytes of its address.
+void PrintTo(const SynchronizationCase& c, std::ostream* out)
+{
+	*out << c.name;
+}
 
 class RandomProblems : public ::testing::TestWithParam<SynchronizationCase>
 {};
