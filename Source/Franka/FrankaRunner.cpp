@@ -259,8 +259,12 @@ void FrankaRunner::monitor()
 	{
 		while (!Threading::StoppableThread::isStopRequested())
 		{
-			if (m_exchange->stateQueue.pop(state))
+			// Every queued state in one pass: sleeping between them would let a busy
+			// machine's late wake-ups pile states up behind a running motion.
+			bool published = false;
+			while (!Threading::StoppableThread::isStopRequested() && m_exchange->stateQueue.pop(state))
 			{
+				published = true;
 				storeLastFrankaState(state);
 				publishFrankaState(state);
 				if (counter % decimation == 0)
@@ -272,7 +276,7 @@ void FrankaRunner::monitor()
 				++counter;
 				m_exchange->publishedQueuedStates.fetch_add(1, std::memory_order_release);
 			}
-			else if (!m_exchange->controlLoopRunning.load())
+			if (!published && !m_exchange->controlLoopRunning.load())
 			{
 				bool read = false;
 				{
@@ -746,9 +750,9 @@ void FrankaRunner::readStateAfterMotion()
 	// Before the motion's future is set, the states of the loop are published and
 	// the robot's mode after it is known: whoever the future wakes finds the runner
 	// ready (status 2) if the robot is, and the next motion starts from where this
-	// one ended. The monitor publishes a queued state every 100 µs pass; if it is
+	// one ended. The monitor publishes the queued states every 100 µs pass; if it is
 	// gone, the wait gives up.
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
 	while (m_exchange->publishedQueuedStates.load(std::memory_order_acquire) <
 			m_exchange->queuedStates.load(std::memory_order_acquire) &&
 		std::chrono::steady_clock::now() < deadline)
