@@ -54,6 +54,11 @@ RobotSolverAsync::~RobotSolverAsync()
 	m_solver.reset();
 }
 
+void RobotSolverAsync::setPositionIkAttemptBudget(int attempts)
+{
+	m_solver->setPositionIkAttemptBudget(attempts);
+}
+
 bool RobotSolverAsync::start()
 {
 	std::lock_guard<std::mutex> lock(m_poolMutex);

@@ -57,6 +57,8 @@ public:
 	bool start();
 	/// Ends the worker after the queued requests; false (logged) when it does not run.
 	bool stop();
+	/// See RobotSolver::setPositionIkAttemptBudget; for the requests answered from now on.
+	void setPositionIkAttemptBudget(int attempts);
 
 	/// Poses of every segment of the tree; the group does not narrow the request.
 	void requestFk(const std::shared_ptr<const RobotGroup>& group, FkCallback callback, const Eigen::VectorXd& jointPositions);

@@ -340,6 +340,12 @@ std::optional<ErrorFrontEnd> RobotInstance::inverseKinematicsNear(
 	return std::nullopt;
 }
 
+void RobotInstance::setInverseKinematicsAttemptBudget(int attempts)
+{
+	m_solver->setPositionIkAttemptBudget(attempts);
+	m_solverAsync->setPositionIkAttemptBudget(attempts);
+}
+
 void RobotInstance::inverseKinematicsAsync(
 	IkCallback callback, const Eigen::Isometry3d& world_T_effector, const Eigen::VectorXd& seed) const
 {

@@ -146,6 +146,9 @@ public:
 		IkCallback callback, const Eigen::Isometry3d& world_T_effector, const Eigen::VectorXd& seed) const;
 	void inverseKinematicsAsync(IkCallback callback, const std::map<std::string, Eigen::Isometry3d>& world_T_endpoints,
 		const Eigen::VectorXd& seed) const;
+	/// See RobotSolver::setPositionIkAttemptBudget; for this instance's solvers, the
+	/// asynchronous one included.
+	void setInverseKinematicsAttemptBudget(int attempts);
 
 	/// Joint velocities for a linear (mm/s) and angular (rad/s) velocity in world axes.
 	IkResult inverseKinematicsVel(const Eigen::Vector3d& linearVelocity, const Eigen::Vector3d& angularVelocity,

@@ -120,6 +120,8 @@ TEST(LinearCartesianTrajectory, GeneratesEvenlySpacedSamples)
 TEST(LinearCartesianTrajectory, TrackingSequenceCarriesTheJointSolutions)
 {
 	auto instance = std::make_shared<RobotInstance>(Testing::pandaArmModel());
+	// Attempts instead of the time budget: the same effort however busy the machine is.
+	instance->setInverseKinematicsAttemptBudget(500);
 	const Eigen::VectorXd ready = Testing::groupStateVector(*instance->model(), "ready");
 	const Eigen::Affine3d start(instance->forwardKinematics(ready)->base_T_effector->matrix());
 	Eigen::Affine3d end = start;
