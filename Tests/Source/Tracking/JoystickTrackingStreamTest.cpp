@@ -14,6 +14,7 @@
 #include "Source/Teleoperation/TeleroboticsAlgorithm.h"
 #include "Source/Tracking/JoystickTrackingStream.h"
 #include "Tests/Source/RobotModel/ModelFixtures.h"
+#include "Tests/TestSupport/ScopedClock.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -117,8 +118,8 @@ TEST(JoystickTrackingStream, DeflectionScalesWithTheTimeBetweenPolls)
 {
 	VirtualPad pad;
 	ASSERT_TRUE(pad.valid()) << SDL_GetError();
-	DateTime::setClock(&fakeClock);
 	fakeNow = 1000000;
+	const Kestrova::Testing::ScopedClock clock(&fakeClock);
 	PolledJoystick stream("timed");
 	ASSERT_TRUE(stream.openImpl());
 
@@ -162,7 +163,6 @@ TEST(JoystickTrackingStream, DeflectionScalesWithTheTimeBetweenPolls)
 	EXPECT_EQ(absolutePose(stream), before);
 	EXPECT_EQ(log->countContaining("Controller lost"), 1u);
 	stream.closeImpl();
-	DateTime::setClock(nullptr);
 }
 
 TEST(JoystickTrackingStream, AHostWorkerPollsEveryMillisecond)
