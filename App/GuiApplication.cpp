@@ -12,6 +12,7 @@
 
 #include "App/HeadlessApplication.h"
 #include "Host/Algorithms/FactoryRegistry.h"
+#include "Host/Gui/DarkTheme.h"
 #include "Host/Gui/DefaultAlgorithmController.h"
 #include "Host/Gui/DisplayWidgetMulti.h"
 #include "Host/Gui/MainWindow.h"
@@ -108,6 +109,7 @@ int runGuiApplication(int argc, char** argv, const GuiOptions& options)
 	// All 3D views share their GL objects (buffers are kept per share group).
 	QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 	QApplication application(argc, argv);
+	DarkTheme::apply(application);
 	QtHelpers::installQtMainThreadDispatcher();
 	int exitCode = 0;
 	{

@@ -19,7 +19,8 @@ target_link_libraries(Kestrova::KDL INTERFACE kdl_parser ${OROCOS_KDL_LIBRARY}
 if(KESTROVA_BUILD_GUI)
   find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Charts OpenGL)
 endif()
-if(KESTROVA_BUILD_TESTS)
+# The teleoperation benchmark borrows the tests' model fixtures, which use GoogleTest.
+if(KESTROVA_BUILD_TESTS OR KESTROVA_BUILD_BENCH)
   find_package(GTest REQUIRED)
 endif()
 if(KESTROVA_BUILD_BENCH)

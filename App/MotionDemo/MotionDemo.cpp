@@ -65,7 +65,9 @@ bool awaitMotion(const MotionResult& result)
 }
 
 /// Waits until the robot published a state at these joints, so that the next
-/// motion starts from them (motions start from the last published state).
+/// motion starts from them (motions start from the last published state). The
+/// motion publishes its last state itself, but the stream worker may publish one
+/// it read a moment before.
 void awaitPublished(const FakeRobotControlStream& robot, const Eigen::VectorXd& q)
 {
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -76,17 +78,6 @@ void awaitPublished(const FakeRobotControlStream& robot, const Eigen::VectorXd& 
 			return;
 		std::this_thread::sleep_for(std::chrono::milliseconds(2));
 	}
-}
-
-/// Waits until the robot accepts a new motion (the future of the previous one
-/// becomes ready before the robot has released that motion) and has published
-/// its current joints, from which the next motion starts.
-void awaitReadyForMotion(const FakeRobotControlStream& robot)
-{
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-	while (!robot.canStartNewMotion() && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(2));
-	awaitPublished(robot, robot.jointPositions());
 }
 
 }  // namespace
@@ -152,7 +143,7 @@ MotionSummary MotionDemo::moveToReady()
 	std::unique_ptr<MotionGenerator<Eigen::VectorXd>> generator = std::make_unique<RecordedMotion<Eigen::VectorXd>>(
 		std::make_unique<JointPositionMotionGenerator>(std::move(parameters)), [this] { return m_robot.jointPositions(); }, trace,
 		m_start);
-	awaitReadyForMotion(m_robot);
+	awaitPublished(m_robot, m_robot.jointPositions());
 	summary.succeeded = awaitMotion(m_robot.startMotion(std::move(generator)));
 
 	const Eigen::VectorXd reached = m_robot.jointPositions();
@@ -181,7 +172,7 @@ MotionSummary MotionDemo::moveAlongLine(const std::string& name, const Eigen::Is
 	std::unique_ptr<MotionGenerator<Eigen::Isometry3d>> generator = std::make_unique<RecordedMotion<Eigen::Isometry3d>>(
 		std::make_unique<CartesianInterpolationMotionGenerator>(std::move(parameters)),
 		[this] { return m_robot.jointPositions(); }, trace, m_start);
-	awaitReadyForMotion(m_robot);
+	awaitPublished(m_robot, m_robot.jointPositions());
 	summary.succeeded = awaitMotion(m_robot.startMotion(std::move(generator)));
 
 	trace->times.push_back(trace->lastCycleTime);

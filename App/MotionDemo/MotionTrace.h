@@ -64,7 +64,7 @@ public:
 	bool requestStop() override { return m_generator->requestStop(); }
 	bool canStart() const override { return m_generator->canStart(); }
 
-	Robotics::MotionGeneratorOutput<T> operator()(const Robotics::ControlIterationInfo& info) override
+	void step(const Robotics::ControlIterationInfo& info, Robotics::MotionGeneratorOutput<T>& output) override
 	{
 		const double now = std::chrono::duration<double>(info.startTime - m_demoStart).count() + info.timeSinceStart;
 		if (info.iteration > 0)
@@ -73,13 +73,12 @@ public:
 			m_trace->jointPositions.push_back(m_readJoints());
 		}
 		m_trace->lastCycleTime = now;
-		auto output = (*m_generator)(info);
+		m_generator->step(info, output);
 		if constexpr (std::is_same_v<T, Eigen::Isometry3d>)
 		{
 			m_trace->setpointTimes.push_back(now);
 			m_trace->effectorSetpoints.push_back(output.value.translation());
 		}
-		return output;
 	}
 
 protected:

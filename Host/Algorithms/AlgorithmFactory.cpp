@@ -62,6 +62,17 @@ std::vector<const AlgorithmFactory::Descriptor*> AlgorithmFactory::compatibleIoD
 	return {};
 }
 
+bool AlgorithmFactory::describeInputs(const std::string& id, std::string inputsNeeded)
+{
+	for (auto& d : m_descriptors)
+		if (d.id == id)
+		{
+			d.inputsNeeded = std::move(inputsNeeded);
+			return true;
+		}
+	return false;
+}
+
 const AlgorithmFactory::Descriptor* AlgorithmFactory::algorithmDescriptor(const std::string& id) const
 {
 	for (const auto& d : m_descriptors)

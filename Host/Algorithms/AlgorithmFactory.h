@@ -33,6 +33,9 @@ public:
 		bool io = false;
 		std::function<std::unique_ptr<Algorithm>(const DataList&)> create;
 		std::function<bool(const DataList&)> compatible;
+		/// What the algorithm needs as input, in the user's words ("exactly one
+		/// robot stream"); shown when the selection does not suit it. Empty: unknown.
+		std::string inputsNeeded;
 
 		/// The part of the title after the last ';' (the whole title without one).
 		std::string displayName() const;
@@ -65,6 +68,8 @@ public:
 protected:
 	/// Stores the descriptor; refuses one without creation function or with an id already present.
 	bool registerDescriptor(Descriptor descriptor);
+	/// Sets what the algorithm of the full id needs as input; false for an unknown id.
+	bool describeInputs(const std::string& id, std::string inputsNeeded);
 
 	std::string m_name;
 	std::vector<Descriptor> m_descriptors;

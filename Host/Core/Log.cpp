@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "Host/Core/ThreadProblems.h"
+
 namespace Kestrova {
 namespace Log {
 namespace {
@@ -45,6 +47,8 @@ const char* levelName(int level)
 		default: return "LOG";
 	}
 }
+
+thread_local ThreadProblems* currentThreadProblems = nullptr;
 
 uint64_t nowMs()
 {
@@ -205,6 +209,8 @@ bool isAccepted(int level, const std::string& /*category*/)
 
 void log(int level, const std::string& category, const std::string& text, const std::string& file, int line)
 {
+	if (currentThreadProblems && level >= Warning)
+		currentThreadProblems->record(level, text);
 	if (!isAccepted(level, category))
 		return;
 	Record record{level, category, text, file, line, nowMs()};
@@ -237,6 +243,27 @@ void removeSink(const std::shared_ptr<Sink>& sink)
 std::shared_ptr<Sink> consoleSink()
 {
 	return registry().console;
+}
+
+ThreadProblems::ThreadProblems()
+	: m_outer(currentThreadProblems)
+{
+	currentThreadProblems = this;
+}
+
+ThreadProblems::~ThreadProblems()
+{
+	currentThreadProblems = m_outer;
+}
+
+std::string ThreadProblems::latest() const
+{
+	return m_lastError.empty() ? m_lastWarning : m_lastError;
+}
+
+void ThreadProblems::record(int level, const std::string& text)
+{
+	(level >= Error ? m_lastError : m_lastWarning) = text;
 }
 
 ScopedCapture::ScopedCapture(int level, bool muteConsole)

@@ -81,9 +81,10 @@ public:
 	/// most for the timeout: for callers that started the stream without waiting
 	/// and need to know how that went. False when a step is still pending.
 	bool waitForRequestedSteps(std::chrono::milliseconds timeout) const;
-	/// Why the life-cycle step that ran last failed, as the host logged it
-	/// ("Opening stream 'name' failed: reason"); empty when it succeeded or no
-	/// step ran yet.
+	/// Why the queued life-cycle step that ran last failed, as the host logged it
+	/// ("Starting stream 'name' failed: reason", the reason being the last error or
+	/// warning the step itself logged); empty when it succeeded or no step ran yet.
+	/// Any thread.
 	std::string lastStepFailure() const;
 
 	State currentState() const;
@@ -92,6 +93,10 @@ public:
 
 	/// Every published item, on the publishing thread.
 	SignalImpl<true, std::shared_ptr<const StreamData>> signalOutput;
+	/// A queued life-cycle step failed (nobody may be waiting for its future:
+	/// a stream is often started and handed on at once); carries lastStepFailure().
+	/// Emitted on the worker thread.
+	SignalImpl<true, std::string> signalStepFailed;
 
 protected:
 	virtual bool openImpl() = 0;

@@ -1,6 +1,7 @@
 #include "Host/Data/StreamWorker.h"
 
 #include "Host/Core/Log.h"
+#include "Host/Core/ThreadProblems.h"
 
 namespace {
 const char* const logCategory = "Stream";
@@ -99,9 +100,11 @@ void StreamWorker::run()
 			std::exception_ptr error;
 			try
 			{
+				// The step's own error lines say why it failed; the host's line repeats the last.
+				const Log::ThreadProblems problems;
 				done = execute(command.step);
 				if (!done)
-					failure = reportFailure(command.step, "");
+					failure = reportFailure(command.step, problems.latest());
 			}
 			catch (const std::exception& e)
 			{
@@ -120,6 +123,8 @@ void StreamWorker::run()
 			++m_finishedSteps;
 			m_stepFinished.notify_all();
 			lock.unlock();
+			if (!failure.empty())
+				m_stream.signalStepFailed.emitSignal(failure);
 			if (error)
 				command.promise.set_exception(error);
 			else

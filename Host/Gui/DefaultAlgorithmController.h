@@ -3,10 +3,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Host/Config/Properties.h"
+#include "Host/Data/DataList.h"
 #include "Host/Gui/AlgorithmController.h"
 
+class QLabel;
 class QPushButton;
 
 namespace Kestrova {
@@ -15,12 +18,21 @@ class PropertiesWidget;
 
 /// A generic panel: one editor per parameter of the algorithm (chosen from the
 /// parameter's type and attributes, see PropertiesWidget) and a compute button.
+/// Computing configures the algorithm from the editors, computes it and puts
+/// its outputs into the application's data model (an output without a name is
+/// named after the algorithm); outputs of a failed computation are dropped.
+///
+/// ownResultDisplay is true for a panel that shows the outcome of a compute in
+/// its own way (it closes, opens another panel or enables controls of its own);
+/// otherwise a line under the compute button says what the last compute added
+/// to the data or that it failed. liveUpdate applies every edit to the algorithm
+/// at once (setConfigureOnChanged).
 class DefaultAlgorithmController : public AlgorithmController
 {
 	Q_OBJECT
 
 public:
-	DefaultAlgorithmController(Algorithm* algorithm, const std::string& title = "", bool showCompute = true,
+	DefaultAlgorithmController(Algorithm* algorithm, const std::string& title = "", bool ownResultDisplay = false,
 		bool liveUpdate = false, QWidget* parent = nullptr);
 	~DefaultAlgorithmController() override;
 
@@ -40,6 +52,8 @@ public:
 	/// The values of the editors, as an unnamed block.
 	Properties editedProperties() const;
 	QPushButton* computeButton() const { return m_computeButton; }
+	/// The line that reports the last compute; null with ownResultDisplay.
+	QLabel* resultLabel() const { return m_resultLabel; }
 	QWidget* customWidget(const std::string& parameterName) const;
 	/// The editor of a parameter (null when hidden or unknown).
 	QWidget* editor(const std::string& parameterName) const;
@@ -49,17 +63,23 @@ public:
 	static std::string displayLabel(const std::string& name, bool splitCamelCase);
 
 protected:
-	/// Configures the algorithm from the editors and computes it.
+	/// Configures the algorithm from the editors, computes it and hands its
+	/// outputs to the data model.
 	virtual void onCompute();
 	virtual void onParameterChanged(const std::string& name);
 
 private:
+	/// Puts the outputs into the data model; the names of the items added.
+	std::vector<std::string> addOutputsToDataModel(OwningDataList output);
+	void showResult(const QString& text, bool failed);
+
 	std::string m_title;
-	bool m_showCompute;
+	bool m_ownResultDisplay;
 	bool m_configureOnChanged;
 	bool m_splitCamelCase = false;
 	PropertiesWidget* m_properties = nullptr;
 	QPushButton* m_computeButton = nullptr;
+	QLabel* m_resultLabel = nullptr;
 	/// Custom widgets set before init(), handed to the editors when they exist.
 	std::map<std::string, std::unique_ptr<QWidget>> m_pendingCustomWidgets;
 };

@@ -32,7 +32,6 @@ void DisplayWidget::redraw()
 		std::lock_guard<std::mutex> lock(m_updateMutex);
 		m_updatePending = false;
 	}
-	QWidget::update();
 	updateViews();
 }
 

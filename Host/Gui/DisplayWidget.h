@@ -10,9 +10,12 @@ namespace Kestrova {
 /// the views of the data.
 ///
 /// update() may be called from any thread (stream listeners call it): it posts
-/// one redraw of the widget and all its views to the GUI thread, merging the
-/// calls made before that redraw runs. It hides QWidget::update() on purpose,
-/// so that callers holding a DisplayWidget pointer get the thread-safe form.
+/// one redraw of the views to the GUI thread, merging the calls made before that
+/// redraw runs. Each view then draws a frame only when something it draws
+/// changed (ImageView3D::requestUpdate), so a stream that publishes the same
+/// state again and again costs no frame. The display itself draws nothing of its
+/// own. update() hides QWidget::update() on purpose, so that callers holding a
+/// DisplayWidget pointer get the thread-safe form.
 ///
 /// Threads: m_updatePending is guarded by m_updateMutex. update() sets it and,
 /// unless it was set already, emits a queued signal to this widget, keeping the
@@ -28,7 +31,7 @@ public:
 	explicit DisplayWidget(QWidget* parent = nullptr);
 	~DisplayWidget() override;
 
-	/// Redraws the display and its views later on the GUI thread. Any thread.
+	/// Redraws the views later on the GUI thread, where they changed. Any thread.
 	void update();
 
 Q_SIGNALS:
@@ -36,11 +39,11 @@ Q_SIGNALS:
 	void updateRequested(QPrivateSignal);
 
 protected:
-	/// Asks every view for a new frame (GUI thread).
+	/// Asks every view for a new frame where its picture changed (GUI thread).
 	virtual void updateViews() {}
 
 private Q_SLOTS:
-	/// GUI thread: clears m_updatePending, then redraws the widget and its views.
+	/// GUI thread: clears m_updatePending, then asks the views for a frame.
 	void redraw();
 
 private:

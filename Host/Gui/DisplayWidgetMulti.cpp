@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QStackedLayout>
 
+#include "Host/Render/GlGrid.h"
 #include "Host/Render/ImageView3D.h"
 
 namespace Kestrova {
@@ -16,6 +17,8 @@ DisplayWidgetMulti::DisplayWidgetMulti(QWidget* parent)
 	m_imagePage->setAlignment(Qt::AlignCenter);
 	m_imagePage->setStyleSheet("QLabel { background-color: rgb(30, 32, 37); color: rgb(160, 160, 160); }");
 	m_view3D->setObjectName("ImageView3D_0");
+	// Robots stand on a floor, as robotics viewers draw them.
+	m_view3D->grid()->setVisible(true);
 	m_pages->setContentsMargins(0, 0, 0, 0);
 	m_pages->addWidget(m_imagePage);
 	m_pages->addWidget(m_view3D);

@@ -10,8 +10,9 @@ namespace Kestrova {
 class ImageView3D;
 
 /// The display with several kinds of view. This host has no 2D image views:
-/// its one page of views holds a 3D view (view3D(0)); show3DView(false) shows an
-/// empty image page instead. The 3D view is shown at start.
+/// its one page of views holds a 3D view (view3D(0)), with its ground grid
+/// shown; show3DView(false) shows an empty image page instead. The 3D view is
+/// shown at start.
 ///
 /// Threads: GUI thread, except update() (see DisplayWidget).
 class DisplayWidgetMulti : public DisplayWidget

@@ -1,29 +1,58 @@
 #include "Host/Gui/MainWindow.h"
 
+#include <algorithm>
 #include <map>
 
 #include <QDockWidget>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTabWidget>
 
 #include "Host/Algorithms/Algorithm.h"
 #include "Host/Algorithms/FactoryRegistry.h"
+#include "Host/Core/Log.h"
 #include "Host/Core/StringUtils.h"
 #include "Host/Gui/DefaultAlgorithmController.h"
 #include "Host/Gui/DisplayWidgetMulti.h"
+#include "Host/Gui/LogView.h"
+#include "Host/Render/ImageView3D.h"
 #include "Host/Threading/RunOnMainThread.h"
 
 namespace Kestrova {
+
+namespace {
+
+const char* const logCategory = "MainWindow";
+/// The data object a row of the data list shows.
+constexpr int dataRole = Qt::UserRole;
+
+Data* dataOfItem(const QListWidgetItem* item)
+{
+	return reinterpret_cast<Data*>(item->data(dataRole).value<quintptr>());
+}
+
+/// The selection in the user's words: how many items, and their names.
+std::string describeSelection(const DataList& selection)
+{
+	if (selection.empty())
+		return "nothing is selected";
+	std::string names;
+	for (Data* data : selection)
+		names += (names.empty() ? "\"" : ", \"") + (data->name().empty() ? std::string("(unnamed)") : data->name()) + "\"";
+	return "the selection holds " + std::to_string(selection.size()) + (selection.size() == 1 ? " item: " : " items: ") + names;
+}
+
+}  // namespace
 
 MainWindow::MainWindow()
 	: m_display(new DisplayWidgetMulti(this))
 	, m_dataList(new QListWidget(this))
 	, m_panels(new QTabWidget(this))
+	, m_logView(new LogView(this))
 {
 	setWindowTitle("Kestrova");
 	m_dataList->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -37,6 +66,13 @@ MainWindow::MainWindow()
 	panelDock->setWidget(m_panels);
 	addDockWidget(Qt::RightDockWidgetArea, panelDock);
 	setCentralWidget(m_display);
+	auto* logDock = new QDockWidget(tr("Log"), this);
+	logDock->setObjectName("LogDock");
+	logDock->setWidget(m_logView);
+	addDockWidget(Qt::BottomDockWidgetArea, logDock);
+	connect(m_logView, &LogView::problemShown, this, &MainWindow::showProblem);
+	Log::addSink(m_logView->sink());
+	statusBar();
 	connect(m_panels, &QTabWidget::tabCloseRequested, this, [this](int index) {
 		if (AlgorithmController* panel = panelOfPage(m_panels->widget(index)))
 			closePanel(panel, true);
@@ -44,13 +80,24 @@ MainWindow::MainWindow()
 	auto refresh = [this](Data*) { auto command = QtHelpers::runOnMainThread([this] { refreshDataList(); }); };
 	m_dataModel.signalDataAdded.connect(this, refresh);
 	m_dataModel.signalDataRemoved.connect(this, refresh);
+	// New data (a robot just created) is framed in the 3D view. The panel that
+	// draws it is opened in the same turn of the event loop that added it, so
+	// the posted framing runs once the new objects are in the scene.
+	m_dataModel.signalDataAdded.connect(this, [this](Data*) {
+		auto command = QtHelpers::runOnMainThread([display = QPointer<DisplayWidgetMulti>(m_display)] {
+			if (ImageView3D* view = display ? display->view3D(0) : nullptr)
+				view->fitCameraToScene();
+		});
+	});
 	updateAlgorithmMenu();
 	resize(1280, 800);
-	resizeDocks({dock, panelDock}, {150, 600}, Qt::Horizontal);
+	resizeDocks({dock, panelDock}, {220, 600}, Qt::Horizontal);
+	resizeDocks({logDock}, {140}, Qt::Vertical);
 }
 
 MainWindow::~MainWindow()
 {
+	Log::removeSink(m_logView->sink());
 	disconnectAll();
 	for (auto& open : m_open)
 		delete open.controller;
@@ -79,11 +126,23 @@ void MainWindow::updateAlgorithmMenu()
 DataList MainWindow::selection() const
 {
 	DataList selected;
-	DataList all = m_dataModel.all();
 	for (int row = 0; row < m_dataList->count(); ++row)
-		if (m_dataList->item(row)->isSelected() && static_cast<size_t>(row) < all.size())
-			selected.add(all[static_cast<size_t>(row)]);
+		if (QListWidgetItem* item = m_dataList->item(row); item->isSelected())
+			// The list is refreshed later than the model changes: a removed item is no longer selectable.
+			if (Data* data = dataOfItem(item); m_dataModel.contains(data))
+				selected.add(data);
 	return selected;
+}
+
+void MainWindow::setSelection(const DataList& selection)
+{
+	refreshDataList();
+	for (int row = 0; row < m_dataList->count(); ++row)
+	{
+		QListWidgetItem* item = m_dataList->item(row);
+		Data* data = dataOfItem(item);
+		item->setSelected(std::find(selection.begin(), selection.end(), data) != selection.end());
+	}
 }
 
 int MainWindow::openPanelCount() const
@@ -93,11 +152,16 @@ int MainWindow::openPanelCount() const
 
 void MainWindow::openAlgorithmById(const std::string& fullId)
 {
-	Algorithm* algorithm = FactoryRegistry::get().instantiateAlgorithm(fullId, selection());
+	const DataList selected = selection();
+	Algorithm* algorithm = FactoryRegistry::get().instantiateAlgorithm(fullId, selected);
 	if (!algorithm)
 	{
-		QMessageBox::information(
-			this, tr("Algorithm"), tr("%1 does not accept the selected data.").arg(QString::fromStdString(fullId)));
+		const AlgorithmFactory::Descriptor* descriptor = FactoryRegistry::get().descriptor(fullId);
+		const std::string name = descriptor ? descriptor->displayName() : fullId;
+		const std::string needed = descriptor && !descriptor->inputsNeeded.empty() ? "it needs " + descriptor->inputsNeeded
+																				   : "choose other data in the data list";
+		Log::log(Log::Warning, logCategory,
+			"\"" + name + "\" cannot run on the selection: " + needed + "; " + describeSelection(selected) + ".");
 		return;
 	}
 	openAlgorithm(algorithm);
@@ -162,11 +226,26 @@ void MainWindow::closePanel(AlgorithmController* controller, bool destroyAlgorit
 		}
 }
 
+void MainWindow::showProblem(int level, const QString& category, const QString& text)
+{
+	const QString kind = level >= Log::Error ? tr("Error") : tr("Warning");
+	const QString where = category.isEmpty() ? QString() : QStringLiteral(" [%1]").arg(category);
+	statusBar()->showMessage(
+		QStringLiteral("%1%2: %3").arg(kind, where, text.section(QLatin1Char('\n'), 0, 0)), m_problemMessageTimeout);
+}
+
 void MainWindow::refreshDataList()
 {
+	// The selection outlives the refresh: the user's choice stays when other data come and go.
+	const DataList selected = selection();
 	m_dataList->clear();
 	for (Data* data : m_dataModel.all())
-		m_dataList->addItem(QString::fromStdString(data->name().empty() ? "(unnamed)" : data->name()));
+	{
+		auto* item = new QListWidgetItem(QString::fromStdString(data->name().empty() ? "(unnamed)" : data->name()));
+		item->setData(dataRole, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
+		m_dataList->addItem(item);
+		item->setSelected(std::find(selected.begin(), selected.end(), data) != selected.end());
+	}
 }
 
 }  // namespace Kestrova

@@ -16,12 +16,14 @@ namespace Kestrova {
 class Algorithm;
 class AlgorithmController;
 class DisplayWidgetMulti;
+class LogView;
 
 /// The host's window: the display with its 3D view in the centre, the data
-/// model on the left, the open algorithms' panels in tabs on the right, and a
-/// menu of every algorithm the loaded plug-ins offer (grouped by the category
-/// before the ';' of their titles). Lives on the GUI thread; data
-/// model signals from other threads are posted to it.
+/// model on the left, the open algorithms' panels in tabs on the right, the log
+/// below, and a menu of every algorithm the loaded plug-ins offer (grouped by
+/// the category before the ';' of their titles). The status bar shows each new
+/// warning or error for a few seconds. Lives on the GUI thread; data model
+/// signals and log lines from other threads are posted to it.
 class MainWindow : public QMainWindow, public ApplicationController, public SignalReceiver
 {
 	Q_OBJECT
@@ -41,10 +43,16 @@ public:
 	/// The data objects selected in the data list.
 	DataList selection() const;
 	int openPanelCount() const;
+	/// Selects exactly these items of the data list (those the data model holds).
+	void setSelection(const DataList& selection);
+	LogView* logView() const { return m_logView; }
+	/// How long the status bar shows a warning or an error.
+	void setProblemMessageTimeout(int milliseconds) { m_problemMessageTimeout = milliseconds; }
 
 private:
 	void refreshDataList();
 	void openAlgorithmById(const std::string& fullId);
+	void showProblem(int level, const QString& category, const QString& text);
 	/// The panel shown on a page of the panel tabs (null for another page).
 	static AlgorithmController* panelOfPage(QWidget* page);
 	/// Removes the panel's tab and destroys the panel, and its algorithm when asked.
@@ -60,6 +68,8 @@ private:
 	DisplayWidgetMulti* m_display;
 	QListWidget* m_dataList;
 	QTabWidget* m_panels;
+	LogView* m_logView;
+	int m_problemMessageTimeout = 6000;
 	std::vector<OpenAlgorithm> m_open;
 };
 

@@ -4,6 +4,7 @@
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -11,6 +12,29 @@
 
 namespace Kestrova {
 namespace QtHelpers {
+
+namespace {
+
+/// Refuses wheel events to a widget without focus; the event, left unaccepted,
+/// travels on to the widget's parents.
+class WheelWithoutFocusFilter : public QObject
+{
+public:
+	using QObject::QObject;
+
+	bool eventFilter(QObject* watched, QEvent* event) override
+	{
+		if (event->type() != QEvent::Wheel)
+			return false;
+		auto* widget = qobject_cast<QWidget*>(watched);
+		if (!widget || widget->hasFocus())
+			return false;
+		event->ignore();
+		return true;
+	}
+};
+
+}  // namespace
 
 void setSilent(QComboBox* comboBox, int index)
 {
@@ -71,6 +95,14 @@ void makeExpandable(QGroupBox* groupBox)
 		for (QWidget* child : groupBox->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
 			child->setVisible(expanded);
 	});
+}
+
+void takeWheelOnlyWhenFocused(QWidget* widget)
+{
+	if (!widget)
+		return;
+	widget->setFocusPolicy(Qt::StrongFocus);
+	widget->installEventFilter(new WheelWithoutFocusFilter(widget));
 }
 
 }  // namespace QtHelpers

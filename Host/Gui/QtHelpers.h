@@ -11,6 +11,7 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLineEdit;
 class QSpinBox;
+class QWidget;
 
 namespace Kestrova {
 namespace QtHelpers {
@@ -31,6 +32,13 @@ void setSilent(QLineEdit* lineEdit, const QString& text);
 /// again). The box's checked state is the expanded state. Null is ignored.
 /// GUI thread.
 void makeExpandable(QGroupBox* groupBox);
+
+/// Lets the widget take mouse-wheel events only while it has the keyboard
+/// focus, and take the focus by click or tab only: a wheel turned over it
+/// otherwise goes on to its parents, so that scrolling a panel past a slider or
+/// a spin box scrolls the panel instead of changing the value. Null is ignored.
+/// GUI thread.
+void takeWheelOnlyWhenFocused(QWidget* widget);
 
 }  // namespace QtHelpers
 }  // namespace Kestrova

@@ -16,7 +16,7 @@ void GlAxisTransformerObject::setDirection(const std::optional<Eigen::Matrix3d>&
 			return;
 		m_direction = direction;
 	}
-	changed();
+	announceChange();
 }
 
 std::optional<Eigen::Matrix3d> GlAxisTransformerObject::direction() const

@@ -16,7 +16,7 @@ void GlInPlaneTransformer::setRadius(double radius)
 	if (!std::isfinite(radius) || radius <= 0.0)
 		return;
 	if (m_radius.exchange(radius) != radius)
-		changed();
+		announceChange();
 }
 
 void GlInPlaneTransformer::draw3D(

@@ -1,6 +1,7 @@
 #include "Host/Render/GlMesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <QOpenGLFunctions>
@@ -61,27 +62,80 @@ void GlMesh::setMesh(Mesh* mesh)
 	m_vertexData.clear();
 	m_vertexData.shrink_to_fit();
 	m_preparedMesh = nullptr;
+	markChanged();
+}
+
+void GlMesh::setFaceNormalsEnabled(bool enabled)
+{
+	if (enabled == m_faceNormalsEnabled)
+		return;
+	m_faceNormalsEnabled = enabled;
+	markChanged();
+}
+
+void GlMesh::setVertexColorsEnabled(bool enabled)
+{
+	if (enabled == m_vertexColorsEnabled)
+		return;
+	m_vertexColorsEnabled = enabled;
+	markChanged();
 }
 
 void GlMesh::setMaterialColors(
 	const Eigen::Vector3f& ambient, const Eigen::Vector3f& diffuse, const Eigen::Vector3f& specular, float shininess)
 {
+	if (ambient == m_ambient && diffuse == m_diffuse && specular == m_specular && shininess == m_shininess &&
+		!m_vertexColorsEnabled)
+		return;
 	m_ambient = ambient;
 	m_diffuse = diffuse;
 	m_specular = specular;
 	m_shininess = shininess;
 	m_vertexColorsEnabled = false;
+	markChanged();
 }
 
 void GlMesh::setColor(const Eigen::Vector3f& color)
 {
+	if (color == m_ambient && color == m_diffuse)
+		return;
 	m_ambient = color;
 	m_diffuse = color;
+	markChanged();
 }
 
 void GlMesh::setAlpha(float alpha)
 {
-	m_alpha = std::clamp(alpha, 0.0f, 1.0f);
+	const float clamped = std::clamp(alpha, 0.0f, 1.0f);
+	if (clamped == m_alpha)
+		return;
+	m_alpha = clamped;
+	markChanged();
+}
+
+void GlMesh::setDepthBias(double millimetres)
+{
+	const double bias = std::isfinite(millimetres) && millimetres > 0.0 ? millimetres : 0.0;
+	if (bias == m_depthBias)
+		return;
+	m_depthBias = bias;
+	markChanged();
+}
+
+uint64_t GlMesh::revision() const
+{
+	const Mesh* mesh = m_mesh;
+	const uint64_t geometry = mesh ? mesh->revision() : 0;
+	const Eigen::Matrix4d pose = matrix();
+	if (mesh != m_observedMesh || geometry != m_observedGeometry || pose != m_observedPose)
+	{
+		m_observedMesh = mesh;
+		m_observedGeometry = geometry;
+		m_observedPose = pose;
+		++m_meshChanges;
+	}
+	// Both counts only grow: their sum moves with either.
+	return GlObject::revision() + m_meshChanges;
 }
 
 bool GlMesh::isPrepared() const
@@ -250,6 +304,7 @@ void GlMesh::draw3D(
 	program->setUniformValue("specular", toQt(m_specular));
 	program->setUniformValue("shininess", m_shininess);
 	program->setUniformValue("alpha", m_alpha);
+	program->setUniformValue("depthBias", static_cast<float>(m_depthBias));
 	program->setUniformValue("useVertexColor", m_vertexColorsEnabled && m_preparedHasColors ? 1.0f : 0.0f);
 	program->setUniformValue("lit", m_preparedHasNormals || m_faceNormalsEnabled ? 1.0f : 0.0f);
 

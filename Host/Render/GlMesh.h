@@ -24,7 +24,11 @@ class Mesh;
 ///     face normals when those are enabled (setFaceNormalsEnabled) and drawn
 ///     unlit otherwise;
 ///   - alpha below 1 draws the mesh in the transparent pass, blended, showing
-///     only its surface nearest to the camera.
+///     only its surface nearest to the camera;
+///   - a depth bias draws the mesh's depth as if it were that much nearer to the
+///     camera (the picture stays in place): a mesh drawn at the same place as
+///     another (a goal robot over the robot) then wins wherever the two coincide,
+///     instead of the two fighting in stripes as the depth buffer rounds.
 ///
 /// Threads: construction and the setters may run on a loader thread before the
 /// object is handed to the GUI thread (construction prepares the vertex data on
@@ -42,11 +46,11 @@ public:
 	void setMesh(Mesh* mesh);
 	Mesh* mesh() const { return m_mesh; }
 
-	void setFaceNormalsEnabled(bool enabled) { m_faceNormalsEnabled = enabled; }
+	void setFaceNormalsEnabled(bool enabled);
 	bool faceNormalsEnabled() const { return m_faceNormalsEnabled; }
 
 	/// The display switch between vertex colours (on) and material colours (off).
-	void setVertexColorsEnabled(bool enabled) { m_vertexColorsEnabled = enabled; }
+	void setVertexColorsEnabled(bool enabled);
 	bool vertexColorsEnabled() const { return m_vertexColorsEnabled; }
 
 	/// Material colours (RGB in 0..1) and the highlight's Phong exponent; a
@@ -65,6 +69,11 @@ public:
 	void setAlpha(float alpha);
 	float alpha() const { return m_alpha; }
 
+	/// Millimetres the mesh's depth is drawn nearer to the camera (0 by default;
+	/// values that are not positive and finite mean 0).
+	void setDepthBias(double millimetres);
+	double depthBias() const { return m_depthBias; }
+
 	/// Builds the vertex data for the current mesh now rather than at the first
 	/// frame (constructors call it; callers on other threads may too).
 	void prepare();
@@ -72,6 +81,9 @@ public:
 	void draw3D(const GL::ViewState& viewState, const Slice* slice = nullptr,
 		const GL::OrderIndependentTransparency* transparency = nullptr, const GL::ObjectPicking* picking = nullptr) override;
 	bool isTransparent() const override { return m_alpha < 1.0f; }
+	/// Also counts the changes that the mesh's owner makes to the mesh directly:
+	/// its pose (matrix to world) and its geometry. GUI thread, where views ask.
+	uint64_t revision() const override;
 	Eigen::Matrix4d matrix() const override;
 	void setMatrix(const Eigen::Matrix4d& world_T_object) override;
 	std::optional<Eigen::AlignedBox3d> bounds() const override;
@@ -99,6 +111,7 @@ private:
 	Eigen::Vector3f m_specular{0.25f, 0.25f, 0.25f};
 	float m_shininess = 40.0f;
 	float m_alpha = 1.0f;
+	double m_depthBias = 0.0;
 
 	// Vertex data of one mesh revision: per triangle corner position, normal and
 	// colour (9 floats), built by prepare() and freed once uploaded.
@@ -110,6 +123,12 @@ private:
 	Eigen::AlignedBox3d m_localBounds;
 
 	std::vector<Buffer> m_buffers;
+
+	// The mesh as revision() saw it last, and how often it differed (GUI thread).
+	mutable uint64_t m_meshChanges = 0;
+	mutable const Mesh* m_observedMesh = nullptr;
+	mutable uint64_t m_observedGeometry = 0;
+	mutable Eigen::Matrix4d m_observedPose = Eigen::Matrix4d::Identity();
 };
 
 }  // namespace Kestrova

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -31,9 +32,16 @@ class ObjectPicking;
 /// Extension points: draw3D (required), isTransparent, bounds (camera framing
 /// and sorting), pick (hit test of a mouse ray, used by interactive objects).
 ///
+/// Change tracking: revision() counts the changes of what the object draws. A
+/// view that drew the object at one revision draws the same picture while the
+/// revision stays, so it skips the frames it is asked for (requestUpdate) when no
+/// visible object's revision moved. Every setter that changes the drawing calls
+/// markChanged (a setter given the value the object already has does not).
+///
 /// Threads: visibility and the matrix may be set from any thread (the matrix
 /// under the object's mutex, visibility atomic); the new value shows in the next
-/// frame, which the caller requests (InteractiveView::requestUpdate). Everything
+/// frame, which the caller requests (InteractiveView::requestUpdate). The
+/// revision is atomic: markChanged and revision may run on any thread. Everything
 /// else of a subclass is used on the GUI thread unless the subclass says otherwise.
 /// Not copyable; an object must be removed from every view before it is destroyed.
 class GlObject : public Utils::NotCopyable
@@ -48,8 +56,15 @@ public:
 	virtual void draw3D(const GL::ViewState& viewState, const Slice* slice = nullptr,
 		const GL::OrderIndependentTransparency* transparency = nullptr, const GL::ObjectPicking* picking = nullptr) = 0;
 
-	void setVisible(bool visible) { m_visible.store(visible); }
+	void setVisible(bool visible);
 	bool isVisible() const { return m_visible.load(); }
+
+	/// Grows with every change of what the object draws (visibility, matrix, and
+	/// whatever the subclass draws); equal revisions draw the same picture.
+	virtual uint64_t revision() const { return m_revision.load(); }
+	/// A number no other GL object of the process has, not even one made later
+	/// at the same address: with revision() it tells whether a view drew this state.
+	uint64_t serial() const { return m_serial; }
 
 	/// Drawn in the transparent pass (after every opaque object) when true.
 	virtual bool isTransparent() const { return false; }
@@ -70,8 +85,14 @@ public:
 		return std::nullopt;
 	}
 
+protected:
+	/// Called after every change of what the object draws; any thread.
+	void markChanged() { m_revision.fetch_add(1); }
+
 private:
+	const uint64_t m_serial;
 	std::atomic<bool> m_visible{true};
+	std::atomic<uint64_t> m_revision{0};
 	mutable std::mutex m_matrixMutex;
 	Eigen::Matrix4d m_matrix = Eigen::Matrix4d::Identity();
 };

@@ -13,8 +13,13 @@ GlPointBasedAnnotation::GlPointBasedAnnotation() = default;
 
 void GlPointBasedAnnotation::setPoints(std::vector<Eigen::Vector3d> points)
 {
-	std::lock_guard<std::mutex> lock(m_mutex);
-	m_points = std::move(points);
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		if (points == m_points)
+			return;
+		m_points = std::move(points);
+	}
+	markChanged();
 }
 
 std::vector<Eigen::Vector3d> GlPointBasedAnnotation::points() const
@@ -25,14 +30,25 @@ std::vector<Eigen::Vector3d> GlPointBasedAnnotation::points() const
 
 void GlPointBasedAnnotation::setPointSize(double size)
 {
-	if (std::isfinite(size) && size > 0.0)
-		m_pointSize.store(size);
+	if (std::isfinite(size) && size > 0.0 && m_pointSize.exchange(size) != size)
+		markChanged();
+}
+
+void GlPointBasedAnnotation::setShowPointsAsCrosses(bool crosses)
+{
+	if (m_crosses.exchange(crosses) != crosses)
+		markChanged();
 }
 
 void GlPointBasedAnnotation::setColor(const Eigen::Vector3d& color)
 {
-	std::lock_guard<std::mutex> lock(m_mutex);
-	m_color = color;
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		if (color == m_color)
+			return;
+		m_color = color;
+	}
+	markChanged();
 }
 
 Eigen::Vector3d GlPointBasedAnnotation::color() const

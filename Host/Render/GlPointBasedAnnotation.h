@@ -25,7 +25,7 @@ public:
 	void setPoints(std::vector<Eigen::Vector3d> points);
 	std::vector<Eigen::Vector3d> points() const;
 
-	void setShowPointsAsCrosses(bool crosses) { m_crosses.store(crosses); }
+	void setShowPointsAsCrosses(bool crosses);
 	bool showPointsAsCrosses() const { return m_crosses.load(); }
 
 	/// Dot diameter in pixels, or cross arm length in millimetres (8 by default).

@@ -13,9 +13,12 @@ GlPoseGraph::GlPoseGraph() = default;
 
 void GlPoseGraph::setPoses(const std::vector<Eigen::Matrix4d>& poses, const std::vector<std::pair<int, int>>& extraEdges)
 {
-	std::lock_guard<std::mutex> lock(m_mutex);
-	m_poses = poses;
-	m_edges = extraEdges;
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		m_poses = poses;
+		m_edges = extraEdges;
+	}
+	markChanged();
 }
 
 std::vector<Eigen::Matrix4d> GlPoseGraph::poses() const
@@ -26,8 +29,11 @@ std::vector<Eigen::Matrix4d> GlPoseGraph::poses() const
 
 void GlPoseGraph::setColor(const Eigen::Vector3d& color)
 {
-	std::lock_guard<std::mutex> lock(m_mutex);
-	m_color = color;
+	{
+		std::lock_guard<std::mutex> lock(m_mutex);
+		m_color = color;
+	}
+	markChanged();
 }
 
 Eigen::Vector3d GlPoseGraph::color() const
@@ -38,8 +44,8 @@ Eigen::Vector3d GlPoseGraph::color() const
 
 void GlPoseGraph::setGlyphSize(double size)
 {
-	if (std::isfinite(size) && size > 0.0)
-		m_glyphSize.store(size);
+	if (std::isfinite(size) && size > 0.0 && m_glyphSize.exchange(size) != size)
+		markChanged();
 }
 
 void GlPoseGraph::draw3D(

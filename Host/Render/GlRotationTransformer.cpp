@@ -25,13 +25,13 @@ GlRotationTransformer::GlRotationTransformer(int axis)
 void GlRotationTransformer::setInnerRadius(double radius)
 {
 	if (m_innerRadius.exchange(radius) != radius)
-		changed();
+		announceChange();
 }
 
 void GlRotationTransformer::setOuterRadius(double radius)
 {
 	if (m_outerRadius.exchange(radius) != radius)
-		changed();
+		announceChange();
 }
 
 void GlRotationTransformer::draw3D(

@@ -20,13 +20,19 @@ GlScalarBarOverlay::GlScalarBarOverlay() = default;
 void GlScalarBarOverlay::setNumBars(int count)
 {
 	m_bars.resize(static_cast<size_t>(std::max(count, 0)));
+	markChanged();
 }
 
 void GlScalarBarOverlay::setBarValue(int bar, const std::string& label, double value, Eigen::Vector2d range, bool visible)
 {
 	if (bar < 0 || bar >= numBars())
 		return;
-	m_bars[static_cast<size_t>(bar)] = Bar{label, value, range, visible};
+	Bar& target = m_bars[static_cast<size_t>(bar)];
+	// A robot sends the same inputs many times a second: only a new value is a change.
+	if (target.label == label && target.value == value && target.range == range && target.visible == visible)
+		return;
+	target = Bar{label, value, range, visible};
+	markChanged();
 }
 
 double GlScalarBarOverlay::fraction(const Bar& bar)

@@ -36,7 +36,11 @@ public:
 	const Bar& bar(int index) const { return m_bars.at(static_cast<size_t>(index)); }
 
 	/// Whether the value is written beside each bar (on by default).
-	void setShowValues(bool showValues) { m_showValues = showValues; }
+	void setShowValues(bool showValues)
+	{
+		m_showValues = showValues;
+		markChanged();
+	}
 	bool showValues() const { return m_showValues; }
 
 	/// The filled part of a bar, 0..1.

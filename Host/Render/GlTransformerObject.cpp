@@ -18,7 +18,7 @@ void GlTransformerObject::setOffset(const Eigen::Isometry3d& offset)
 			return;
 		m_offset = offset;
 	}
-	changed();
+	announceChange();
 }
 
 Eigen::Isometry3d GlTransformerObject::offset() const
@@ -29,7 +29,14 @@ Eigen::Isometry3d GlTransformerObject::offset() const
 
 void GlTransformerObject::setHighlighted(bool highlighted)
 {
-	m_highlighted.store(highlighted);
+	if (m_highlighted.exchange(highlighted) != highlighted)
+		markChanged();
+}
+
+void GlTransformerObject::announceChange()
+{
+	markChanged();
+	changed();
 }
 
 Eigen::Matrix4d GlTransformerObject::world_T_handle() const

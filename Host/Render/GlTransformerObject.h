@@ -46,15 +46,17 @@ public:
 	Signal<> changed;
 
 protected:
-	/// Sets target to value and emits changed when they differ.
+	/// Sets target to value and announces the change when they differ.
 	template <typename T>
 	void assign(T& target, const T& value)
 	{
 		if (target == value)
 			return;
 		target = value;
-		changed();
+		announceChange();
 	}
+	/// Counts the change (revision) and emits changed.
+	void announceChange();
 
 	/// Colour of the handle: its axis colour, lighter when highlighted.
 	Eigen::Vector4f displayColor(const Eigen::Vector4f& base) const;

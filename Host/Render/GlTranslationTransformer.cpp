@@ -39,13 +39,13 @@ GlTranslationTransformer::GlTranslationTransformer(int axis)
 void GlTranslationTransformer::setAxialOffset(double offset)
 {
 	if (m_axialOffset.exchange(offset) != offset)
-		changed();
+		announceChange();
 }
 
 void GlTranslationTransformer::setOnAxis(bool onAxis)
 {
 	if (m_onAxis.exchange(onAxis) != onAxis)
-		changed();
+		announceChange();
 }
 
 void GlTranslationTransformer::setLength(double length)
@@ -53,7 +53,7 @@ void GlTranslationTransformer::setLength(double length)
 	if (!std::isfinite(length) || length <= 0.0)
 		return;
 	if (m_length.exchange(length) != length)
-		changed();
+		announceChange();
 }
 
 void GlTranslationTransformer::draw3D(

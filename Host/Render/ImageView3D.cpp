@@ -15,6 +15,7 @@
 
 #include "Host/Render/ContextManager.h"
 #include "Host/Render/FlatPrimitives.h"
+#include "Host/Render/GlGrid.h"
 #include "Host/Render/GlObject.h"
 #include "Host/Render/GlVolumeView.h"
 #include "Host/Render/InteractiveObject.h"
@@ -62,6 +63,7 @@ int modifierBits(Qt::KeyboardModifiers modifiers)
 ImageView3D::ImageView3D(QWidget* parent)
 	: QOpenGLWidget(parent)
 	, m_volumeView(std::make_unique<GlVolumeView>(this))
+	, m_grid(std::make_unique<GlGrid>())
 	, m_eventState(std::make_unique<GL::ViewState>())
 {
 	QSurfaceFormat surface = format();
@@ -69,6 +71,7 @@ ImageView3D::ImageView3D(QWidget* parent)
 	surface.setSamples(4);
 	setFormat(surface);
 	setMinimumSize(64, 64);
+	m_grid->setVisible(false);
 	setFocusPolicy(Qt::StrongFocus);
 	setMouseTracking(true);
 }
@@ -126,7 +129,7 @@ InteractiveOverlay* ImageView3D::addOverlay(std::unique_ptr<InteractiveOverlay> 
 	if (!overlay)
 		return nullptr;
 	m_overlays.push_back(std::move(overlay));
-	requestUpdate();
+	update();
 	return m_overlays.back().get();
 }
 
@@ -142,7 +145,7 @@ std::unique_ptr<InteractiveOverlay> ImageView3D::takeOverlay(InteractiveOverlay*
 		m_dragOverlay = nullptr;
 		m_drag = Drag::None;
 	}
-	requestUpdate();
+	update();
 	return taken;
 }
 
@@ -150,7 +153,7 @@ void ImageView3D::setCamera(const GL::Camera& camera)
 {
 	m_camera = camera;
 	m_autoFit = false;
-	requestUpdate();
+	update();
 }
 
 void ImageView3D::fitCameraToScene()
@@ -158,7 +161,7 @@ void ImageView3D::fitCameraToScene()
 	if (auto bounds = m_volumeView->bounds())
 	{
 		m_camera.fit(*bounds, aspect());
-		requestUpdate();
+		update();
 	}
 }
 
@@ -166,7 +169,7 @@ void ImageView3D::setBackgroundColors(const QColor& top, const QColor& bottom)
 {
 	m_backgroundTop = top;
 	m_backgroundBottom = bottom;
-	requestUpdate();
+	update();
 }
 
 void ImageView3D::requestUpdate()
@@ -178,9 +181,45 @@ void ImageView3D::requestUpdate()
 		this,
 		[this] {
 			m_updatePending.store(false);
-			update();
+			if (sceneChangedSinceLastFrame())
+				update();
+			else
+				++m_skippedUpdateCount;
 		},
 		Qt::QueuedConnection);
+}
+
+void ImageView3D::collectDrawnRevisions(std::vector<std::pair<uint64_t, uint64_t>>& revisions) const
+{
+	revisions.clear();
+	if (m_grid->isVisible())
+		revisions.emplace_back(m_grid->serial(), m_grid->revision());
+	for (const GlObject* object : m_volumeView->objects())
+		if (object->isVisible())
+			revisions.emplace_back(object->serial(), object->revision());
+	// Serials start at 1: this entry keeps an object and an overlay that share a
+	// number (they count apart) from ever standing in each other's place.
+	revisions.emplace_back(0, 0);
+	for (const auto& overlay : m_overlays)
+		if (const GlOverlay* drawn = overlay->overlay(); drawn && drawn->isVisible())
+			revisions.emplace_back(drawn->serial(), drawn->revision());
+}
+
+bool ImageView3D::sceneChangedSinceLastFrame()
+{
+	collectDrawnRevisions(m_currentRevisions);
+	return m_currentRevisions != m_drawnRevisions;
+}
+
+std::optional<Eigen::AlignedBox3d> ImageView3D::depthBounds(const std::optional<Eigen::AlignedBox3d>& sceneBounds) const
+{
+	// The grid reaches beyond most scenes: the depth range holds it too.
+	if (!m_grid->isVisible())
+		return sceneBounds;
+	const auto gridBounds = m_grid->bounds();
+	if (!gridBounds)
+		return sceneBounds;
+	return sceneBounds ? sceneBounds->merged(*gridBounds) : *gridBounds;
 }
 
 double ImageView3D::aspect() const
@@ -263,6 +302,8 @@ void ImageView3D::paintGL()
 	gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 	drawBackground();
 
+	// Taken before drawing: a change made while this frame draws asks for the next.
+	collectDrawnRevisions(m_drawnRevisions);
 	const std::optional<Eigen::AlignedBox3d> bounds = m_volumeView->bounds();
 	if (m_autoFit && bounds)
 	{
@@ -270,11 +311,12 @@ void ImageView3D::paintGL()
 		m_autoFit = false;
 	}
 	viewState.camera_T_world = m_camera.camera_T_world();
-	viewState.projection = m_camera.projection(aspect(), bounds);
+	viewState.projection = m_camera.projection(aspect(), depthBounds(bounds));
 	viewState.cameraPosition = m_camera.position();
 
 	gl->glEnable(GL_DEPTH_TEST);
 	gl->glDepthFunc(GL_LESS);
+	m_grid->draw3D(viewState);
 	m_volumeView->render(viewState);
 	gl->glDisable(GL_DEPTH_TEST);
 	if (m_vertexArray)
@@ -297,7 +339,7 @@ GL::PointerEvent ImageView3D::pointerEvent(QMouseEvent* event)
 {
 	*m_eventState = GL::ViewState();
 	m_eventState->camera_T_world = m_camera.camera_T_world();
-	m_eventState->projection = m_camera.projection(aspect(), m_volumeView->bounds());
+	m_eventState->projection = m_camera.projection(aspect(), depthBounds(m_volumeView->bounds()));
 	m_eventState->cameraPosition = m_camera.position();
 	m_eventState->viewportWidth = width();
 	m_eventState->viewportHeight = height();

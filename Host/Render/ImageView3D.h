@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +18,7 @@ class QOpenGLVertexArrayObject;
 
 namespace Kestrova {
 
+class GlGrid;
 class GlObject;
 class GlVolumeView;
 class InteractiveObject;
@@ -41,8 +43,18 @@ struct ViewState;
 /// Framing: until the user moves the camera (or setCamera is called), the first
 /// frame whose scene has bounds frames the whole scene.
 ///
+/// A ground grid (grid()) may lie under the scene in the world's x-y plane; it
+/// is hidden until shown (the host's display shows it). It is not part of the
+/// scene: it is never framed or picked.
+///
+/// Redraws: requestUpdate draws a new frame only when something drawn changed
+/// since the last frame: the list of visible objects and overlays, or the
+/// revision of one of them (GlObject::revision). Stream listeners may thus ask
+/// for a frame with every state they take; a robot standing still costs no
+/// frame. Camera moves, resizes and the view's own settings always redraw.
+///
 /// Threads: GUI thread, except requestUpdate (any thread; posts one queued
-/// repaint, merging requests made before it runs). GL work happens only in
+/// check, merging requests made before it runs). GL work happens only in
 /// paintGL with the view's context current.
 class ImageView3D : public QOpenGLWidget, public InteractiveView
 {
@@ -77,6 +89,9 @@ public:
 	/// Frames every visible object of the scene (nothing without bounds).
 	void fitCameraToScene();
 
+	/// The ground grid, owned by the view; hidden until setVisible(true).
+	GlGrid* grid() { return m_grid.get(); }
+
 	/// The background runs from the top colour to the bottom colour.
 	void setBackgroundColors(const QColor& top, const QColor& bottom);
 	QColor backgroundTop() const { return m_backgroundTop; }
@@ -88,6 +103,8 @@ public:
 	std::optional<Eigen::Vector2d> project(const Eigen::Vector3d& point) const;
 	/// Frames drawn so far.
 	int frameCount() const { return m_frameCount; }
+	/// Requests (requestUpdate) that found nothing changed and drew no frame.
+	int skippedUpdateCount() const { return m_skippedUpdateCount; }
 	/// The GL renderer's name (empty before the first frame), for diagnostics.
 	QString rendererName() const { return m_rendererName; }
 
@@ -115,13 +132,21 @@ private:
 		Overlay,
 	};
 
+	/// What the next frame would draw, as (serial, revision) of every visible
+	/// object and overlay in drawing order (grid first).
+	void collectDrawnRevisions(std::vector<std::pair<uint64_t, uint64_t>>& revisions) const;
+	/// Whether a frame now would differ from the last one drawn.
+	bool sceneChangedSinceLastFrame();
 	void releaseGl();
 	void drawBackground();
 	/// The event with the camera as it is now (kept in m_eventState for the call).
 	GL::PointerEvent pointerEvent(QMouseEvent* event);
 	double aspect() const;
+	/// What the depth range must hold: the scene's bounds and the grid.
+	std::optional<Eigen::AlignedBox3d> depthBounds(const std::optional<Eigen::AlignedBox3d>& sceneBounds) const;
 
 	std::unique_ptr<GlVolumeView> m_volumeView;
+	std::unique_ptr<GlGrid> m_grid;
 	std::unique_ptr<GL::ViewState> m_eventState;
 	std::vector<InteractiveObject*> m_interactiveObjects;
 	std::vector<std::unique_ptr<InteractiveOverlay>> m_overlays;
@@ -134,7 +159,11 @@ private:
 	std::unique_ptr<QOpenGLVertexArrayObject> m_vertexArray;
 	QString m_rendererName;
 	int m_frameCount = 0;
+	int m_skippedUpdateCount = 0;
 	std::atomic<bool> m_updatePending{false};
+	// What the last frame drew, and a buffer to compare it with (GUI thread).
+	std::vector<std::pair<uint64_t, uint64_t>> m_drawnRevisions;
+	std::vector<std::pair<uint64_t, uint64_t>> m_currentRevisions;
 
 	Drag m_drag = Drag::None;
 	QPoint m_lastMouse;

@@ -22,6 +22,7 @@ attribute vec3 color;
 uniform mat4 modelView;
 uniform mat4 projection;
 uniform mat3 normalMatrix;
+uniform float depthBias;
 varying vec3 vNormal;
 varying vec3 vColor;
 varying vec3 vEye;
@@ -31,7 +32,11 @@ void main()
 	vEye = eye.xyz;
 	vNormal = normalMatrix * normal;
 	vColor = color;
-	gl_Position = projection * eye;
+	// Moved towards the eye along its own ray: the same pixel, a nearer depth.
+	vec3 drawn = eye.xyz;
+	if (depthBias > 0.0)
+		drawn -= normalize(eye.xyz) * depthBias;
+	gl_Position = projection * vec4(drawn, 1.0);
 }
 )";
 

@@ -20,8 +20,10 @@ namespace GL {
 ///   - lit: attribute 0 "position" (vec3), 1 "normal" (vec3), 2 "color" (vec3);
 ///     uniforms "modelView", "projection" (mat4), "normalMatrix" (mat3),
 ///     "ambient", "diffuse", "specular" (vec3), "shininess", "alpha",
-///     "useVertexColor", "lit" (float; 0 or 1). Two lights fixed to the camera,
-///     both sides of a face lit; shininess 0 means no highlight.
+///     "useVertexColor", "lit" (float; 0 or 1), "depthBias" (float, millimetres
+///     the depth is drawn nearer to the eye along each vertex's view ray; 0 for
+///     none). Two lights fixed to the camera, both sides of a face lit;
+///     shininess 0 means no highlight.
 ///   - flat: attribute 0 "position" (vec3), 3 "rgba" (vec4); uniforms "modelView",
 ///     "projection" (mat4), "pointSize" (float). Unlit colour per vertex, for
 ///     lines, points and glyphs.

@@ -39,9 +39,11 @@ bool MotionGenerator<T>::requestStop()
 }
 
 template <typename T>
-void MotionGenerator<T>::step(const ControlIterationInfo& info, MotionGeneratorOutput<T>& output)
+MotionGeneratorOutput<T> MotionGenerator<T>::operator()(const ControlIterationInfo& info)
 {
-	output = (*this)(info);
+	MotionGeneratorOutput<T> output;
+	step(info, output);
+	return output;
 }
 
 template <typename T>

@@ -20,7 +20,7 @@ namespace Robotics {
 /// (Eigen::Isometry3d, mm).
 ///
 /// Threads: init runs on the thread that asks for the motion, before the
-/// driver's control thread steps operator(); startState and initialized are
+/// driver's control thread steps it; startState and initialized are
 /// only read afterwards. requestStop may come from any thread; stopRequested
 /// is the one field the two share.
 template <typename T>
@@ -37,12 +37,15 @@ public:
 	bool requestStop() override;
 	virtual bool canStart() const;
 
-	virtual MotionGeneratorOutput<T> operator()(const ControlIterationInfo& info) = 0;
-	/// The same step written into a caller-owned output, the form drivers use every
+	/// One step, returned as a new value: step into a fresh output. Final, so that
+	/// a generator has one way in: drivers call step every cycle, and an
+	/// operator() of a derived class, which they would never reach, does not compile.
+	virtual MotionGeneratorOutput<T> operator()(const ControlIterationInfo& info) final;
+	/// One step written into a caller-owned output, the form drivers use every
 	/// cycle: once the output holds a value of the right size, the generators of
-	/// this library allocate nothing. Every field of the output is set. The default
-	/// assigns the result of operator().
-	virtual void step(const ControlIterationInfo& info, MotionGeneratorOutput<T>& output);
+	/// this library allocate nothing. Every field of the output is set. What a
+	/// generator does each cycle is its step.
+	virtual void step(const ControlIterationInfo& info, MotionGeneratorOutput<T>& output) = 0;
 
 protected:
 	/// Plans from startState and parameters; false when the motion cannot be planned.

@@ -42,6 +42,9 @@ JointSliderWidget::JointSliderWidget(const std::shared_ptr<const RobotJoint>& jo
 	, m_jointID(jointID)
 {
 	m_ui->setupUi(this);
+	// The rows stand in a scrolled page: a wheel turned while scrolling past them must not move the goal.
+	QtHelpers::takeWheelOnlyWhenFocused(m_ui->horizontalSlider);
+	QtHelpers::takeWheelOnlyWhenFocused(m_ui->doubleSpinBox);
 	if (!m_joint)
 	{
 		// Nothing to edit: a row without a joint stays disabled and silent.

@@ -1,5 +1,6 @@
 #include "Source/ControlPanels/RobotGoalSubcontroller.h"
 
+#include <atomic>
 #include <map>
 #include <stdexcept>
 
@@ -78,7 +79,24 @@ struct RobotGoalSubcontroller::Guard
 	std::shared_ptr<SignalConnection> streamConnection;
 	/// Whether a refresh for a new current state is queued and not yet run.
 	std::atomic<bool> currentRefreshQueued{false};
+	/// A drag of the manipulator asks for a pose at every mouse move: while one
+	/// lasts, a pose out of reach is reported once. Set on the GUI thread, read
+	/// by the solver's callbacks.
+	std::atomic<bool> dragging{false};
+	std::atomic<bool> unreachableReported{false};
 };
+
+namespace {
+
+/// Whether a pose out of reach is to be reported now: always for a single
+/// request, once per drag while the manipulator is dragged (`reported` is the
+/// panel's flag, null once the panel is gone).
+bool reportUnreachable(std::atomic<bool>* reported)
+{
+	return !reported || !reported->exchange(true);
+}
+
+}  // namespace
 
 RobotGoalSubcontroller::RobotGoalSubcontroller(RobotStateStream* stream, ImageView3D* view, QWidget* parent, Progress* progress)
 	: QWidget(parent)
@@ -144,8 +162,14 @@ RobotGoalSubcontroller::RobotGoalSubcontroller(RobotStateStream* stream, ImageVi
 		return;
 	}
 	m_visualization->init(view, true);
-	m_visualization->manipulatorMoved.connect(
-		this, [this](Eigen::Isometry3d world_T_endpoint) { onNewCartesianGoal(world_T_endpoint); });
+	m_visualization->manipulatorMoved.connect(this, [this](Eigen::Isometry3d world_T_endpoint) {
+		m_guard->dragging.store(true);
+		onNewCartesianGoal(world_T_endpoint);
+	});
+	m_visualization->manipulatorReleased.connect(this, [this] {
+		m_guard->dragging.store(false);
+		m_guard->unreachableReported.store(false);
+	});
 
 	m_ui->widget_cartesian->goalMatrixChanged.connect(
 		this, [this](Eigen::Isometry3d ref_T_endpoint) { onNewRefCartesianGoal(ref_T_endpoint, std::nullopt); });
@@ -260,7 +284,11 @@ void RobotGoalSubcontroller::hideAll()
 void RobotGoalSubcontroller::setEditable(bool editable)
 {
 	post([editable](RobotGoalSubcontroller& panel) {
-		panel.m_visualization->setEditable(editable);
+		// A gripper's group takes no Cartesian goal: its manipulator stays hidden
+		// when a motion ends, as onGroupSelected left it.
+		const auto group = panel.m_goalInstance ? panel.m_goalInstance->activeGroup() : nullptr;
+		const bool gripper = group && group->endEffectors().has_value();
+		panel.m_visualization->setEditable(editable && !gripper);
 		panel.setEnabled(editable && panel.m_goalInstance);
 	});
 }
@@ -613,6 +641,8 @@ void RobotGoalSubcontroller::onNewRefCartesianGoal(const Eigen::Isometry3d& ref_
 	}
 	const Eigen::Isometry3d world_T_endpoint = *world_T_ref * ref_T_endpoint;
 	newCartesianGoal(world_T_endpoint);
+	if (!m_guard->dragging.load())
+		m_guard->unreachableReported.store(false);
 
 	const auto group = m_goalInstance->activeGroup();
 	if (group && group->endEffectors())
@@ -641,14 +671,15 @@ void RobotGoalSubcontroller::onNewRefCartesianGoal(const Eigen::Isometry3d& ref_
 	std::weak_ptr<Guard> weakGuard = m_guard;
 	m_goalInstance->inverseKinematicsAsync(
 		[weakGuard, endpoint](const std::optional<RobotInstance::IkResult>& result) {
+			const auto guard = weakGuard.lock();
 			if (!result)
 			{
-				Log::log(Log::Warning, logCategory,
-					"No joint positions reach the requested pose of " + endpoint +
-						"; the goal stays as it was. Choose a pose within the robot's reach.");
+				if (reportUnreachable(guard ? &guard->unreachableReported : nullptr))
+					Log::log(Log::Warning, logCategory,
+						"No joint positions reach the requested pose of " + endpoint +
+							"; the goal stays as it was. Choose a pose within the robot's reach.");
 				return;
 			}
-			const auto guard = weakGuard.lock();
 			if (!guard)
 				return;
 			std::lock_guard<std::recursive_mutex> lock(guard->mutex);
@@ -662,8 +693,9 @@ void RobotGoalSubcontroller::onIKResult(Utils::Expected<Eigen::VectorXd, ErrorFr
 {
 	if (!result)
 	{
-		Log::log(
-			Log::Warning, logCategory, "Inverse kinematics failed: " + result.error().message() + "; the goal stays as it was.");
+		if (reportUnreachable(&m_guard->unreachableReported))
+			Log::log(Log::Warning, logCategory,
+				"Inverse kinematics failed: " + result.error().message() + "; the goal stays as it was.");
 		return;
 	}
 	onNewGoalState(jointGoalState(m_goalInstance, result.value()));

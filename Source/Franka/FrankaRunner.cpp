@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 #include <franka/exception.h>
 
@@ -269,6 +270,7 @@ void FrankaRunner::monitor()
 						callback(state);
 				}
 				++counter;
+				m_exchange->publishedQueuedStates.fetch_add(1, std::memory_order_release);
 			}
 			else if (!m_exchange->controlLoopRunning.load())
 			{
@@ -460,6 +462,7 @@ void FrankaRunner::runControlThread(const std::shared_ptr<MotionContext>& contex
 				if (exceeded)
 					Log::log(Log::Error, logCategory, "Exceeded joint velocity");
 				m_exchange->stateQueue.push(state);
+				m_exchange->queuedStates.fetch_add(1, std::memory_order_release);
 
 				updateRobotStateFromFranka(motion.scratch, state, instance->flange_T_effector_override());
 				*motion.info.robotState = motion.scratch;
@@ -491,6 +494,7 @@ void FrankaRunner::runControlThread(const std::shared_ptr<MotionContext>& contex
 			};
 			m_robot->control(callback, mode, true, 100.0);
 			loopReturned = true;
+			readStateAfterMotion();
 		}
 		else
 			Log::log(Log::Error, logCategory, "Not tested yet!");
@@ -735,6 +739,30 @@ void FrankaRunner::storeLastFrankaState(const franka::RobotState& state)
 {
 	std::lock_guard<std::mutex> lock(m_lastFrankaStateMutex);
 	m_exchange->lastFrankaState = state;
+}
+
+void FrankaRunner::readStateAfterMotion()
+{
+	// Before the motion's future is set, the states of the loop are published and
+	// the robot's mode after it is known: whoever the future wakes finds the runner
+	// ready (status 2) if the robot is, and the next motion starts from where this
+	// one ended. The monitor publishes a queued state every 100 µs pass; if it is
+	// gone, the wait gives up.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+	while (m_exchange->publishedQueuedStates.load(std::memory_order_acquire) <
+			m_exchange->queuedStates.load(std::memory_order_acquire) &&
+		std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::microseconds(100));
+	try
+	{
+		const franka::RobotState state = m_robot->readOnce();
+		storeLastFrankaState(state);
+		publishFrankaState(state);
+	}
+	catch (const franka::Exception&)
+	{
+		// The monitor reports a lost connection when it next reads.
+	}
 }
 
 void FrankaRunner::publishFrankaState(const franka::RobotState& state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,8 +18,8 @@
 #include <franka/robot_state.h>
 
 #include "Host/Threading/StoppableThread.h"
-#include "Source/Control/MotionGenerator.h"
 #include "Source/Control/HandoffQueue.h"
+#include "Source/Control/MotionGenerator.h"
 #include "Source/Runtime/RobotControlInterfaces.h"
 #include "Source/Runtime/RobotRunner.h"
 
@@ -85,6 +86,10 @@ public:
 		std::optional<franka::RobotState> lastFrankaState;
 		/// True while a motion's control thread runs.
 		std::atomic<bool> controlLoopRunning{false};
+		/// States pushed into the queue (by the callback) and published from it (by
+		/// the monitor), so that a motion's end can wait for its states to be out.
+		std::atomic<std::uint64_t> queuedStates{0};
+		std::atomic<std::uint64_t> publishedQueuedStates{0};
 	};
 
 	FrankaRunner(const FrankaLocation& location, const std::shared_ptr<RobotInstance>& instance, const RateLimits& limits);
@@ -158,6 +163,9 @@ private:
 		const std::function<Command(const T&, const franka::RobotState&)>& conversion);
 	void writeFailureReport(const MotionContext& context, const std::string& reason) const;
 	void storeLastFrankaState(const franka::RobotState& state);
+	/// Once a control loop has returned (robot mutex held): waits for the monitor to
+	/// publish the loop's states, then stores and publishes the robot's state.
+	void readStateAfterMotion();
 	void publishFrankaState(const franka::RobotState& state);
 
 	std::unique_ptr<RealtimeExchange> m_exchange;

@@ -259,6 +259,26 @@ bool ChainKinematics::segmentPoses(const Eigen::Ref<const Eigen::VectorXd>& q, I
 	return true;
 }
 
+bool ChainKinematics::segmentPose(
+	const Eigen::Ref<const Eigen::VectorXd>& q, Input input, size_t count, Eigen::Isometry3d& pose) const
+{
+	if (!fits(q, input) || count > m_segments.size())
+		return false;
+	Frame frame;
+	for (size_t i = 0; i < count; ++i)
+	{
+		const Segment& segment = m_segments[i];
+		if (segment.joint >= 0)
+		{
+			compose(frame, segment.before);
+			move(frame, m_joints[static_cast<size_t>(segment.joint)], chainValue(q, input, static_cast<size_t>(segment.joint)));
+		}
+		compose(frame, segment.after);
+	}
+	toIsometry(frame, pose);
+	return true;
+}
+
 bool ChainKinematics::jacobian(const Eigen::Ref<const Eigen::VectorXd>& q, Input input, Jacobian6Xd& jacobian) const
 {
 	if (!fits(q, input))

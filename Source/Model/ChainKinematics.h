@@ -85,6 +85,9 @@ public:
 	/// poses[i] = pose of the end of segment i in the chain's base frame; poses must
 	/// hold segmentCount() entries.
 	bool segmentPoses(const Eigen::Ref<const Eigen::VectorXd>& q, Input input, Eigen::Isometry3d* poses) const;
+	/// Pose of the end of the chain's first `count` segments in its base frame (0:
+	/// the base itself, the identity); also false when count exceeds segmentCount().
+	bool segmentPose(const Eigen::Ref<const Eigen::VectorXd>& q, Input input, size_t count, Eigen::Isometry3d& pose) const;
 	/// jacobian is resized to 6 x jointCount() when it has another size.
 	bool jacobian(const Eigen::Ref<const Eigen::VectorXd>& q, Input input, Jacobian6Xd& jacobian) const;
 	/// Both in one pass, the cost of the Jacobian alone.

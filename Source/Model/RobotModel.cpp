@@ -381,6 +381,11 @@ std::optional<ErrorFrontEnd> RobotModel::checkTreeVector(const Eigen::VectorXd& 
 		std::to_string(m_chainJoints.treeSize()) + " active joints");
 }
 
+void RobotModel::setInverseKinematicsAttemptBudget(int attempts)
+{
+	m_solver->setPositionIkAttemptBudget(attempts);
+}
+
 JointsResult RobotModel::inverseKinematics(const Eigen::Isometry3d& goal, Eigen::VectorXd seed) const
 {
 	if (seed.size() == 0)

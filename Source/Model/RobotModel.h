@@ -119,6 +119,8 @@ public:
 	/// is the seed with the main chain's joints replaced by the solution; an empty
 	/// seed means the middles of the joint ranges.
 	JointsResult inverseKinematics(const Eigen::Isometry3d& goal, Eigen::VectorXd seed) const;
+	/// See RobotSolver::setPositionIkAttemptBudget; for the model's own solver.
+	void setInverseKinematicsAttemptBudget(int attempts);
 	/// Linear velocity in mm/s, angular in rad/s; joint velocities of the main
 	/// chain's joints as a tree vector, zero for the other joints.
 	JointsResult inverseKinematicsVel(

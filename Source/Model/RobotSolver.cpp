@@ -55,6 +55,11 @@ JointsResult RobotSolver::groupIk(const std::shared_ptr<const RobotGroup>& group
 	return m_impl->groupIk(group->name(), targets, seed);
 }
 
+void RobotSolver::setPositionIkAttemptBudget(int attempts)
+{
+	m_impl->setPositionIkAttemptBudget(attempts);
+}
+
 PoseResult RobotSolver::chainFkPos(
 	const std::shared_ptr<const RobotChain>& chain, const Eigen::VectorXd& q, int segmentNumber) const
 {

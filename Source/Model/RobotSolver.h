@@ -62,6 +62,10 @@ public:
 	JointsResult chainGravity(const std::shared_ptr<const RobotChain>& chain, const Eigen::VectorXd& q) const;
 	JointsResult chainCoriolis(
 		const std::shared_ptr<const RobotChain>& chain, const Eigen::VectorXd& q, const Eigen::VectorXd& qdot) const;
+	/// Instead of its time budget (10 ms), chainIkPos ends each solve with a
+	/// solution or after this many attempts: the same effort on any machine, as
+	/// tests need. Zero restores the time budget.
+	void setPositionIkAttemptBudget(int attempts);
 
 private:
 	std::unique_ptr<RobotSolverImpl> m_impl;

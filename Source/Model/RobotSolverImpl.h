@@ -55,6 +55,8 @@ public:
 	virtual JacobianResult chainJac(const ChainBounds& chain, const Eigen::VectorXd& q) = 0;
 	virtual JointsResult chainCoriolis(const ChainBounds& chain, const Eigen::VectorXd& q, const Eigen::VectorXd& qdot) const = 0;
 	virtual JointsResult chainGravity(const ChainBounds& chain, const Eigen::VectorXd& q) const = 0;
+	/// See RobotSolver::setPositionIkAttemptBudget.
+	virtual void setPositionIkAttemptBudget(int attempts) = 0;
 
 protected:
 	const RobotTreeImpl* treeBackend() const { return m_tree; }

@@ -34,6 +34,11 @@ PoseResult RobotSolverKDL::chainFkPos(const ChainBounds& chain, const Eigen::Vec
 	return m_impl->chainFkPos(chain, q, segmentNumber);
 }
 
+void RobotSolverKDL::setPositionIkAttemptBudget(int attempts)
+{
+	m_impl->positionIkAttempts.store(attempts);
+}
+
 JointsResult RobotSolverKDL::chainIkPos(const ChainBounds& chain, const Eigen::Isometry3d& target,
 	const std::optional<Eigen::VectorXd>& seed, const std::optional<Twist6d>& tolerances) const
 {

@@ -38,6 +38,7 @@ public:
 	/// of the chain's base: the robot stands upright.
 	JointsResult chainCoriolis(const ChainBounds& chain, const Eigen::VectorXd& q, const Eigen::VectorXd& qdot) const override;
 	JointsResult chainGravity(const ChainBounds& chain, const Eigen::VectorXd& q) const override;
+	void setPositionIkAttemptBudget(int attempts) override;
 
 	class Impl;
 

@@ -1,5 +1,7 @@
 #include "Source/Model/RobotSolverKDLImpl.h"
 
+#include <stdexcept>
+
 #include <kdl/jacobian.hpp>
 
 #include "Host/Core/Log.h"
@@ -102,6 +104,14 @@ RobotSolverKDL::Impl::ChainSolverSet* RobotSolverKDL::Impl::getChainSolvers(cons
 		set->upper(i) = upper;
 	}
 	set->chain = *kdlChain;
+	try
+	{
+		set->prepared = std::make_unique<const ChainKinematics>(set->chain, m_tree->getSegments().joints(true));
+	}
+	catch (const std::runtime_error&)
+	{
+		// A segment that does not move about a fixed axis: KDL's solver serves.
+	}
 
 	std::lock_guard<std::mutex> lock(m_chainCacheMutex);
 	// A set another thread inserted meanwhile wins; ours is dropped.
@@ -216,6 +226,17 @@ PoseResult RobotSolverKDL::Impl::chainFkPos(const ChainBounds& chain, const Eige
 {
 	static const std::string text = "FK failed with error: ";
 	static const std::string logCategory = "RobotSolverKDL::chainFkPos";
+	// The prepared chain: no joint array to fill, no solver lock.
+	if (ChainSolverSet* set = getChainSolvers(chain); set && set->prepared)
+	{
+		if (q.size() != set->prepared->jointCount())
+			return Utils::makeUnexpected(kdlFailure(KDL::SolverI::E_SIZE_MISMATCH, text, logCategory));
+		const size_t count = segmentNumber < 0 ? set->prepared->segmentCount() : static_cast<size_t>(segmentNumber);
+		Eigen::Isometry3d pose;
+		if (!set->prepared->segmentPose(q, ChainKinematics::Input::Chain, count, pose))
+			return Utils::makeUnexpected(kdlFailure(KDL::SolverI::E_OUT_OF_RANGE, text, logCategory));
+		return pose;
+	}
 	auto prepared = prepareChainCall(chain, q, text, logCategory);
 	if (!prepared)
 		return Utils::makeUnexpected(std::move(prepared).error());
@@ -266,7 +287,9 @@ JointsResult RobotSolverKDL::Impl::chainIkPos(const ChainBounds& chain, const Ei
 	int code;
 	{
 		std::lock_guard<std::mutex> lock(set->positionIkMutex);
-		code = set->positionIkSolver().CartToJnt(start, kdlTarget, solution, bounds);
+		TRAC_IK::TRAC_IK& solver = set->positionIkSolver();
+		solver.setAttemptBudget(positionIkAttempts.load());
+		code = solver.CartToJnt(start, kdlTarget, solution, bounds);
 	}
 	if (code < 0)
 		return Utils::makeUnexpected(ErrorFrontEnd(std::make_unique<ErrorTracIK>(code)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <kdl/treeiksolverpos_nr_jl.hpp>
 #include <kdl/treeiksolvervel_wdls.hpp>
 
+#include "Source/Model/ChainKinematics.h"
 #include "Source/Model/RobotSolverKDL.h"
 #include "Support/TRAC_IK/TRAC_IK.h"
 
@@ -47,6 +49,9 @@ public:
 	struct ChainSolverSet
 	{
 		KDL::Chain chain;
+		/// The chain prepared for fast, lock-free forward kinematics; null when a
+		/// segment does not move about a fixed axis (KDL's solver then serves).
+		std::unique_ptr<const ChainKinematics> prepared;
 		/// Joint limits in KDL units (metres for prismatic joints), chain order.
 		KDL::JntArray lower;
 		KDL::JntArray upper;
@@ -134,6 +139,11 @@ private:
 	std::unique_ptr<GroupSolverSet> buildGroupSolvers(const RobotGroup& group) const;
 	void addToSubTree(KDL::Tree& subTree, const RobotGroup& group, const std::string& segment) const;
 
+public:
+	/// TRAC-IK's budget of attempts per solve; 0: its time budget.
+	std::atomic<int> positionIkAttempts{0};
+
+private:
 	const RobotTreeKDL* m_tree;
 	std::mutex m_treeFkMutex;
 	std::unique_ptr<KDL::TreeFkSolverPos_recursive> m_treeFk;

@@ -2,12 +2,18 @@
 
 #include <QMetaObject>
 
+#include "Host/Core/Log.h"
 #include "Host/Core/Path.h"
 #include "Source/FrontEnd/LoadRobotModelAlgorithm.h"
 #include "Source/Panels/RobotStreamHandOver.h"
 
 namespace Kestrova {
 namespace Robotics {
+namespace {
+
+const char* const logCategory = "LoadRobotModelController";
+
+}  // namespace
 
 LoadRobotModelController::LoadRobotModelController(LoadRobotModelAlgorithm* algorithm)
 	: DefaultAlgorithmController(algorithm, "", true, true)
@@ -34,14 +40,31 @@ void LoadRobotModelController::fillFromPrefix(const Filesystem::Directory& direc
 {
 	if (!m_algorithm)
 		return;
+	bool filled = false;
 	if (m_algorithm->urdf.value().empty())
 		if (auto file = findFile(directory, "urdf"))
+		{
 			m_algorithm->urdf.setValue(file->name());
+			filled = true;
+		}
 	if (m_algorithm->srdf.value().empty())
 		if (auto file = findFile(directory, "srdf"))
+		{
 			m_algorithm->srdf.setValue(file->name());
+			filled = true;
+		}
 	if (m_algorithm->name.value().empty() && !m_algorithm->urdf.value().empty())
 		m_algorithm->name.setValue(Filesystem::Path(m_algorithm->urdf.value()).fullBaseName());
+	// Each file is the first of its kind in the folder, chosen apart from the
+	// other: a folder with several robots may pair a URDF with another robot's SRDF.
+	const std::string urdf = m_algorithm->urdf.value();
+	const std::string srdf = m_algorithm->srdf.value();
+	if (filled && !urdf.empty() && !srdf.empty() &&
+		Filesystem::Path(urdf).fullBaseName() != Filesystem::Path(srdf).fullBaseName())
+		Log::log(Log::Warning, logCategory,
+			"The URDF file \"" + urdf + "\" and the SRDF file \"" + srdf +
+				"\" were paired as the first of their kind in the folder, but their names differ: check that they describe "
+				"the same robot, or enter the file names yourself.");
 }
 
 void LoadRobotModelController::onParameterChanged(const std::string& name)

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -33,6 +34,13 @@ const char* const currentStateStyle =
 	"QCheckBox::indicator:checked { background-color: rgb(210, 200, 190);  }QCheckBox { color: white; background-color: none; }";
 const char* const goalStateStyle =
 	"QCheckBox::indicator:checked { background-color: rgb(255, 112, 0); }QCheckBox { color: white; background-color: none; }";
+
+/// Shows why the stream is not running; an empty text hides the line. GUI thread.
+void showFailure(QLabel* label, const std::string& failure)
+{
+	label->setText(QString::fromStdString(failure));
+	label->setVisible(!failure.empty());
+}
 
 /// A titled box around one sub-panel, with the panel's tight margins.
 QGroupBox* createGroupBox(const QString& title, QWidget* content, QWidget* parent)
@@ -79,6 +87,24 @@ void ManageRobotStreamController::init()
 	if (m_display)
 		m_display->show3DView(true);
 	ImageView3D* view = m_display ? m_display->view3D(0) : nullptr;
+
+	m_failureLabel = new QLabel(this);
+	m_failureLabel->setObjectName("streamFailure");
+	m_failureLabel->setWordWrap(true);
+	m_failureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+	m_failureLabel->setStyleSheet("QLabel { color: white; background-color: rgb(150, 20, 20); padding: 4px; }");
+	m_failureLabel->hide();
+	layout->addWidget(m_failureLabel);
+	// A stream is started without anyone waiting for the outcome: its worker
+	// reports a failure later, or did so already before this panel existed.
+	QPointer<QLabel> failureLabel(m_failureLabel);
+	stream->signalStepFailed.connect(this, [failureLabel](std::string failure) {
+		QtHelpers::runOnMainThread([failureLabel, failure] {
+			if (failureLabel)
+				showFailure(failureLabel, failure);
+		});
+	});
+	showFailure(m_failureLabel, stream->lastStepFailure());
 
 	auto* optionsBox = new QGroupBox(tr("Options"), this);
 	auto* optionsLayout = new QVBoxLayout(optionsBox);

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 
 namespace Kestrova {
 
@@ -28,12 +29,14 @@ class RobotVisualizationSubcontroller;
 /// the goal and the motion control, the collision preset, the placement and
 /// tool transforms, and the robot type's own control widget. The algorithm's
 /// switches decide which of these exist; a State stream never has the goal,
-/// control or collision parts.
+/// control or collision parts. When the stream fails to open or start (a robot
+/// that does not answer), a red line above the boxes says why.
 ///
 /// Threads: built and used on the GUI thread. onStreamData runs on whichever
 /// thread publishes the stream's data; it touches only the process-wide redraw
 /// throttle (atomic) and the display's thread-safe redraw. The motion signals
-/// come from the robot's threads; their handlers post to the GUI thread. The
+/// and the stream's step failures come from other threads; their handlers post
+/// to the GUI thread. The
 /// panel's connections (stream, sub-panel signals) end first thing in its
 /// destructor.
 class ManageRobotStreamController : public AlgorithmController, public SignalReceiver
@@ -55,6 +58,8 @@ public:
 	void onShowGoalStateToggled(bool checked) const;
 	/// Redraws the display at most once per 10 ms over all panels of the process. Any thread.
 	void onStreamData(const std::shared_ptr<const StreamData>& data);
+	/// The line above the boxes that says why the stream is not running; hidden while nothing failed.
+	QLabel* failureLabel() const { return m_failureLabel; }
 
 private:
 	void redrawDisplay() const;
@@ -73,6 +78,7 @@ private:
 	ExpandableGroupBox* m_transformsBox = nullptr;
 	QCheckBox* m_currentStateCheckBox = nullptr;
 	QCheckBox* m_goalStateCheckBox = nullptr;
+	QLabel* m_failureLabel = nullptr;
 	DisplayWidgetMulti* m_display = nullptr;
 };
 

@@ -1,5 +1,8 @@
 #include "Source/Plugin/RoboticsAlgorithmFactory.h"
 
+#include <string>
+#include <utility>
+
 #include "Source/Calibration/HandEyeAlgorithms.h"
 #include "Source/Calibration/RelativeCalibrationAlgorithm.h"
 #include "Source/Franka/FrankaManagerAlgorithm.h"
@@ -42,6 +45,29 @@ RoboticsAlgorithmFactory::RoboticsAlgorithmFactory()
 		"RandomTrackingSequence", "Robotics;Random TrackingSequence", none, std::nullopt);
 	registerAlgorithm<MotionPlanning::SE3Interpolator>(
 		"TrackingSequenceInterpolator", "Robotics;TrackingSequence Interpolator", none, std::nullopt);
+
+	// What the host tells a user whose selection an algorithm does not accept.
+	const std::string nothing = "no input data: clear the selection in the data list";
+	const std::string oneRobotStream = "exactly one robot stream (make one with Robotics > Create Robot Stream)";
+	const std::string twoTrackingStreams =
+		"exactly two tracking streams, at least one of them a robot tracking stream (make one from a robot stream with "
+		"Robotics > Create Robot Tracking Stream)";
+	const std::pair<const char*, std::string> inputs[] = {
+		{"CreateRobotStream", nothing},
+		{"ManageRobotStream", oneRobotStream},
+		{"CreateRobotTrackingStream", oneRobotStream},
+		{"RawSocketTesting", nothing},
+		{"Kestrova.IO.KeyboardTrackingStream", nothing},
+		{"Manage Franka", nothing},
+		{"HandEyeCalibration", twoTrackingStreams},
+		{"HandEyeEvaluation", twoTrackingStreams},
+		{"RelativeCalibration", "two tracking sequences, or one tracked image set that has tracking"},
+		{"JoystickStream", nothing},
+		{"CreateRobotUSTrackingStream", oneRobotStream},
+		{"TrackingSequenceInterpolator", "exactly one tracking sequence (make one with Robotics > Random TrackingSequence)"},
+	};
+	for (const auto& [id, needed] : inputs)
+		describeInputs(m_name + "." + id, needed);
 }
 
 }  // namespace Robotics

@@ -54,7 +54,9 @@ bool GenericSocketTestingAlgorithm::createCompatible(const DataList& data, Algor
 
 void GenericSocketTestingAlgorithm::compute()
 {
-	if (m_socket)
+	// A connected tester keeps its connection; one whose attempt failed tries
+	// again with the address and port as they are now.
+	if (m_socket && m_socket->isConnected())
 		return;
 	// -1, the unset value, means the highest port, as the low 16 bits of the
 	// number; anything else outside the TCP range would reach a port nobody asked for.
@@ -66,6 +68,7 @@ void GenericSocketTestingAlgorithm::compute()
 		setStatus(Error);
 		return;
 	}
+	m_socket.reset();
 	m_socket = std::make_unique<GenericSocketInterface>(ip.value(), static_cast<uint16_t>(portValue & 0xFFFF));
 	setStatus(connect() ? Success : Error);
 }

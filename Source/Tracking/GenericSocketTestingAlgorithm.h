@@ -31,7 +31,8 @@ public:
 	/// Only for an empty selection.
 	static bool createCompatible(const DataList& data, Algorithm** algorithm = nullptr);
 
-	/// Connects once: later calls change nothing. Status 0 when connected, else 1.
+	/// Connects: once connected, later calls change nothing; after a failed
+	/// attempt the next call tries again. Status 0 when connected, else 1.
 	void compute() override;
 	OwningDataList takeOutput() override { return {}; }
 

@@ -454,8 +454,17 @@ void URRunner::waitForMotionCompletion(uint64_t generation)
 		if (!Threading::StoppableThread::sleepFor(waiterPeriod))
 			return;
 	}
-	if (completeIfCurrent(true, ""))
+	// Before the future is set: a caller it wakes may start the next motion, in
+	// force mode, at once. (A motion that replaced this one joins this thread first.)
+	if (isCurrentMotion(generation))
 		control->forceModeStop();
+	completeIfCurrent(true, "");
+}
+
+bool URRunner::isCurrentMotion(uint64_t generation) const
+{
+	std::lock_guard<std::mutex> lock(m_motionMutex);
+	return generation == m_motionGeneration;
 }
 
 }  // namespace Robotics

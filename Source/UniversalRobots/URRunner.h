@@ -101,6 +101,8 @@ private:
 	void replaceMotion();
 	MotionResult launchWaiter(bool cartesian);
 	void waitForMotionCompletion(uint64_t generation);
+	/// Whether no start or stop came after the motion of this generation.
+	bool isCurrentMotion(uint64_t generation) const;
 	bool publishCurrentState(ur_rtde::RTDEReceiveInterface& receive);
 	/// Whether the newest data is older than the limit (or there is none yet);
 	/// logs the start and the end of a stall once each.
@@ -112,7 +114,7 @@ private:
 
 	std::unique_ptr<Impl> m_impl;
 	mutable std::mutex m_interfaceMutex;
-	std::mutex m_motionMutex;
+	mutable std::mutex m_motionMutex;
 	uint64_t m_motionGeneration = 0;
 	/// 0: ten periods of the stream.
 	std::atomic<int64_t> m_stalledStreamLimitUs{0};

@@ -96,7 +96,10 @@ void GoalStateVisualization::init(ImageView3D* view, bool show)
 	m_view.store(view);
 	m_manipulator->init(view, show);
 	m_manipulator->moved.connect(this, [this](const Eigen::Matrix4d& matrix) { manipulatorMoved(Eigen::Isometry3d(matrix)); });
-	m_manipulator->stopped.connect(this, [this](const Eigen::Matrix4d&) { moveManipulatorToGoal(); });
+	m_manipulator->stopped.connect(this, [this](const Eigen::Matrix4d&) {
+		moveManipulatorToGoal();
+		manipulatorReleased();
+	});
 	if (!view || !m_ghost)
 		return;
 
@@ -330,6 +333,7 @@ void GoalStateVisualization::onActiveGroupChanged()
 	const auto group = m_instance->activeGroup();
 	const RobotSegmentMap segments = group ? group->segments() : RobotSegmentMap(RobotItemComparer(std::less<std::string>()));
 	m_ghost->adjustMeshes([&segments](const std::string& linkName, GlMesh& mesh) {
+		mesh.setDepthBias(RobotVisualization::overlayDepthBias);
 		mesh.setVertexColorsEnabled(true);
 		if (segments.find(linkName) != segments.end())
 		{

@@ -115,6 +115,8 @@ public:
 	SignalImpl<false, bool> goalStateChanged;
 	SignalImpl<false> axisAlignmentChanged;
 	SignalImpl<false, Eigen::Isometry3d> manipulatorMoved;
+	/// A drag of the manipulator ended (the mouse button was released).
+	SignalImpl<false> manipulatorReleased;
 
 private:
 	void onActiveGroupChanged();

@@ -116,7 +116,10 @@ void JointTrajectoryVisualizationSubcontroller::init(RobotStateStream* stream, I
 		m_ghost = std::make_shared<RobotVisualization>(instance, nullptr);
 		if (m_view)
 			m_ghost->setOutputView(m_view->volumeView());
-		m_ghost->adjustMeshes([](GlMesh& mesh) { mesh.setAlpha(ghostAlpha); });
+		m_ghost->adjustMeshes([](GlMesh& mesh) {
+			mesh.setAlpha(ghostAlpha);
+			mesh.setDepthBias(RobotVisualization::overlayDepthBias);
+		});
 		m_ghost->hide();
 	}
 

@@ -59,6 +59,13 @@ public:
 		std::shared_ptr<GlMesh> glMesh;
 	};
 
+	/// Millimetres by which a robot drawn over another one (a goal robot, a
+	/// trajectory sample) is drawn nearer to the camera (GlMesh::setDepthBias):
+	/// where the two coincide, up to what inverse kinematics leaves between two
+	/// solutions of one pose, the robot drawn over wins instead of the two
+	/// fighting in stripes.
+	static constexpr double overlayDepthBias = 0.5;
+
 	/// Loads every link mesh (in parallel) and every attached-object mesh and
 	/// connects to the instance's signals; draws and shows nothing.
 	RobotVisualization(const RobotState& state, Progress* progress);

@@ -31,7 +31,7 @@ void NewtonRaphsonEngine::solve(const IkRequest& request, SolveRace& race)
 {
 	PoseError error(request.base_T_target, request.tolerances);
 	m_q = request.seed;
-	while (!race.isOver())
+	while (race.beginAttempt())
 	{
 		if (converge(request, error, race))
 		{

@@ -51,10 +51,12 @@ void OptimisationEngine::solve(const IkRequest& request, SolveRace& race)
 	// The cost is half the squared error.
 	nlopt_set_stopval(m_optimiser, 0.5 * acceptedCost);
 	m_q = request.seed;
-	while (!race.isOver())
+	while (race.beginAttempt())
 	{
 		const double secondsLeft = std::chrono::duration<double>(race.deadline() - SolveRace::Clock::now()).count();
-		nlopt_set_maxtime(m_optimiser, std::max(secondsLeft, 1e-6));
+		// Without a deadline (attempts are counted instead) the optimiser stops on its own criteria.
+		nlopt_set_maxtime(
+			m_optimiser, race.deadline() == SolveRace::Clock::time_point::max() ? 0.0 : std::max(secondsLeft, 1e-6));
 		std::copy(m_q.data(), m_q.data() + m_q.size(), m_x.begin());
 		double finalCost = 0.0;
 		nlopt_optimize(m_optimiser, m_x.data(), &finalCost);

@@ -2,14 +2,28 @@
 
 namespace TRAC_IK {
 
-SolveRace::SolveRace(bool ranksSolutions, Clock::time_point deadline)
+SolveRace::SolveRace(bool ranksSolutions, Clock::time_point deadline, int attempts)
 	: m_ranksSolutions(ranksSolutions)
-	, m_deadline(deadline)
+	, m_deadline(attempts > 0 ? Clock::time_point::max() : deadline)
+	, m_countsAttempts(attempts > 0)
+	, m_attemptsLeft(attempts)
 {}
 
 bool SolveRace::isOver() const
 {
-	return m_stopped.load(std::memory_order_relaxed) || Clock::now() >= m_deadline;
+	return m_stopped.load(std::memory_order_relaxed) || (!m_countsAttempts && Clock::now() >= m_deadline);
+}
+
+bool SolveRace::beginAttempt()
+{
+	if (isOver())
+		return false;
+	if (!m_countsAttempts)
+		return true;
+	if (m_attemptsLeft.fetch_sub(1, std::memory_order_relaxed) > 0)
+		return true;
+	// The last attempt's engine has started it; the others stop at their next check.
+	return false;
 }
 
 void SolveRace::stop()

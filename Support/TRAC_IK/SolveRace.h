@@ -20,12 +20,17 @@ class SolveRace
 public:
 	using Clock = std::chrono::steady_clock;
 
-	SolveRace(bool ranksSolutions, Clock::time_point deadline);
+	/// With attempts > 0 the race ends when the engines have made that many attempts
+	/// between them (and the deadline is not looked at), else at the deadline.
+	SolveRace(bool ranksSolutions, Clock::time_point deadline, int attempts = 0);
 	SolveRace(const SolveRace&) = delete;
 	SolveRace& operator=(const SolveRace&) = delete;
 
 	/// True once the deadline has passed or the race was stopped.
 	bool isOver() const;
+	/// Whether an engine may start another attempt (a start from the seed or from a
+	/// random restart); counts it against the attempts when there are any.
+	bool beginAttempt();
 	Clock::time_point deadline() const { return m_deadline; }
 	void stop();
 
@@ -40,6 +45,8 @@ public:
 private:
 	const bool m_ranksSolutions;
 	const Clock::time_point m_deadline;
+	const bool m_countsAttempts;
+	std::atomic<int> m_attemptsLeft;
 	std::atomic<bool> m_stopped{false};
 	mutable std::mutex m_mutex;
 	int m_solutionCount = 0;

@@ -1,5 +1,6 @@
 #include "Support/TRAC_IK/TRAC_IK.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -67,6 +68,7 @@ struct TRAC_IK::Impl
 	SolveType type;
 	Engines engines = Engines::Both;
 	std::optional<std::uint64_t> randomSeed;
+	int attempts = 0;
 	// Built only for a valid set-up; CartToJnt refuses anything else.
 	std::optional<NewtonRaphsonEngine> newton;
 	std::optional<OptimisationEngine> optimisation;
@@ -116,7 +118,7 @@ int TRAC_IK::Impl::solve(const KDL::JntArray& q_init, const KDL::Frame& p_in, KD
 	}
 	const auto deadline =
 		SolveRace::Clock::now() + std::chrono::duration_cast<SolveRace::Clock::duration>(std::chrono::duration<double>(maxtime));
-	SolveRace race(request.ranking.ranks(), deadline);
+	SolveRace race(request.ranking.ranks(), deadline, attempts);
 	switch (engines)
 	{
 		case Engines::NewtonRaphsonOnly: newton->solve(request, race); break;
@@ -160,6 +162,11 @@ void TRAC_IK::setRandomSeed(std::uint64_t seed)
 void TRAC_IK::setEngines(Engines engines)
 {
 	m_impl->engines = engines;
+}
+
+void TRAC_IK::setAttemptBudget(int attempts)
+{
+	m_impl->attempts = std::max(0, attempts);
 }
 
 }  // namespace TRAC_IK

@@ -66,6 +66,11 @@ public:
 	/// single engine (setEngines).
 	void setRandomSeed(std::uint64_t seed);
 	void setEngines(Engines engines);
+	/// Instead of the time budget, each later solve ends with a solution or once
+	/// the engines have made this many attempts between them (a start from the seed
+	/// or from a random restart): the same effort on any machine, as tests need.
+	/// Zero restores the time budget.
+	void setAttemptBudget(int attempts);
 
 private:
 	struct Impl;

@@ -8,6 +8,12 @@ namespace ruckig {
 
 namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
+
+/// Durations this close count as one.
+double durationTolerance(double duration)
+{
+	return 1e-12 * (1.0 + duration);
+}
 }  // namespace
 
 bool AxisPlanner::prepare(const AxisState& start, const AxisState& target, const AxisLimits& limits)
@@ -15,78 +21,85 @@ bool AxisPlanner::prepare(const AxisState& start, const AxisState& target, const
 	m_start = start;
 	m_target = target;
 	m_limits = limits;
-	m_minimumDuration = infinity;
-	m_durationCount = 0;
+	m_extremes.duration = -1.0;
+	m_solutionCount = 0;
+	m_allSolutionsFound = false;
 	m_solver.reset(start, target, limits);
-	m_fastestCount = m_solver.reachingTarget(m_fastest.data());
-	if (m_fastestCount == 0)
-		return false;
-	// Sorted by duration through indices: the profiles themselves are large.
-	for (std::size_t i = 0; i < m_fastestCount; ++i)
-		m_order[i] = i;
-	std::sort(m_order.begin(), m_order.begin() + std::ptrdiff_t(m_fastestCount),
-		[this](std::size_t a, std::size_t b) { return m_fastest[a].duration < m_fastest[b].duration; });
-	m_minimumDuration = m_fastest[m_order[0]].duration;
+	const bool found = m_solver.fastest(m_fastest);
+	m_minimumDuration = found ? m_fastest.duration : infinity;
+	return found;
+}
 
-	// Between two neighbouring solutions the axis is either free or blocked
-	// throughout; which one is read only when a duration falls in between.
-	m_durationCount = 0;
-	for (std::size_t i = 0; i < m_fastestCount; ++i)
+double AxisPlanner::positionTolerance() const
+{
+	return 1e-9 * std::max({1.0, std::abs(m_start.position), std::abs(m_target.position)});
+}
+
+const AxisPlanner::Extremes& AxisPlanner::extremesAt(double duration) const
+{
+	if (m_extremes.duration != duration)
 	{
-		const double next = m_fastest[m_order[i]].duration;
-		if (m_durationCount > 0 && next - m_durations[m_durationCount - 1] <= 1e-12 * (1.0 + next))
-			continue;
-		m_gaps[m_durationCount] = Gap::Unknown;
-		m_durations[m_durationCount++] = next;
+		m_extremes.duration = duration;
+		m_extremes.found = m_solver.extremesAt(duration, m_extremes.forward, m_extremes.backward);
 	}
-	return true;
+	return m_extremes;
 }
 
 bool AxisPlanner::feasibleAt(double duration) const
 {
-	ShapeProfile forward;
-	ShapeProfile backward;
-	if (!m_solver.extremesAt(duration, forward, backward))
-		return false;
-	const double tolerance = 1e-9 * std::max({1.0, std::abs(m_start.position), std::abs(m_target.position)});
-	return backward.position - tolerance <= m_target.position && m_target.position <= forward.position + tolerance;
+	const Extremes& extremes = extremesAt(duration);
+	const double tolerance = positionTolerance();
+	return extremes.found && extremes.backward.position - tolerance <= m_target.position &&
+		m_target.position <= extremes.forward.position + tolerance;
+}
+
+void AxisPlanner::findAllSolutions() const
+{
+	if (m_allSolutionsFound)
+		return;
+	m_allSolutionsFound = true;
+	m_solutionCount = m_solver.reachingTarget(m_solutions.data());
+	std::sort(m_solutions.begin(), m_solutions.begin() + std::ptrdiff_t(m_solutionCount),
+		[](const ShapeProfile& a, const ShapeProfile& b) { return a.duration < b.duration; });
 }
 
 double AxisPlanner::nextFeasibleDuration(double duration) const
 {
-	if (m_durationCount == 0)
+	if (!std::isfinite(m_minimumDuration))
 		return infinity;
-	const double tolerance = 1e-12 * (1.0 + duration);
-	if (duration <= m_durations[0] + tolerance)
-		return std::max(duration, m_durations[0]);
-	for (std::size_t k = 0; k + 1 < m_durationCount; ++k)
+	if (duration <= m_minimumDuration + durationTolerance(duration))
+		return std::max(duration, m_minimumDuration);
+	if (feasibleAt(duration))
+		return duration;
+	// Inside a gap, which ends at the next solution.
+	findAllSolutions();
+	for (std::size_t i = 0; i < m_solutionCount; ++i)
 	{
-		const double low = m_durations[k];
-		const double high = m_durations[k + 1];
-		if (duration > high + tolerance)
-			continue;
-		if (duration <= low + tolerance || duration >= high - tolerance)
-			return duration;
-		if (m_gaps[k] == Gap::Unknown)
-			m_gaps[k] = feasibleAt(0.5 * (low + high)) ? Gap::Free : Gap::Blocked;
-		return m_gaps[k] == Gap::Free ? duration : high;
+		if (m_solutions[i].duration > duration)
+			return m_solutions[i].duration;
 	}
 	return duration;
 }
 
 bool AxisPlanner::plan(double duration, Profile& profile) const
 {
-	const double tolerance = 1e-12 * (1.0 + duration);
-	for (std::size_t i = 0; i < m_fastestCount; ++i)
+	const double tolerance = durationTolerance(duration);
+	if (std::abs(m_minimumDuration - duration) <= tolerance && build(m_fastest, profile))
+		return true;
+	if (m_allSolutionsFound)
 	{
-		if (std::abs(m_fastest[i].duration - duration) <= tolerance && build(m_fastest[i], profile))
-			return true;
+		for (std::size_t i = 0; i < m_solutionCount; ++i)
+		{
+			if (std::abs(m_solutions[i].duration - duration) <= tolerance && build(m_solutions[i], profile))
+				return true;
+		}
 	}
-	ShapeProfile forward;
-	ShapeProfile backward;
-	if (!m_solver.extremesAt(duration, forward, backward))
+	const Extremes& extremes = extremesAt(duration);
+	if (!extremes.found)
 		return false;
-	const double positionTolerance = 1e-9 * std::max({1.0, std::abs(m_start.position), std::abs(m_target.position)});
+	const ShapeProfile& forward = extremes.forward;
+	const ShapeProfile& backward = extremes.backward;
+	const double positionTolerance = this->positionTolerance();
 	if (m_target.position < backward.position - positionTolerance || m_target.position > forward.position + positionTolerance)
 		return false;
 	const double span = forward.position - backward.position;
@@ -98,35 +111,48 @@ bool AxisPlanner::blend(const ShapeProfile& forward, const ShapeProfile& backwar
 {
 	// Both start at the same state and last equally long; weighting their jerks at
 	// every instant weights their states, so the blend ends on the weighted positions.
+	struct Breaks
+	{
+		double end[ShapeProfile::MaxSegments];
+		double jerk[ShapeProfile::MaxSegments];
+		std::size_t count = 0;
+
+		explicit Breaks(const ShapeProfile& shape)
+		{
+			double time = 0.0;
+			for (std::size_t i = 0; i < shape.count; ++i)
+			{
+				if (!(shape.segments[i].duration > 0.0))
+					continue;
+				time += shape.segments[i].duration;
+				end[count] = time;
+				jerk[count++] = shape.segments[i].jerk;
+			}
+		}
+	};
+	const Breaks a(forward);
+	const Breaks b(backward);
 	profile.reset(m_start.position, m_start.velocity, m_start.acceleration);
+	// Ends closer than this are one: no sliver segment between them.
+	const double tolerance = 1e-14 * (1.0 + forward.duration);
 	std::size_t i = 0;
 	std::size_t k = 0;
-	double endForward = forward.count > 0 ? forward.segments[0].duration : 0.0;
-	double endBackward = backward.count > 0 ? backward.segments[0].duration : 0.0;
 	double time = 0.0;
-	const double tolerance = 1e-14 * (1.0 + forward.duration);
-	while (i < forward.count || k < backward.count)
+	while (i < a.count || k < b.count)
 	{
-		const double jerkForward = i < forward.count ? forward.segments[i].jerk : 0.0;
-		const double jerkBackward = k < backward.count ? backward.segments[k].jerk : 0.0;
-		const double next = std::min(i < forward.count ? endForward : infinity, k < backward.count ? endBackward : infinity);
+		const double next = std::min(i < a.count ? a.end[i] : infinity, k < b.count ? b.end[k] : infinity);
 		if (next > time)
 		{
 			if (profile.segmentCount() == Profile::MaxSegments)
 				return false;
-			profile.append(next - time, weight * jerkForward + (1.0 - weight) * jerkBackward);
+			const double jerk = weight * (i < a.count ? a.jerk[i] : 0.0) + (1.0 - weight) * (k < b.count ? b.jerk[k] : 0.0);
+			profile.append(next - time, jerk);
 		}
 		time = next;
-		while (i < forward.count && endForward <= time + tolerance)
-		{
-			if (++i < forward.count)
-				endForward += forward.segments[i].duration;
-		}
-		while (k < backward.count && endBackward <= time + tolerance)
-		{
-			if (++k < backward.count)
-				endBackward += backward.segments[k].duration;
-		}
+		while (i < a.count && a.end[i] <= time + tolerance)
+			++i;
+		while (k < b.count && b.end[k] <= time + tolerance)
+			++k;
 	}
 	return reachesTarget(profile);
 }

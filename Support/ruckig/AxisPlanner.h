@@ -16,8 +16,12 @@ namespace ruckig {
 /// time (with a target velocity that cannot be slowed down to in time, say). Each
 /// end of an interval is the duration of a motion that reaches the target as a
 /// fastest motion does (the target lies on the edge of what that duration can
-/// reach), so the ends are among the solutions of the fastest shapes; whether a
-/// stretch between two of them is feasible is read at its middle, once asked.
+/// reach), so the ends are among the solutions of the fastest shapes, and between
+/// two neighbouring solutions the axis is either free or blocked throughout.
+///
+/// Preparing finds only the shortest solution. Whether a longer duration is free
+/// is read where it is asked; only when it is not are all the solutions found, to
+/// tell where the gap ends. That is rare, so most plans solve far fewer shapes.
 ///
 /// A duration strictly inside an interval is reached by blending the two motions
 /// of that duration that end farthest forward and farthest back: the set of
@@ -34,45 +38,48 @@ namespace ruckig {
 class AxisPlanner
 {
 public:
-	/// Finds the reachable durations. False when no profile was found.
+	/// Finds the shortest duration. False when no profile was found.
 	bool prepare(const AxisState& start, const AxisState& target, const AxisLimits& limits);
 
 	double minimumDuration() const { return m_minimumDuration; }
 	/// The smallest duration of at least `duration` that this axis can take.
-	/// (Remembers what it learns about the gaps: one thread per planner.)
 	double nextFeasibleDuration(double duration) const;
 	/// Builds a profile lasting `duration`, which must be feasible. The profile
 	/// ends exactly on the target. False when the solution did not check out.
 	bool plan(double duration, Profile& profile) const;
 
 private:
-	/// Whether the durations between two neighbouring fastest solutions are free.
-	enum class Gap
+	/// The motions of one duration that end farthest forward and farthest back.
+	struct Extremes
 	{
-		Unknown,
-		Free,
-		Blocked
+		double duration = -1.0;
+		bool found = false;
+		ShapeProfile forward;
+		ShapeProfile backward;
 	};
 
+	/// The extremes at `duration`, worked out once per duration asked.
+	const Extremes& extremesAt(double duration) const;
 	bool feasibleAt(double duration) const;
+	/// Finds every solution, sorted by duration (once per prepare).
+	void findAllSolutions() const;
 	bool build(const ShapeProfile& shape, Profile& profile) const;
 	/// Checks the integrated end against the target and then ends exactly on it.
 	bool reachesTarget(Profile& profile) const;
 	bool blend(const ShapeProfile& forward, const ShapeProfile& backward, double weight, Profile& profile) const;
+	double positionTolerance() const;
 
 	AxisState m_start;
 	AxisState m_target;
 	AxisLimits m_limits;
 	ShapeSolver m_solver;
-	std::array<ShapeProfile, ShapeSolver::MaxProfiles> m_fastest{};
-	std::size_t m_fastestCount = 0;
-	std::array<std::size_t, ShapeSolver::MaxProfiles> m_order{};
+	ShapeProfile m_fastest;
 	double m_minimumDuration = 0.0;
-	/// The distinct durations of the fastest solutions, ascending, and what lies
-	/// between each and the next (read on demand).
-	std::array<double, ShapeSolver::MaxProfiles> m_durations{};
-	mutable std::array<Gap, ShapeSolver::MaxProfiles> m_gaps{};
-	std::size_t m_durationCount = 0;
+	mutable Extremes m_extremes;
+	/// Every solution, ascending by duration, once findAllSolutions has run.
+	mutable std::array<ShapeProfile, ShapeSolver::MaxProfiles> m_solutions{};
+	mutable std::size_t m_solutionCount = 0;
+	mutable bool m_allSolutionsFound = false;
 };
 
 }  // namespace ruckig

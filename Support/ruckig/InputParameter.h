@@ -13,9 +13,10 @@ enum class ControlInterface
 	Velocity
 };
 
-/// Phase: when the start and target states lie on one straight line in joint
-/// space, the axes move along that line; otherwise as Time.
-/// Time: every axis takes the same duration.
+/// Time: every axis takes the same duration, the shortest they all can take.
+/// Phase: as Time, and on one straight line in joint space when the start and
+/// target states lie on one and the line reaches the target in that duration;
+/// otherwise exactly as Time.
 /// None: every axis moves as fast as it can and finishes on its own.
 /// With the velocity interface every axis moves as fast as it can (as None).
 enum class Synchronization

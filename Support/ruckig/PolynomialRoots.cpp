@@ -82,6 +82,83 @@ double monotoneRoot(const double* c, std::size_t degree, double low, double fLow
 	return x;
 }
 
+/// The one root in [low, high] of a polynomial whose values at the ends differ in
+/// sign, to full precision, by Brent's method: inverse quadratic interpolation and
+/// secant steps where they make progress, bisection where they do not, and never a
+/// step shorter than the tolerance, so that the bracket closes. It needs no
+/// monotone stretch, unlike Newton steps, and converges about as fast.
+double bracketedRoot(const double* c, std::size_t degree, double low, double fLow, double high, double fHigh)
+{
+	// b: the best estimate; other: the other end of the bracket; last: b before the last step.
+	double b = high;
+	double fb = fHigh;
+	double other = low;
+	double fOther = fLow;
+	double last = low;
+	double fLast = fLow;
+	double step = b - last;
+	double stepBefore = step;
+	const double floor = 1e-15 * (std::abs(low) + std::abs(high));
+	for (int iteration = 0; iteration < 200; ++iteration)
+	{
+		if ((fb < 0.0) == (fOther < 0.0))
+		{
+			other = last;
+			fOther = fLast;
+			step = stepBefore = b - last;
+		}
+		if (std::abs(fOther) < std::abs(fb))
+		{
+			last = b;
+			b = other;
+			other = last;
+			fLast = fb;
+			fb = fOther;
+			fOther = fLast;
+		}
+		const double tolerance = 2.0 * epsilon * std::abs(b) + floor;
+		const double half = 0.5 * (other - b);
+		if (std::abs(half) <= tolerance || fb == 0.0)
+			return b;
+		if (std::abs(stepBefore) < tolerance || std::abs(fLast) <= std::abs(fb))
+			step = stepBefore = half;
+		else
+		{
+			const double ratio = fb / fLast;
+			double p = 0.0;
+			double q = 0.0;
+			if (last == other)
+			{
+				p = 2.0 * half * ratio;
+				q = 1.0 - ratio;
+			}
+			else
+			{
+				const double toOther = fLast / fOther;
+				const double bToOther = fb / fOther;
+				p = ratio * (2.0 * half * toOther * (toOther - bToOther) - (b - last) * (bToOther - 1.0));
+				q = (toOther - 1.0) * (bToOther - 1.0) * (ratio - 1.0);
+			}
+			if (p > 0.0)
+				q = -q;
+			else
+				p = -p;
+			if (2.0 * p < 3.0 * half * q - std::abs(tolerance * q) && p < std::abs(0.5 * stepBefore * q))
+			{
+				stepBefore = step;
+				step = p / q;
+			}
+			else
+				step = stepBefore = half;
+		}
+		last = b;
+		fLast = fb;
+		b += std::abs(step) > tolerance ? step : (half > 0.0 ? tolerance : -tolerance);
+		fb = valueAt(c, degree, b);
+	}
+	return b;
+}
+
 std::size_t quadraticRoots(double a, double b, double c, double low, double high, double* roots)
 {
 	const double discriminant = b * b - 4.0 * a * c;
@@ -115,6 +192,74 @@ std::size_t quadraticRoots(double a, double b, double c, double low, double high
 			roots[found++] = candidates[i];
 	}
 	return found;
+}
+
+/// The sign changes in the coefficients of (1 + t)^n p((low + high t) / (1 + t)),
+/// whose positive roots are the roots of p in (low, high). By Descartes' rule of
+/// signs they bound the number of those roots, with the same parity; and roots
+/// off the real line near the interval count too, so a polynomial that merely
+/// comes close to zero there has two or more. -1 when rounding leaves the sign of
+/// a coefficient in doubt (a root at an end makes one zero).
+template <std::size_t Degree>
+int signChangesOn(const double* c, double low, double high)
+{
+	// p(low + w s), then s^n times that at 1 / s, then shifted by one: each a
+	// Taylor shift or a scaling. The same steps on the magnitudes bound the rounding.
+	double value[Degree + 1];
+	double magnitude[Degree + 1];
+	for (std::size_t i = 0; i <= Degree; ++i)
+	{
+		value[i] = c[i];
+		magnitude[i] = std::abs(c[i]);
+	}
+	const double absLow = std::abs(low);
+	for (std::size_t pass = 0; pass < Degree; ++pass)
+	{
+		for (std::size_t i = 1; i <= Degree - pass; ++i)
+		{
+			value[i] += low * value[i - 1];
+			magnitude[i] += absLow * magnitude[i - 1];
+		}
+	}
+	// Scaled by the width and reversed (s becomes 1 / s) in one go.
+	const double width = high - low;
+	double reversed[Degree + 1];
+	double reversedMagnitude[Degree + 1];
+	double scale = 1.0;
+	for (std::size_t i = 0; i <= Degree; ++i)
+	{
+		reversed[i] = value[Degree - i] * scale;
+		reversedMagnitude[i] = magnitude[Degree - i] * scale;
+		scale *= width;
+	}
+	for (std::size_t pass = 0; pass < Degree; ++pass)
+	{
+		for (std::size_t i = 1; i <= Degree - pass; ++i)
+		{
+			reversed[i] += reversed[i - 1];
+			reversedMagnitude[i] += reversedMagnitude[i - 1];
+		}
+	}
+	int changes = 0;
+	const double bound = 8.0 * double((Degree + 1) * (Degree + 1)) * epsilon;
+	for (std::size_t i = 0; i <= Degree; ++i)
+	{
+		if (!(std::abs(reversed[i]) > bound * reversedMagnitude[i]))
+			return -1;
+		if (i > 0)
+			changes += (reversed[i] < 0.0) != (reversed[i - 1] < 0.0) ? 1 : 0;
+	}
+	return changes;
+}
+
+int signChangesOn(const double* c, std::size_t degree, double low, double high)
+{
+	switch (degree)
+	{
+		case 3: return signChangesOn<3>(c, low, high);
+		case 4: return signChangesOn<4>(c, low, high);
+		default: return -1;
+	}
 }
 
 /// `relative`: the precision a root is refined to.
@@ -179,10 +324,45 @@ std::size_t realRoots(const double* c, std::size_t degree, double low, double hi
 	return found;
 }
 
+/// The roots in [low, high] by halving the interval until Descartes' rule leaves
+/// at most one root in each piece (a double root keeps two in the pieces around
+/// it, so after a few halvings the turning points settle those).
+std::size_t isolatedRoots(const double* c, std::size_t degree, double low, double high, double* roots, int halvings)
+{
+	const int changes = low < high ? signChangesOn(c, degree, low, high) : -1;
+	if (changes == 0)
+		return 0;
+	if (changes == 1)
+	{
+		roots[0] = bracketedRoot(c, degree, low, valueAt(c, degree, low), high, valueAt(c, degree, high));
+		return 1;
+	}
+	if (changes < 0 || halvings == 0)
+		return realRoots(c, degree, low, high, roots, 2.0 * epsilon);
+	const double middle = 0.5 * (low + high);
+	std::size_t found = isolatedRoots(c, degree, low, middle, roots, halvings - 1);
+	double right[MaxDegree];
+	const std::size_t more = isolatedRoots(c, degree, middle, high, right, halvings - 1);
+	for (std::size_t i = 0; i < more && found < degree; ++i)
+	{
+		// A root on the middle can come from both halves.
+		if (found == 0 || right[i] > roots[found - 1])
+			roots[found++] = right[i];
+	}
+	return found;
+}
+
 }  // namespace
 
 std::size_t polynomialRoots(const double* c, std::size_t degree, double low, double high, double* roots)
 {
+	while (degree > 0 && c[0] == 0.0)
+	{
+		++c;
+		--degree;
+	}
+	if (degree >= 3 && degree <= 4)
+		return isolatedRoots(c, degree, low, high, roots, 3);
 	return realRoots(c, degree, low, high, roots, 2.0 * epsilon);
 }
 

@@ -14,27 +14,6 @@ void Profile::reset(double position, double velocity, double acceleration)
 	m_acceleration[0] = acceleration;
 }
 
-void Profile::append(double duration, double jerk)
-{
-	if (!(duration > 0.0) || m_count == MaxSegments)
-		return;
-	const std::size_t i = m_count;
-	const double p = m_position[i];
-	const double v = m_velocity[i];
-	const double a = m_acceleration[i];
-	const double t = duration;
-	m_jerk[i] = jerk;
-	m_startTime[i + 1] = m_startTime[i] + t;
-	m_position[i + 1] = p + t * (v + t * (a / 2.0 + t * jerk / 6.0));
-	m_velocity[i + 1] = v + t * (a + t * jerk / 2.0);
-	m_acceleration[i + 1] = a + t * jerk;
-	// A ramp that ends at zero acceleration up to rounding ends there exactly: a
-	// long cruise after it would otherwise drift.
-	if (std::abs(m_acceleration[i + 1]) <= 1e-12 * (std::abs(a) + std::abs(t * jerk)))
-		m_acceleration[i + 1] = 0.0;
-	++m_count;
-}
-
 void Profile::setFinalState(double position, double velocity, double acceleration)
 {
 	m_position[m_count] = position;
@@ -73,8 +52,8 @@ void Profile::sample(double time, double& position, double& velocity, double& ac
 	const double t = std::max(0.0, time - m_startTime[i]);
 	const double v = m_velocity[i];
 	const double a = m_acceleration[i];
-	position = m_position[i] + t * (v + t * (a / 2.0 + t * jerk / 6.0));
-	velocity = v + t * (a + t * jerk / 2.0);
+	position = m_position[i] + t * (v + t * (a * 0.5 + t * jerk * (1.0 / 6.0)));
+	velocity = v + t * (a + t * jerk * 0.5);
 	acceleration = a + t * jerk;
 }
 

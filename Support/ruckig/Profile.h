@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace ruckig {
@@ -17,7 +18,24 @@ public:
 	/// Starts an empty profile at the given state.
 	void reset(double position, double velocity, double acceleration);
 	/// Appends a segment of constant jerk; segments of zero length are skipped.
-	void append(double duration, double jerk);
+	void append(double duration, double jerk)
+	{
+		if (!(duration > 0.0) || m_count == MaxSegments)
+			return;
+		const std::size_t i = m_count;
+		const double v = m_velocity[i];
+		const double a = m_acceleration[i];
+		const double t = duration;
+		m_jerk[i] = jerk;
+		m_startTime[i + 1] = m_startTime[i] + t;
+		m_position[i + 1] = m_position[i] + t * (v + t * (a * 0.5 + t * jerk * (1.0 / 6.0)));
+		m_velocity[i + 1] = v + t * (a + t * jerk * 0.5);
+		const double change = t * jerk;
+		// A ramp that ends at zero acceleration up to rounding ends there exactly: a
+		// long cruise after it would otherwise drift.
+		m_acceleration[i + 1] = std::abs(a + change) <= 1e-12 * (std::abs(a) + std::abs(change)) ? 0.0 : a + change;
+		++m_count;
+	}
 	/// Replaces the integrated final state by the exact one it approximates, so
 	/// that the motion ends precisely on the target.
 	void setFinalState(double position, double velocity, double acceleration);

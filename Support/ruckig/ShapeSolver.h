@@ -43,8 +43,8 @@ struct ShapeProfile
 /// unavoidable (their velocity once the acceleration is ramped straight to zero);
 /// it may then cruise at that overshoot.
 ///
-/// Threads: not synchronised; the thread that plans calls everything (no state
-/// changes after reset).
+/// Threads: not synchronised; the thread that plans calls everything (after
+/// reset, only the shapes it builds on demand change).
 class ShapeSolver
 {
 public:
@@ -55,6 +55,10 @@ public:
 
 	/// Every profile of these shapes that ends exactly on the target state; returns their number.
 	std::size_t reachingTarget(ShapeProfile* profiles) const;
+	/// The shortest of them (any one of equal duration). False when there is none.
+	/// Cheaper than looking at all: a shape is searched only where it would beat
+	/// the best found so far.
+	bool fastest(ShapeProfile& profile) const;
 
 	/// The profiles of these shapes lasting `duration` and ending at the target
 	/// velocity and acceleration that end farthest in the positive and in the
@@ -78,24 +82,77 @@ private:
 		double s;
 		double low;
 		double high;
+		/// The distance it covers minus the distance to the target, as a polynomial
+		/// in its unknown (times the unknown for the free shape), highest power first;
+		/// worked out when first needed.
+		std::array<double, 5> distance;
+		std::size_t degree;
+		bool distanceKnown;
+		/// Its duration after the start ramp, likewise (linear or quadratic).
+		std::array<double, 3> duration;
+		std::size_t durationDegree;
 	};
 
-	enum class Equation
+	/// A cruise at the velocity bound (either sign) between the two fastest changes
+	/// of velocity and acceleration. Everything but the cruise's length is fixed by
+	/// the start and target states, so it is worked out once per reset.
+	struct Cruise
 	{
-		Distance,
-		Duration
+		double velocity = 0.0;
+		/// Whether the motion around the cruise has no negative segment.
+		bool valid = false;
+		/// The profile with a cruise of zero length (the cruise is segment `cruiseIndex`).
+		ShapeProfile shortest;
+		std::size_t cruiseIndex = 0;
+		/// Time before the cruise starts.
+		double timeBefore = 0.0;
+	};
+	/// Which lengths of cruise a profile is asked for.
+	enum class CruiseLength
+	{
+		ReachingTarget,
+		Lasting
 	};
 
-	std::size_t buildShapes(std::array<Shape, 8>& shapes) const;
+	void prepareCruise(double velocity, Cruise& cruise) const;
+	/// How long the cruise lasts in the profile that reaches the target, or whose
+	/// whole motion lasts `duration`; negative when there is no such profile.
+	double cruiseLength(const Cruise& cruise, CruiseLength length, double duration) const;
+	static void cruiseProfile(const Cruise& cruise, double cruising, ShapeProfile& profile);
+	/// Whether a cruise that reaches the target is sure to be the fastest motion.
+	bool cruiseIsFastest(const Cruise& cruise) const;
+	/// A single ramp of the acceleration to the target's; false unless that reaches it.
+	bool rampProfile(ShapeProfile& profile) const;
+	/// The number of shapes, which are built when first asked for.
+	std::size_t shapeCount() const;
+	void buildShapes() const;
 	std::size_t durations(const Shape& shape, double x, Segment* segments) const;
-	std::size_t coefficients(const Shape& shape, Equation equation, double value, double* c) const;
-	std::size_t solve(const Shape& shape, Equation equation, double value, double* roots) const;
+	/// Total duration (start ramp included) of the shape's segments at x, negative ones included.
+	double durationAt(const Shape& shape, double x) const;
+	/// For both orientations at once, which share most of the work; returns the degree.
+	std::size_t distanceCoefficients(ShapeKind kind, double* first, double* second) const;
+	/// Fills the distance polynomial of the shape, and of its other orientation.
+	void learnDistance(const Shape& shape) const;
+	/// False when no profile of the shape can cover the distance.
+	bool mayReach(const Shape& shape, double distance) const;
+	/// Narrows [low, high] to where the shape takes at most `duration` (infinity:
+	/// unchanged); false when nowhere.
+	bool narrowToDuration(const Shape& shape, double duration, double& low, double& high) const;
+	/// Narrows [low, high] to where the shape's first and last ramps are not
+	/// negative; false when nowhere.
+	bool narrowToValid(const Shape& shape, double& low, double& high) const;
+	/// The roots in [low, high], a part of the shape's range.
+	std::size_t rootsOfDistance(const Shape& shape, double low, double high, double* roots) const;
+	std::size_t rootsOfDuration(const Shape& shape, double duration, double* roots) const;
 	double distanceOf(const Shape& shape, double x) const;
 	double polish(const Shape& shape, double x, double distance) const;
 	bool makeProfile(const Shape& shape, double x, bool checkPosition, ShapeProfile& profile) const;
-	bool cruiseProfile(double cruise, double duration, bool fixedDuration, ShapeProfile& profile) const;
 	bool finish(ShapeProfile& profile, bool checkPosition) const;
+	/// The acceleration a hold (zero jerk) keeps, starting from `acceleration`.
+	double heldAcceleration(double acceleration) const;
 	void transition(double va, double aa, double vb, double ab, Segment* segments) const;
+	/// The distance covered by the three segments of a transition from (va, aa) to (vb, ab).
+	static double transitionDistance(double va, double aa, double vb, double ab, const Segment* segments);
 
 	AxisState m_start;
 	AxisState m_target;
@@ -105,6 +162,17 @@ private:
 	/// The state after that ramp, where the shapes start.
 	AxisState m_from;
 	double m_velocityBound = 0.0;
+	double m_inverseJerk = 0.0;
+	double m_inverseAcceleration = 0.0;
+	/// At the positive and the negative velocity bound.
+	std::array<Cruise, 2> m_cruises;
+	/// The shapes of this start and target, with their unknown's range and the
+	/// polynomials of their duration and distance: built when first needed (a
+	/// cruise often settles the search without them), the distances only for the
+	/// shapes searched.
+	mutable std::array<Shape, 8> m_shapes;
+	mutable std::size_t m_shapeCount = 0;
+	mutable bool m_shapesBuilt = false;
 };
 
 }  // namespace ruckig

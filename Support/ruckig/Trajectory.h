@@ -39,12 +39,12 @@ public:
 		}
 	}
 
-	/// Sets the profile of one axis; `finishes` is false for an axis that is not
-	/// controlled and so never counts towards the duration.
-	void set_profile(std::size_t axis, const Profile& profile, bool finishes)
+	/// The profile of one axis, for the caller to plan in place; `finishes` is false
+	/// for an axis that is not controlled and so never counts towards the duration.
+	Profile& profile_to_plan(std::size_t axis, bool finishes)
 	{
-		m_profiles[axis] = profile;
 		m_finishes[axis] = finishes;
+		return m_profiles[axis];
 	}
 	void update_duration()
 	{

@@ -15,10 +15,12 @@
 
 namespace ruckig {
 
-/// Turns a validated input into a trajectory: a profile per axis, then a common
-/// duration (Time, or Phase off the straight line), or one straight-line profile
-/// shared by all axes (Phase on it). Keeps its per-axis planners between calls so
-/// that a calculation allocates nothing.
+/// Turns a validated input into a trajectory: a profile per axis and, when
+/// synchronised, the first duration every axis can take. Phase then puts the axes
+/// on one straight line in joint space when the problem lies on one and the line
+/// reaches the target in that same duration; otherwise it keeps Time's profiles,
+/// so that it is never slower. Keeps its per-axis planners between calls so that a
+/// calculation allocates nothing.
 template <std::size_t DOFs>
 class TrajectoryCalculator
 {
@@ -28,22 +30,14 @@ public:
 		for (std::size_t i = 0; i < DOFs; ++i)
 		{
 			if (!input.enabled[i])
-			{
-				Profile coasting;
-				coasting.reset(input.current_position[i], input.current_velocity[i], input.current_acceleration[i]);
-				trajectory.set_profile(i, coasting, false);
-			}
+				trajectory.profile_to_plan(i, false).reset(
+					input.current_position[i], input.current_velocity[i], input.current_acceleration[i]);
 		}
-		Result result = Working;
-		if (input.control_interface == ControlInterface::Velocity)
-			result = calculateVelocity(input, trajectory);
-		else if (input.synchronization == Synchronization::Phase && calculateLine(input, trajectory))
-			result = Working;
-		else
-			result = calculatePosition(input, trajectory, input.synchronization != Synchronization::None);
+		const Result result = input.control_interface == ControlInterface::Velocity ? calculateVelocity(input, trajectory)
+																					: calculatePosition(input, trajectory);
 		trajectory.update_duration();
 		if (result == Working && !std::isfinite(trajectory.get_duration()))
-			result = ErrorExecutionTimeCalculation;
+			return ErrorExecutionTimeCalculation;
 		return result;
 	}
 
@@ -70,17 +64,17 @@ private:
 			const VelocityTransition transition =
 				VelocityTransition::fastest(input.current_velocity[i], input.current_acceleration[i], input.target_velocity[i],
 					input.target_acceleration[i], input.max_acceleration[i], input.max_jerk[i]);
-			Profile profile;
+			Profile& profile = trajectory.profile_to_plan(i, true);
 			profile.reset(input.current_position[i], input.current_velocity[i], input.current_acceleration[i]);
 			transition.appendTo(profile);
 			profile.setFinalState(profile.finalPosition(), input.target_velocity[i], input.target_acceleration[i]);
-			trajectory.set_profile(i, profile, true);
 		}
 		return Working;
 	}
 
-	Result calculatePosition(const InputParameter<DOFs>& input, Trajectory<DOFs>& trajectory, bool synchronize)
+	Result calculatePosition(const InputParameter<DOFs>& input, Trajectory<DOFs>& trajectory)
 	{
+		const bool synchronize = input.synchronization != Synchronization::None;
 		double duration = 0.0;
 		for (std::size_t i = 0; i < DOFs; ++i)
 		{
@@ -113,24 +107,25 @@ private:
 			}
 			if (raised || !std::isfinite(duration))
 				return ErrorSynchronizationCalculation;
+			if (input.synchronization == Synchronization::Phase && calculateLine(input, duration, trajectory))
+				return Working;
 		}
 
 		for (std::size_t i = 0; i < DOFs; ++i)
 		{
 			if (!input.enabled[i])
 				continue;
-			Profile profile;
 			const double axisDuration = synchronize ? duration : m_planners[i].minimumDuration();
-			if (!m_planners[i].plan(axisDuration, profile))
+			if (!m_planners[i].plan(axisDuration, trajectory.profile_to_plan(i, true)))
 				return synchronize ? ErrorSynchronizationCalculation : ErrorExecutionTimeCalculation;
-			trajectory.set_profile(i, profile, true);
 		}
 		return Working;
 	}
 
-	/// Plans one motion along the line through the start position when every
-	/// state vector of the problem is parallel to it. False when they are not.
-	bool calculateLine(const InputParameter<DOFs>& input, Trajectory<DOFs>& trajectory)
+	/// Plans one motion lasting `duration` along the line through the start
+	/// position, when every state vector of the problem is parallel to it and the
+	/// line can take that duration. False otherwise.
+	bool calculateLine(const InputParameter<DOFs>& input, double duration, Trajectory<DOFs>& trajectory)
 	{
 		using Vector = std::array<double, DOFs>;
 		Vector distance{};
@@ -173,17 +168,22 @@ private:
 		const AxisState start{0.0, along[1], along[2]};
 		const AxisState target{along[0], std::clamp(along[3], -lineLimits.velocity, lineLimits.velocity),
 			std::clamp(along[4], -lineLimits.acceleration, lineLimits.acceleration)};
+		if (!m_linePlanner.prepare(start, target, lineLimits))
+			return false;
+		// The line is never faster than its slowest axis, and as fast only when it can
+		// take that axis's duration (up to rounding).
+		const double lineDuration = m_linePlanner.nextFeasibleDuration(duration);
 		Profile line;
-		if (!m_linePlanner.prepare(start, target, lineLimits) || !m_linePlanner.plan(m_linePlanner.minimumDuration(), line))
+		if (lineDuration > duration * (1.0 + 1e-12) + 1e-15 || !m_linePlanner.plan(lineDuration, line))
 			return false;
 
 		for (std::size_t i = 0; i < DOFs; ++i)
 		{
 			if (!input.enabled[i])
 				continue;
-			Profile profile = line.mapped(input.current_position[i], (*direction)[i]);
+			Profile& profile = trajectory.profile_to_plan(i, true);
+			profile = line.mapped(input.current_position[i], (*direction)[i]);
 			profile.setFinalState(input.target_position[i], input.target_velocity[i], input.target_acceleration[i]);
-			trajectory.set_profile(i, profile, true);
 		}
 		return true;
 	}

@@ -79,9 +79,9 @@ public:
 		, m_cycles(cycles)
 	{}
 
-	MotionGeneratorOutput<Eigen::Isometry3d> operator()(const ControlIterationInfo& info) override
+	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::Isometry3d>& output) override
 	{
-		return {info.iteration + 1 >= m_cycles, false, m_pose};
+		output = {info.iteration + 1 >= m_cycles, false, m_pose};
 	}
 
 protected:

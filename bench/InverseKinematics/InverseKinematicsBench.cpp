@@ -1,7 +1,8 @@
 // The protocol of the published TRAC-IK comparison: random joint configurations
 // within limits, their forward kinematics as targets, every solve seeded from the
 // mid-range joint vector, full 6-D pose at 1e-5, 5 ms budget. Each benchmark runs
-// the whole protocol once and reports success rate and solve times as counters.
+// the whole protocol once and reports success rate and solve times (mean, median,
+// 99th percentile, maximum) as counters.
 // A success is checked here, not taken from the solver: the answer must lie within
 // the limits and its pose error (the norm of KDL::diff) must be below 1e-5;
 // wrong_claims counts answers reported as solved that fail this check (KDL's own
@@ -87,6 +88,7 @@ void runProtocol(benchmark::State& state, const ReferenceChain& robot, const Sol
 	state.counters["wrong_claims"] = claimedButWrong;
 	state.counters["mean_ms"] = std::accumulate(sorted.begin(), sorted.end(), 0.0) / sampleCount;
 	state.counters["median_ms"] = sorted[sorted.size() / 2];
+	state.counters["p99_ms"] = sorted[std::size_t(0.99 * double(sorted.size()))];
 	state.counters["max_ms"] = sorted.back();
 }
 

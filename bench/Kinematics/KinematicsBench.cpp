@@ -1,7 +1,8 @@
 // Forward kinematics (every link, tip only), the Jacobian and pose plus Jacobian
 // of the Panda arm, per call, through each path side by side in one run: raw KDL
 // on the same chain, the solver's chain operations (name lookup, lock and
-// conversions per call), the model's public operations and the prepared chain.
+// conversions per call), the model's public operations, the prepared chain and
+// the inverse kinematics' own kinematics (TRAC-IK's, prepared the same way).
 // Each benchmark reports its heap allocations per call. Every call gets other
 // joint values than the one before, as in a control loop: KDL keeps the last
 // joint rotation of each segment, which a repeated value would hit every time.
@@ -20,6 +21,7 @@
 #include "Source/Model/RobotSolver.h"
 #include "Source/Model/RobotTree.h"
 #include "Source/Model/RobotTreeKDL.h"
+#include "Support/TRAC_IK/ChainKinematics.h"
 #include "Tests/TestSupport/AllocationCounter.h"
 
 namespace {
@@ -251,6 +253,29 @@ void PreparedPoseAndJacobian(benchmark::State& state)
 	});
 }
 BENCHMARK(PreparedPoseAndJacobian);
+
+// The inverse kinematics' own kinematics, which every solver iteration calls.
+void TracIkPose(benchmark::State& state)
+{
+	TRAC_IK::ChainKinematics kinematics(pandaKdlChain());
+	Alternating q = alternatingJoints();
+	measure(state, [&] {
+		kinematics.computePose(q.next());
+		benchmark::DoNotOptimize(kinematics.base_T_tip());
+	});
+}
+BENCHMARK(TracIkPose);
+
+void TracIkPoseAndJacobian(benchmark::State& state)
+{
+	TRAC_IK::ChainKinematics kinematics(pandaKdlChain());
+	Alternating q = alternatingJoints();
+	measure(state, [&] {
+		kinematics.computePoseAndJacobian(q.next());
+		benchmark::DoNotOptimize(kinematics.jacobian());
+	});
+}
+BENCHMARK(TracIkPoseAndJacobian);
 
 }  // namespace
 

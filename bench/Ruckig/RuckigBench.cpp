@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -51,34 +52,43 @@ private:
 	std::mt19937 m_random;
 };
 
-ruckig::Result timedUpdate(ruckig::Ruckig<7>& generator, const ruckig::InputParameter<7>& input,
-	ruckig::OutputParameter<7>& output, double& microseconds)
+/// How often each problem is calculated anew; its cost is the least of these.
+constexpr int Repetitions = 3;
+
+/// Wall-clock time of one update, in microseconds.
+double timedUpdate(ruckig::Ruckig<7>& generator, const ruckig::InputParameter<7>& input, ruckig::OutputParameter<7>& output,
+	ruckig::Result& result)
 {
 	const auto start = std::chrono::steady_clock::now();
-	const ruckig::Result result = generator.update(input, output);
+	result = generator.update(input, output);
 	const auto stop = std::chrono::steady_clock::now();
 	benchmark::DoNotOptimize(output.new_position);
-	microseconds = std::chrono::duration<double, std::micro>(stop - start).count();
-	return result;
+	return std::chrono::duration<double, std::micro>(stop - start).count();
 }
 
-/// Time of every trajectory calculation over 100,000 random 7-axis problems
-/// (each a new input, so every update calculates): mean, median, 99th
-/// percentile and maximum per call.
+/// Time of the trajectory calculation over 100,000 random 7-axis problems (each
+/// a new input, so every update calculates): mean, median, 99th percentile and
+/// maximum per call. Each problem is calculated by several generators and counts
+/// with its fastest calculation, so that a call the scheduler interrupted (on a
+/// busy machine, most of the mean) does not stand for the calculation's cost.
 void randomSevenAxisProblems(benchmark::State& state, ruckig::Synchronization synchronization)
 {
 	std::vector<double> times(ProblemCount);
 	for (auto _ : state)
 	{
 		RandomProblems<7> problems(12345u);
-		ruckig::Ruckig<7> generator(CycleTime);
+		std::vector<ruckig::Ruckig<7>> generators(Repetitions, ruckig::Ruckig<7>(CycleTime));
 		ruckig::OutputParameter<7> output;
 		int errors = 0;
 		for (int n = 0; n < ProblemCount; ++n)
 		{
 			ruckig::InputParameter<7> input = problems.next();
 			input.synchronization = synchronization;
-			const ruckig::Result result = timedUpdate(generator, input, output, times[std::size_t(n)]);
+			double fastest = std::numeric_limits<double>::infinity();
+			ruckig::Result result = ruckig::Working;
+			for (ruckig::Ruckig<7>& generator : generators)
+				fastest = std::min(fastest, timedUpdate(generator, input, output, result));
+			times[std::size_t(n)] = fastest;
 			errors += result < 0 ? 1 : 0;
 		}
 		double total = 0.0;

@@ -36,12 +36,6 @@ public:
 		, m_allocationCounts(allocationCounts)
 	{}
 
-	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override
-	{
-		MotionGeneratorOutput<Eigen::VectorXd> output;
-		step(info, output);
-		return output;
-	}
 	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override
 	{
 		m_allocationCounts.push_back(Kestrova::Testing::threadAllocationCount());

@@ -9,6 +9,12 @@ namespace Tools {
 namespace {
 
 const Colour kGrey{212, 214, 217};
+/// Height of the base plate, and of the top of the dark joint ring on it, where the
+/// shoulder's housing begins (metres, base frame). Ring and housing have one
+/// radius: were they to overlap, two surfaces in one place would show in
+/// speckles of both colours, as no depth test can order them.
+constexpr double kBasePlateTop = 0.045;
+constexpr double kBaseRingTop = 0.06;
 
 using Eigen::Vector3d;
 
@@ -16,14 +22,15 @@ using Eigen::Vector3d;
 // child link; each link carries the housing of the joint that follows it.
 void base(MeshBuilder& mesh, const UniversalRobotDimensions& arm)
 {
-	mesh.addCylinderAlong(Vector3d::Zero(), Vector3d::UnitZ(), arm.baseRadius, 0.0, 0.045, 0.006, kGrey);
-	mesh.addCylinderAlong(Vector3d::Zero(), Vector3d::UnitZ(), arm.shoulderRadius, 0.045, arm.d1 - 0.03, 0.0, arm.capColour);
+	mesh.addCylinderAlong(Vector3d::Zero(), Vector3d::UnitZ(), arm.baseRadius, 0.0, kBasePlateTop, 0.006, kGrey);
+	mesh.addCylinderAlong(
+		Vector3d::Zero(), Vector3d::UnitZ(), arm.shoulderRadius, kBasePlateTop, kBaseRingTop, 0.0, arm.capColour);
 }
 
 void shoulder(MeshBuilder& mesh, const UniversalRobotDimensions& arm)
 {
 	const Vector3d liftAxis = -Vector3d::UnitY();
-	mesh.addCylinderAlong(Vector3d::Zero(), Vector3d::UnitZ(), arm.shoulderRadius, -(arm.d1 - 0.03), 0.0, 0.0, kGrey);
+	mesh.addCylinderAlong(Vector3d::Zero(), Vector3d::UnitZ(), arm.shoulderRadius, -(arm.d1 - kBaseRingTop), 0.0, 0.0, kGrey);
 	mesh.addCylinderAlong(Vector3d::Zero(), liftAxis, arm.shoulderRadius, -0.9 * arm.shoulderRadius,
 		arm.shoulderOffset + 0.9 * arm.shoulderRadius, 0.012, kGrey);
 	mesh.addCylinderAlong(Vector3d::Zero(), liftAxis, 0.85 * arm.shoulderRadius, -0.9 * arm.shoulderRadius - 0.006,

@@ -35,13 +35,6 @@ bool CartesianInterpolationJointMotionGenerator::initImpl()
 	return m_inner.init(*startState);
 }
 
-MotionGeneratorOutput<Eigen::VectorXd> CartesianInterpolationJointMotionGenerator::operator()(const ControlIterationInfo& info)
-{
-	MotionGeneratorOutput<Eigen::VectorXd> output;
-	step(info, output);
-	return output;
-}
-
 void CartesianInterpolationJointMotionGenerator::step(
 	const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output)
 {

@@ -31,7 +31,6 @@ public:
 	/// Planned duration of the inner motion (s).
 	double duration() const;
 
-	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override;
 	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override;
 
 protected:

@@ -169,13 +169,6 @@ bool CartesianInterpolationMotionGenerator::initImpl()
 	return true;
 }
 
-MotionGeneratorOutput<Eigen::Isometry3d> CartesianInterpolationMotionGenerator::operator()(const ControlIterationInfo& info)
-{
-	MotionGeneratorOutput<Eigen::Isometry3d> output;
-	step(info, output);
-	return output;
-}
-
 void CartesianInterpolationMotionGenerator::step(
 	const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::Isometry3d>& output)
 {

@@ -56,7 +56,6 @@ public:
 
 	/// Finished once the time since the start exceeds the planned duration and
 	/// both profiles have come to rest.
-	MotionGeneratorOutput<Eigen::Isometry3d> operator()(const ControlIterationInfo& info) override;
 	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::Isometry3d>& output) override;
 
 protected:

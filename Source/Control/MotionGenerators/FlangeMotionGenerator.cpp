@@ -70,13 +70,6 @@ bool FlangeMotionGenerator::initImpl()
 	return true;
 }
 
-MotionGeneratorOutput<Eigen::VectorXd> FlangeMotionGenerator::operator()(const ControlIterationInfo& info)
-{
-	MotionGeneratorOutput<Eigen::VectorXd> output;
-	step(info, output);
-	return output;
-}
-
 void FlangeMotionGenerator::step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output)
 {
 	output.error = false;

@@ -39,7 +39,6 @@ public:
 	~FlangeMotionGenerator() override;
 
 	/// Without a successful init: finished, error and an empty vector.
-	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override;
 	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override;
 
 protected:

@@ -15,13 +15,6 @@ bool HoldJointPositionMotionGenerator::initImpl()
 		matchesModel(startState->jointState.position.desiredOrMeasured(), *startState);
 }
 
-MotionGeneratorOutput<Eigen::VectorXd> HoldJointPositionMotionGenerator::operator()(const ControlIterationInfo& info)
-{
-	MotionGeneratorOutput<Eigen::VectorXd> output;
-	step(info, output);
-	return output;
-}
-
 void HoldJointPositionMotionGenerator::step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output)
 {
 	const auto& hold = static_cast<const Parameters&>(*parameters);

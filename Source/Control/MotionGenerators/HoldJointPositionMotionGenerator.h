@@ -23,7 +23,6 @@ public:
 	explicit HoldJointPositionMotionGenerator(std::unique_ptr<MotionGeneratorParametersInterface> parameters);
 
 	/// Finished on a stop request, or once strictly more than duration has passed when limited.
-	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override;
 	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override;
 
 protected:

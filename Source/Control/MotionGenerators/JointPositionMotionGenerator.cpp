@@ -118,13 +118,6 @@ bool JointPositionMotionGenerator::initImpl()
 	return true;
 }
 
-MotionGeneratorOutput<Eigen::VectorXd> JointPositionMotionGenerator::operator()(const ControlIterationInfo& info)
-{
-	MotionGeneratorOutput<Eigen::VectorXd> output;
-	step(info, output);
-	return output;
-}
-
 void JointPositionMotionGenerator::step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output)
 {
 	const Eigen::VectorXd& q = currentJointPositions(info, *startState);

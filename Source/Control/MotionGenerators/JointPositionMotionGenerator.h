@@ -42,7 +42,6 @@ public:
 	/// Finished, from the second step on, when every joint's profile has come to
 	/// rest. Non-positive limits of any joint end the motion with an error at the
 	/// current positions.
-	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override;
 	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override;
 
 protected:

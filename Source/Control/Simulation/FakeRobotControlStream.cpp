@@ -253,7 +253,7 @@ MotionGeneratorBase* FakeRobotControlStream::activeMotionGenerator()
 bool FakeRobotControlStream::isMoving() const
 {
 	std::lock_guard<std::mutex> lock(m_motionMutex);
-	return m_motionThread && m_motionThread->isRunning();
+	return m_motionRunning;
 }
 
 bool FakeRobotControlStream::canStartNewMotion() const
@@ -333,16 +333,41 @@ MotionResult FakeRobotControlStream::launchMotion(std::unique_ptr<MotionGenerato
 		previousGenerator = std::move(m_endedGenerator);
 		m_motionGenerator = std::move(generator);
 		finishedThread = std::move(m_motionThread);
+		m_motionRunning = true;
 		m_motionThread = std::make_unique<Threading::StoppableThread>(
 			[this, step = std::move(step), promise]() { runMotion(step, *promise); });
 	}
-	// The previous motion's body has returned already (no motion was running), so
-	// this join is immediate.
+	// The previous motion has ended: at most its thread is still returning from
+	// setting its promise, so this join is immediate.
 	finishedThread.reset();
 	return future;
 }
 
 void FakeRobotControlStream::runMotion(const MotionStep& step, std::promise<bool>& promise)
+{
+	bool succeeded = false;
+	try
+	{
+		succeeded = stepMotion(step);
+	}
+	catch (...)
+	{
+		// The host thread logs it; the broken promise reports it to the caller.
+		endMotion();
+		throw;
+	}
+	endMotion();
+	// Last: whoever the future wakes may start the next motion at once.
+	promise.set_value(succeeded);
+}
+
+void FakeRobotControlStream::endMotion()
+{
+	std::lock_guard<std::mutex> lock(m_motionMutex);
+	m_motionRunning = false;
+}
+
+bool FakeRobotControlStream::stepMotion(const MotionStep& step)
 {
 	// Linux lets a sleep overrun by the thread's timer slack (50 µs by default),
 	// which alone would stretch every 1 ms cycle by 5 %.
@@ -410,7 +435,7 @@ void FakeRobotControlStream::runMotion(const MotionStep& step, std::promise<bool
 		m_endedGenerator = std::move(m_motionGenerator);
 	}
 	motionFinished.emitSignal();
-	promise.set_value(succeeded);
+	return succeeded;
 }
 
 FakeRobotControlStream::StepOutcome FakeRobotControlStream::applyJointStep(const MotionGeneratorOutput<Eigen::VectorXd>& output)

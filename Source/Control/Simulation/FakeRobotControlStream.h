@@ -114,7 +114,8 @@ public:
 	/// before the first publication or when the generator's init fails. The
 	/// future becomes true when the motion has ended after "Motion finished" and
 	/// motionFinished; false when a step gave a joint vector of the wrong size
-	/// (the joints keep the last valid step and the motion ends).
+	/// (the joints keep the last valid step and the motion ends). Once the future
+	/// is ready, the next motion is accepted.
 	MotionResult startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>&& generator) override;
 	/// As above; each pose goes through inverse kinematics, and a pose without
 	/// solution leaves the joints where they are (logged each cycle).
@@ -151,7 +152,12 @@ private:
 	/// Whether a motion may start now with this generator; logs the refusal.
 	bool acceptsMotion(MotionGeneratorBase* generator);
 	MotionResult launchMotion(std::unique_ptr<MotionGeneratorBase> generator, MotionStep step);
+	/// The motion thread's body: steps the motion, then ends it before setting the
+	/// promise, so that a caller woken by the future can start the next one.
 	void runMotion(const MotionStep& step, std::promise<bool>& promise);
+	/// Steps until the motion ends; whether it ended successfully.
+	bool stepMotion(const MotionStep& step);
+	void endMotion();
 	StepOutcome applyJointStep(const MotionGeneratorOutput<Eigen::VectorXd>& output);
 	StepOutcome applyCartesianStep(const MotionGeneratorOutput<Eigen::Isometry3d>& output);
 	Eigen::VectorXd defaultJointPositions() const;
@@ -171,8 +177,11 @@ private:
 	std::unique_ptr<Threading::StoppableThread> m_motionThread;
 	/// Serialises startMotion callers.
 	std::mutex m_startMutex;
-	/// Guards m_motionThread and m_motionGenerator.
+	/// Guards m_motionThread, m_motionRunning and m_motionGenerator.
 	mutable std::mutex m_motionMutex;
+	/// From the start of a motion until it has ended (just before its promise is
+	/// set, or when an exception leaves it); its thread may still be returning.
+	bool m_motionRunning = false;
 	std::unique_ptr<MotionGeneratorBase> m_motionGenerator;
 	/// The last ended motion's generator, kept until the next motion starts.
 	std::unique_ptr<MotionGeneratorBase> m_endedGenerator;

@@ -293,13 +293,6 @@ bool RuckigCartesianStreamingMotionGenerator::initImpl()
 	return true;
 }
 
-MotionGeneratorOutput<Eigen::VectorXd> RuckigCartesianStreamingMotionGenerator::operator()(const ControlIterationInfo& info)
-{
-	MotionGeneratorOutput<Eigen::VectorXd> output;
-	step(info, output);
-	return output;
-}
-
 void RuckigCartesianStreamingMotionGenerator::step(
 	const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output)
 {

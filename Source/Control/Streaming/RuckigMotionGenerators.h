@@ -72,7 +72,6 @@ public:
 	/// Ends the motion through a stop to rest; false when the generator is unusable.
 	bool requestStop() override;
 
-	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override;
 	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override;
 
 	/// Brings every joint to rest; from then on goals are refused.

@@ -1,5 +1,8 @@
 #include "Source/Tracking/Keyboard/KeyboardTrackingStream.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QPointer>
@@ -39,6 +42,18 @@ KeyboardTrackingStream::KeyboardTrackingStream(const std::string& name)
 {
 	translationalSpeed.signalValueChanged.connect(this, [this] { m_translationalSpeed.store(translationalSpeed.value()); });
 	rotationalSpeed.signalValueChanged.connect(this, [this] { m_rotationalSpeed.store(rotationalSpeed.value()); });
+	applyBindings(defaultBindings());
+}
+
+Properties KeyboardTrackingStream::defaultBindings()
+{
+	Properties layout;
+	const std::pair<const std::string&, const char*> keys[] = {{T_XPlus, "D"}, {T_XMinus, "A"}, {T_YPlus, "W"}, {T_YMinus, "S"},
+		{T_ZPlus, "R"}, {T_ZMinus, "F"}, {R_XPlus, "I"}, {R_XMinus, "K"}, {R_YPlus, "L"}, {R_YMinus, "J"}, {R_ZPlus, "O"},
+		{R_ZMinus, "U"}};
+	for (const auto& [action, key] : keys)
+		layout.setParam(action, std::string(key));
+	return layout;
 }
 
 KeyboardTrackingStream::~KeyboardTrackingStream()
@@ -73,6 +88,14 @@ void KeyboardTrackingStream::configure(const Properties* properties)
 
 void KeyboardTrackingStream::applyBindings(const Properties& properties)
 {
+	// A configuration that says nothing about keys (the speeds alone, or the
+	// empty form of a stream not yet made) keeps the layout instead of unbinding
+	// every action with a complaint each.
+	if (std::none_of(m_actions.begin(), m_actions.end(), [&](const std::string& action) { return properties.hasParam(action); }))
+	{
+		m_pendingConfiguration.reset();
+		return;
+	}
 	for (const std::string& action : m_actions)
 	{
 		std::string text;

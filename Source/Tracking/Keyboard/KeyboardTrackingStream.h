@@ -27,6 +27,12 @@ class KeyboardEventsReceiver;
 /// a chord: every key of it must be held. Rotations add to the host's Euler
 /// angles (degrees, see Pose::eulerToMat).
 ///
+/// A new stream has a default layout (defaultBindings: D/A, W/S, R/F translate
+/// along X, Y, Z; I/K, L/J, O/U rotate about them). A configuration that names
+/// none of the twelve actions (one that sets only the speeds, or none at all)
+/// leaves the bindings as they are; one that names any of them sets the whole
+/// layout, an action it leaves out becoming unbound.
+///
 /// Threads: the key handlers run on the GUI thread inside the receiver's event
 /// filter and write the key states (atomic). doWork runs on the stream worker.
 /// The key-state and binding tables change structure only in configure while
@@ -55,6 +61,8 @@ public:
 
 	/// Speeds always; bindings only while not running (else kept for the next start).
 	void configure(const Properties* properties) override;
+	/// The layout of a new stream, one text per action.
+	static Properties defaultBindings();
 	/// Speeds, then one text per action: its keys in portable text, a chord
 	/// written as "W, S" so that it reads back as the same chord.
 	void configuration(Properties* properties) const override;

@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,6 +48,8 @@ protected:
 		while (holdOpen && std::chrono::steady_clock::now() < giveUp)
 			std::this_thread::sleep_for(1ms);
 		steps.push_back("open");
+		if (failOpen)
+			Log::log(Log::Error, "Counting", "the device does not answer");
 		return !failOpen;
 	}
 	bool closeImpl() override
@@ -167,7 +171,7 @@ TEST(Stream, StepsNobodyWaitedForCanBeAwaitedAndTellWhyTheyFailed)
 	stream.holdOpen = false;
 	ASSERT_TRUE(stream.waitForRequestedSteps(5000ms));
 	EXPECT_EQ(stream.currentState(), Stream::Closed);
-	EXPECT_EQ(stream.lastStepFailure(), "Starting stream 'Counting' failed");
+	EXPECT_EQ(stream.lastStepFailure(), "Starting stream 'Counting' failed: the device does not answer");
 	EXPECT_TRUE(log->contains(Log::Error, "Stream", stream.lastStepFailure()));
 
 	stream.failOpen = false;
@@ -182,6 +186,27 @@ TEST(Stream, StepsNobodyWaitedForCanBeAwaitedAndTellWhyTheyFailed)
 	ASSERT_TRUE(stream.waitForRequestedSteps(5000ms));
 	EXPECT_EQ(stream.currentState(), Stream::Running);
 	EXPECT_EQ(stream.lastStepFailure(), "");
+}
+
+TEST(Stream, AFailureNobodyWaitsForIsKeptWithItsReasonAndAnnounced)
+{
+	Log::ScopedCapture log;
+	std::promise<std::string> announced;
+	CountingStream failing;
+	failing.failOpen = true;
+	failing.signalStepFailed.connect([&](std::string failure) { announced.set_value(failure); });
+	// Started as the robot streams are: the future is dropped at once.
+	failing.startAsync();
+	std::future<std::string> failure = announced.get_future();
+	ASSERT_EQ(failure.wait_for(60s), std::future_status::ready);
+	const std::string expected = "Starting stream 'Counting' failed: the device does not answer";
+	EXPECT_EQ(failure.get(), expected);
+	EXPECT_EQ(failing.lastStepFailure(), expected);
+	EXPECT_TRUE(log->contains(Log::Error, "Stream", expected));
+
+	failing.failOpen = false;
+	EXPECT_TRUE(failing.start());
+	EXPECT_EQ(failing.lastStepFailure(), "") << "a step that succeeds clears it";
 }
 
 TEST(Stream, StartOpensAClosedStreamAndCloseStopsARunningOne)

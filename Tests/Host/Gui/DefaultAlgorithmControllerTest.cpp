@@ -6,9 +6,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <memory>
+#include <stdexcept>
+
 #include "Host/Algorithms/Algorithm.h"
 #include "Host/Config/Parameter.h"
+#include "Host/Core/Log.h"
 #include "Host/Gui/DefaultAlgorithmController.h"
+#include "Host/Gui/MainWindow.h"
 #include "Host/Gui/QtMainThreadDispatcher.h"
 #include "Host/Threading/RunOnMainThread.h"
 
@@ -43,7 +48,76 @@ public:
 	int computed = 0;
 };
 
+/// An output that counts how many of its kind exist.
+class CountedData : public Data
+{
+public:
+	explicit CountedData(const std::string& name)
+		: Data(name)
+	{
+		++alive;
+	}
+	~CountedData() override { --alive; }
+	static inline int alive = 0;
+};
+
+/// Makes two outputs (one without a name) and ends as the test says.
+class ProducingAlgorithm : public Algorithm
+{
+public:
+	enum class Ending
+	{
+		Success,
+		Failure,
+		Exception
+	};
+	void compute() override
+	{
+		if (ending == Ending::Exception)
+			throw std::runtime_error("the device is gone");
+		setStatus(ending == Ending::Success ? Success : Error);
+	}
+	OwningDataList takeOutput() override
+	{
+		OwningDataList output;
+		output.add(std::make_unique<CountedData>(""));
+		output.add(std::make_unique<CountedData>("Named Output"));
+		return output;
+	}
+	Ending ending = Ending::Success;
+};
+
 }  // namespace
+
+TEST(DefaultAlgorithmController, ComputeHandsTheOutputsToTheDataModelAndSaysWhatItDid)
+{
+	Testing::qtApplication();
+	Log::ScopedCapture log(Log::Info);
+	MainWindow window;
+	ProducingAlgorithm algorithm;
+	algorithm.setFactoryInfo({"Test.Producing", "Producing", {}});
+	DefaultAlgorithmController panel(&algorithm);
+	panel.setApplicationController(&window);
+	panel.init();
+
+	panel.computeButton()->click();
+	ASSERT_EQ(window.dataModel().size(), 2u);
+	EXPECT_EQ(window.dataModel().all()[0]->name(), "Producing") << "an unnamed output is named after its algorithm";
+	EXPECT_EQ(window.dataModel().all()[1]->name(), "Named Output");
+	EXPECT_FALSE(panel.resultLabel()->isHidden());
+	EXPECT_EQ(panel.resultLabel()->text(), "Added to the data: \"Producing\", \"Named Output\".");
+
+	const int kept = CountedData::alive;
+	for (auto ending : {ProducingAlgorithm::Ending::Failure, ProducingAlgorithm::Ending::Exception})
+	{
+		algorithm.ending = ending;
+		panel.computeButton()->click();
+		EXPECT_EQ(window.dataModel().size(), 2u) << "a failed compute adds nothing";
+		EXPECT_EQ(CountedData::alive, kept) << "and keeps nothing";
+		EXPECT_EQ(panel.resultLabel()->text(), "The computation failed; the log says why.");
+	}
+	EXPECT_TRUE(log->contains(Log::Error, "DefaultAlgorithmController", "\"Producing\" failed: the device is gone"));
+}
 
 TEST(DefaultAlgorithmController, EditorsFollowTypesAndAttributesAndComputeConfigures)
 {
@@ -81,7 +155,12 @@ TEST(DefaultAlgorithmController, ConfigureOnChangedAndCamelCaseLabels)
 	DefaultAlgorithmController panel(&algorithm, "", false, false);
 	panel.setConfigureOnChanged(true);
 	panel.init();
-	EXPECT_TRUE(panel.computeButton()->isHidden());
+	EXPECT_FALSE(panel.computeButton()->isHidden()) << "the generic panel always computes";
+	ASSERT_NE(panel.resultLabel(), nullptr);
+	EXPECT_TRUE(panel.resultLabel()->isHidden()) << "nothing to report before a compute";
+	DefaultAlgorithmController ownDisplay(&algorithm, "", true, false);
+	ownDisplay.init();
+	EXPECT_EQ(ownDisplay.resultLabel(), nullptr);
 	qobject_cast<QCheckBox*>(panel.editor("enabled"))->setChecked(true);
 	EXPECT_TRUE(algorithm.enabled.value());
 	EXPECT_EQ(algorithm.computed, 0);

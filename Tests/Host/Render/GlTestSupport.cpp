@@ -18,6 +18,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 
+#include "Host/Gui/DarkTheme.h"
 #include "Host/Render/ImageView3D.h"
 #include "Tests/TestSupport/QtApplication.h"
 
@@ -122,7 +123,10 @@ QApplication* glApplication(std::string* reason)
 			setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
 		// One GL share group for every view, as the application sets it.
 		QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-		return &qtApplication();
+		// Panels look as in the application (their screenshots go into the documentation).
+		QApplication& made = qtApplication();
+		DarkTheme::apply(made);
+		return &made;
 	}();
 	if (!application && reason)
 		*reason = failure;

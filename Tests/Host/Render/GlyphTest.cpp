@@ -3,10 +3,13 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 
+#include "Host/Geometry/Mesh.h"
 #include "Host/Render/GlCoordinateSystem.h"
+#include "Host/Render/GlMesh.h"
 #include "Host/Render/GlPointBasedAnnotation.h"
 #include "Host/Render/GlPoseGraph.h"
 #include "Host/Render/GlVolumeView.h"
@@ -130,4 +133,48 @@ TEST_F(GlyphTest, PoseGraphJoinsItsPosesInItsColourWhilePosesArriveFromAnotherTh
 	image = Testing::renderView(*view);
 	EXPECT_FALSE(shows(image, {50, 100, 50}, 0));
 	EXPECT_TRUE(view->removeObject(&graph));
+}
+
+TEST_F(GlyphTest, CoordinateSystemArrowsAreSolidAndShowThroughWhatHidesThem)
+{
+	// A robot's base frame lies inside its base plate: here a grey box around the
+	// origin hides the first 40 mm of every axis.
+	const double h = 40.0;
+	std::vector<Eigen::Vector3d> corners;
+	for (int i = 0; i < 8; ++i)
+		corners.emplace_back(i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h);
+	const std::vector<Eigen::Vector3i> faces = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4}, {2, 6, 3},
+		{3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+	auto plate =
+		Mesh::createFromArrays(corners, {}, std::vector<Eigen::Vector3f>(8, Eigen::Vector3f(0.5f, 0.5f, 0.5f)), {}, faces);
+	GlMesh plateMesh(plate.get());
+	plateMesh.setFaceNormalsEnabled(true);
+	ASSERT_TRUE(view->addObject(&plateMesh));
+	const QImage plateOnly = Testing::renderView(*view);
+
+	Interactive<GlCoordinateSystem> marker;
+	marker->setScaling(100.0);
+	ASSERT_TRUE(view->addInteractiveObject(&marker));
+	const QImage image = Testing::renderView(*view);
+	// Hidden parts: tinted in the axis colour, where the plate alone is grey.
+	for (int axis = 0; axis < 3; ++axis)
+	{
+		const Eigen::Vector3d inside = 20.0 * Eigen::Vector3d::Unit(axis);
+		const auto pixel = view->project(inside);
+		ASSERT_TRUE(pixel);
+		const QPoint p(static_cast<int>(pixel->x()), static_cast<int>(pixel->y()));
+		const QColor before = plateOnly.pixelColor(p), after = image.pixelColor(p);
+		const int channel[3] = {after.red() - before.red(), after.green() - before.green(), after.blue() - before.blue()};
+		EXPECT_GT(channel[axis], 20) << "axis " << axis << " shows through the plate: " << before.name().toStdString() << " -> "
+									 << after.name().toStdString();
+	}
+	// Visible parts: arrows a few pixels thick, not hairlines.
+	const auto tip = view->project({82.0, 0.0, 0.0});
+	ASSERT_TRUE(tip);
+	int redRows = 0;
+	for (int dy = -4; dy <= 4; ++dy)
+		redRows += dominant(image.pixelColor(static_cast<int>(tip->x()), static_cast<int>(tip->y()) + dy), 0) ? 1 : 0;
+	EXPECT_GE(redRows, 5);
+	view->removeInteractiveObject(&marker);
+	view->removeObject(&plateMesh);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -11,7 +13,9 @@
 
 #include "Host/Geometry/Mesh.h"
 #include "Host/Gui/DisplayWidgetMulti.h"
+#include "Host/Render/GlGrid.h"
 #include "Host/Render/GlMesh.h"
+#include "Host/Render/GlPointBasedAnnotation.h"
 #include "Host/Render/GlScalarBarOverlay.h"
 #include "Host/Render/GlVolumeView.h"
 #include "Host/Render/ImageView3D.h"
@@ -149,16 +153,29 @@ TEST_F(ImageView3DTest, UpdatesRequestedFromOtherThreadsAreDrawnOnTheGuiThread)
 	EXPECT_EQ(display.view3D(1), nullptr);
 	EXPECT_TRUE(display.is3DViewShown());
 	ASSERT_TRUE(waitForFrame(*view, 0));
+	auto mesh = cube(100.0, {0.8f, 0.8f, 0.8f});
+	GlMesh glMesh(mesh.get());
+	view->volumeView()->addObject(&glMesh);
+	ASSERT_TRUE(waitForFrame(*view, view->frameCount()));
 
+	// A stream's thread moves the mesh and asks for a frame.
 	int frames = view->frameCount();
-	std::thread([&] { view->requestUpdate(); }).join();
+	std::thread([&] {
+		mesh->setMatrixToWorld(Eigen::Matrix4d::Identity() * 2.0);
+		view->requestUpdate();
+	}).join();
 	EXPECT_TRUE(waitForFrame(*view, frames));
 
 	// Many requests before the frame is drawn merge into few frames.
 	frames = view->frameCount();
 	std::thread([&] {
 		for (int i = 0; i < 100; ++i)
+		{
+			Eigen::Matrix4d moved = Eigen::Matrix4d::Identity();
+			moved(0, 3) = i;
+			mesh->setMatrixToWorld(moved);
 			display.update();
+		}
 	}).join();
 	EXPECT_TRUE(waitForFrame(*view, frames));
 	for (int i = 0; i < 10; ++i)
@@ -169,6 +186,171 @@ TEST_F(ImageView3DTest, UpdatesRequestedFromOtherThreadsAreDrawnOnTheGuiThread)
 	EXPECT_FALSE(display.is3DViewShown());
 	display.show3DView(true);
 	EXPECT_TRUE(display.is3DViewShown());
+	view->volumeView()->removeObject(&glMesh);
+}
+
+TEST_F(ImageView3DTest, RequestedFramesAreDrawnOnlyWhenSomethingDrawnChanged)
+{
+	ImageView3D view;
+	auto mesh = cube(100.0, {0.8f, 0.8f, 0.8f});
+	GlMesh glMesh(mesh.get());
+	view.volumeView()->addObject(&glMesh);
+	Interactive<GlPoint> point;
+	view.addInteractiveObject(&point);
+	Interactive<GlPoint> hiddenPoint;
+	hiddenPoint.setVisible(false);
+	view.addInteractiveObject(&hiddenPoint);
+	auto bars = std::make_unique<GlScalarBarOverlay>();
+	GlScalarBarOverlay& bar = *bars;
+	bar.setNumBars(1);
+	bar.setBarValue(0, "Input", 12.0, {4.0, 20.0}, true);
+	view.addOverlay(std::make_unique<InteractiveOverlay>(std::move(bars), 0));
+	Testing::renderView(view);
+
+	Eigen::Matrix4d moved = Eigen::Matrix4d::Identity();
+	moved(0, 3) = 20.0;
+	struct Case
+	{
+		const char* change;
+		std::function<void()> apply;
+		bool drawn;
+	};
+	const std::vector<Case> cases = {
+		{"nothing", [] {}, false},
+		{"the mesh placed where it is", [&] { mesh->setMatrixToWorld(Eigen::Matrix4d::Identity()); }, false},
+		{"the mesh moved by its owner", [&] { mesh->setMatrixToWorld(moved); }, true},
+		{"the mesh's colour",
+			[&] {
+				glMesh.setColor({0.2f, 0.4f, 0.9f});
+			},
+			true},
+		{"the mesh's geometry",
+			[&] {
+				mesh->setColor({0.1f, 0.1f, 0.1f});
+			},
+			true},
+		{"the same alpha", [&] { glMesh.setAlpha(1.0f); }, false},
+		{"a point set where it is", [&] { point->setPoint(Eigen::Vector3d::Zero()); }, false},
+		{"a point moved", [&] { point->setPoint(Eigen::Vector3d(10, 0, 0)); }, true},
+		{"a hidden point moved", [&] { hiddenPoint->setPoint(Eigen::Vector3d(10, 0, 0)); }, false},
+		{"a hidden point shown", [&] { hiddenPoint.setVisible(true); }, true},
+		{"a point hidden", [&] { point.setVisible(false); }, true},
+		{"an invisible object removed", [&] { view.removeInteractiveObject(&point); }, false},
+		{"an overlay given the value it shows",
+			[&] {
+				bar.setBarValue(0, "Input", 12.0, {4.0, 20.0}, true);
+			},
+			false},
+		{"an overlay given a new value",
+			[&] {
+				bar.setBarValue(0, "Input", 13.0, {4.0, 20.0}, true);
+			},
+			true},
+		{"the grid shown", [&] { view.grid()->setVisible(true); }, true},
+	};
+	for (const Case& c : cases)
+	{
+		const int frames = view.frameCount();
+		const int skipped = view.skippedUpdateCount();
+		c.apply();
+		// As a stream listener asks: from its own thread.
+		std::thread([&] { view.requestUpdate(); }).join();
+		QElapsedTimer timer;
+		timer.start();
+		while (view.frameCount() == frames && view.skippedUpdateCount() == skipped && timer.elapsed() < 10000)
+			QApplication::processEvents(QEventLoop::AllEvents, 20);
+		EXPECT_EQ(view.frameCount() > frames, c.drawn) << c.change;
+		EXPECT_EQ(view.skippedUpdateCount() > skipped, !c.drawn) << c.change;
+	}
+	view.removeInteractiveObject(&hiddenPoint);
+	view.volumeView()->removeObject(&glMesh);
+}
+
+TEST_F(ImageView3DTest, GroundGridLiesUnderTheSceneAndHidesNothingStandingOnIt)
+{
+	ImageView3D view;
+	auto box = cube(200.0, {0.9f, 0.2f, 0.2f});
+	Eigen::Matrix4d onTheFloor = Eigen::Matrix4d::Identity();
+	onTheFloor(2, 3) = 100.0;
+	box->setMatrixToWorld(onTheFloor);
+	GlMesh glMesh(box.get());
+	view.volumeView()->addObject(&glMesh);
+	GL::Camera camera;
+	camera.setTarget(Eigen::Vector3d(0, 0, 100));
+	camera.setDistance(1500.0);
+	camera.setElevation(0.5);
+	view.setCamera(camera);
+	EXPECT_FALSE(view.grid()->isVisible()) << "a plain view has no floor until asked";
+	const QImage bare = Testing::renderView(view, 400, 300);
+	view.grid()->setVisible(true);
+	const QImage withGrid = Testing::renderView(view, 400, 300);
+
+	// A major line (every 500 mm) crosses the floor beside the box; between two
+	// lines the floor is the background.
+	const auto onLine = view.project({-50.0, 500.0, 0.0});
+	const auto betweenLines = view.project({-50.0, 450.0, 0.0});
+	ASSERT_TRUE(onLine && betweenLines);
+	const QPoint line(int(std::lround(onLine->x())), int(std::lround(onLine->y())));
+	const QPoint gap(int(std::lround(betweenLines->x())), int(std::lround(betweenLines->y())));
+	auto brightness = [](const QColor& c) { return c.red() + c.green() + c.blue(); };
+	int brightest = 0;
+	for (int dy = -1; dy <= 1; ++dy)
+		brightest = std::max(
+			brightest, brightness(withGrid.pixelColor(line + QPoint(0, dy))) - brightness(bare.pixelColor(line + QPoint(0, dy))));
+	EXPECT_GT(brightest, 40) << "the line is drawn";
+	EXPECT_TRUE(Testing::near(withGrid.pixelColor(gap), bare.pixelColor(gap), 6)) << "between lines";
+	// The box on the floor covers the lines behind and under it.
+	EXPECT_EQ(withGrid.pixelColor(withGrid.rect().center()), bare.pixelColor(bare.rect().center()));
+	view.volumeView()->removeObject(&glMesh);
+}
+
+TEST_F(ImageView3DTest, ADepthBiasedMeshWinsWhereItCoincidesWithAnotherInsteadOfFightingInStripes)
+{
+	ImageView3D view;
+	auto live = cube(200.0, {0.2f, 0.3f, 1.0f});
+	auto ghost = cube(200.0, {1.0f, 0.55f, 0.25f});
+	// The ghost stands where the live cube does, turned by a hundred-thousandth of a
+	// radian: the two surfaces coincide far below what the depth buffer tells apart.
+	Eigen::Matrix4d turned = Eigen::Matrix4d::Identity();
+	turned.topLeftCorner<3, 3>() = Eigen::AngleAxisd(1e-5, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix();
+	ghost->setMatrixToWorld(turned);
+	GlMesh liveMesh(live.get());
+	GlMesh ghostMesh(ghost.get());
+	liveMesh.setFaceNormalsEnabled(true);
+	ghostMesh.setFaceNormalsEnabled(true);
+	view.volumeView()->addObject(&liveMesh);
+	view.volumeView()->addObject(&ghostMesh);
+	GL::Camera camera;
+	camera.setTarget(Eigen::Vector3d::Zero());
+	camera.setDistance(900.0);
+	view.setCamera(camera);
+
+	auto count = [&](const QImage& image, const std::function<bool(const QColor&)>& is) {
+		int n = 0;
+		// The middle of the view, well inside the cube.
+		for (int y = 100; y < 140; ++y)
+			for (int x = 140; x < 180; ++x)
+				n += is(image.pixelColor(x, y)) ? 1 : 0;
+		return n;
+	};
+	auto isLive = [](const QColor& c) { return c.blue() > c.red() + 40; };
+	auto isGhost = [](const QColor& c) { return c.red() > c.blue() + 40; };
+
+	// Without the bias the two fight: both colours show where the cubes coincide.
+	QImage image = Testing::renderView(view);
+	EXPECT_GT(count(image, isLive), 0);
+	EXPECT_GT(count(image, isGhost), 0);
+
+	ghostMesh.setDepthBias(0.5);
+	image = Testing::renderView(view);
+	EXPECT_EQ(count(image, isLive), 0) << "an opaque ghost covers the coinciding surface everywhere";
+
+	ghostMesh.setAlpha(0.5f);
+	image = Testing::renderView(view);
+	EXPECT_EQ(count(image, isLive), 0);
+	EXPECT_EQ(count(image, isGhost), 0) << "a translucent ghost is blended everywhere, not in patches";
+	view.volumeView()->removeObject(&ghostMesh);
+	view.volumeView()->removeObject(&liveMesh);
 }
 
 TEST_F(ImageView3DTest, MouseOrbitsPansAndZoomsTheCamera)

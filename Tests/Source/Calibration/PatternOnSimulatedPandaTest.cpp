@@ -94,8 +94,6 @@ public:
 		parameters->rotationalVelocity = 1.0;
 		parameters->translationalAcceleration = 1000.0;
 		parameters->rotationalAcceleration = 5.0;
-		if (!eventually([&] { return m_robot.canStartNewMotion(); }))
-			return false;
 		std::unique_ptr<MotionGenerator<Eigen::Isometry3d>> generator =
 			std::make_unique<CartesianInterpolationMotionGenerator>(std::move(parameters));
 		const MotionResult result = m_robot.startMotion(std::move(generator));

@@ -22,9 +22,9 @@ class ScriptedGenerator : public MotionGenerator<Eigen::VectorXd>
 public:
 	using MotionGenerator::MotionGenerator;
 
-	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo&) override
+	void step(const ControlIterationInfo&, MotionGeneratorOutput<Eigen::VectorXd>& output) override
 	{
-		return {stopRequested.load(), false, startState->jointState.position.measured};
+		output = {stopRequested.load(), false, startState->jointState.position.measured};
 	}
 
 	const RobotState* start() const { return startState.get(); }

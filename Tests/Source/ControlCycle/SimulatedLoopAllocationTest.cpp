@@ -43,12 +43,6 @@ public:
 	{}
 
 	bool init(const RobotState& current) override { return m_inner->init(current); }
-	MotionGeneratorOutput<Eigen::Isometry3d> operator()(const ControlIterationInfo& info) override
-	{
-		MotionGeneratorOutput<Eigen::Isometry3d> output;
-		step(info, output);
-		return output;
-	}
 	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::Isometry3d>& output) override
 	{
 		m_counts[m_cycle] = threadAllocationCount();

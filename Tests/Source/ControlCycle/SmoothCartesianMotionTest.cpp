@@ -45,11 +45,10 @@ public:
 	bool init(const RobotState& current) override { return m_inner->init(current); }
 	bool requestStop() override { return m_inner->requestStop(); }
 
-	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override
+	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override
 	{
-		auto output = (*m_inner)(info);
+		m_inner->step(info, output);
 		m_samples.push_back({info.timeSinceStart, output.value});
-		return output;
 	}
 
 protected:
@@ -76,12 +75,12 @@ public:
 	bool init(const RobotState& current) override { return m_inner->init(current); }
 	bool requestStop() override { return m_inner->requestStop(); }
 
-	MotionGeneratorOutput<Eigen::Isometry3d> operator()(const ControlIterationInfo& info) override
+	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::Isometry3d>& output) override
 	{
 		if (info.iteration > 0)
 			m_samples.push_back({m_previousTime, m_robot.jointPositions()});
 		m_previousTime = info.timeSinceStart;
-		return (*m_inner)(info);
+		m_inner->step(info, output);
 	}
 
 protected:
@@ -179,9 +178,9 @@ TEST_P(SmoothCartesianMotion, JointAccelerationsStayThoseOfTheCartesianProfile)
 	for (int segment = 0; segment < 2; ++segment)
 	{
 		SCOPED_TRACE(segment);
-		ASSERT_TRUE(Testing::eventually([&] {
-			return robot->canStartNewMotion() && robot->lastRobotState()->jointState.position.measured == robot->jointPositions();
-		}));
+		// Motions start from the last published state, which follows the joints within a cycle or two.
+		ASSERT_TRUE(Testing::eventually(
+			[&] { return robot->lastRobotState()->jointState.position.measured == robot->jointPositions(); }));
 		const RobotState start = *robot->lastRobotState();
 		const Eigen::Isometry3d world_T_start =
 			instance->world_T_base() * instance->forwardKinematics(start.jointState.position.measured)->base_T_effector.value();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,9 +12,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
+#include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "Host/Core/Log.h"
+#include "Host/Gui/DarkTheme.h"
 #include "Source/ControlPanels/CartesianGoalSubcontroller.h"
 #include "Source/ControlPanels/DisplacementGoalSubcontroller.h"
 #include "Source/ControlPanels/GroupStateSubcontroller.h"
@@ -95,6 +100,46 @@ TEST_F(PandaGoal, JointPageHasOneRowPerJointAndPublishesTheWholeGoal)
 	EXPECT_DOUBLE_EQ(q[6], 46.0 * M_PI / 180.0);
 	EXPECT_EQ(q[finger1], 30.0);
 	EXPECT_EQ(q[finger2], 30.0) << "the mimic joint takes the value of the joint it mimics";
+}
+
+TEST_F(PandaGoal, AWheelTurnedOverARowChangesTheGoalOnlyWhenTheRowHasTheFocus)
+{
+	QWidget window;
+	auto* layout = new QVBoxLayout(&window);
+	auto* page = new JointGoalSubcontroller();
+	auto* elsewhere = new QPushButton("elsewhere");
+	layout->addWidget(page);
+	layout->addWidget(elsewhere);
+	ASSERT_TRUE(page->init(visualization.get()));
+	window.show();
+	QApplication::setActiveWindow(&window);
+	ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+	std::vector<JointPosition> published;
+	page->jointGoalChanged.connect([&](JointPosition q) { published.push_back(q); });
+
+	auto turnWheelOver = [](QWidget* control) {
+		const QPoint inside = control->rect().center();
+		QWheelEvent wheel(QPointF(inside), QPointF(control->mapToGlobal(inside)), QPoint(), QPoint(0, 120), Qt::NoButton,
+			Qt::NoModifier, Qt::NoScrollPhase, false);
+		QApplication::sendEvent(control, &wheel);
+		return wheel.isAccepted();
+	};
+	QWidget* row = page->rows()[3].get();
+	auto* slider = row->findChild<QSlider*>("horizontalSlider");
+	auto* spinBox = row->findChild<QDoubleSpinBox*>("doubleSpinBox");
+	ASSERT_TRUE(slider && spinBox);
+	elsewhere->setFocus();
+	for (QWidget* control : {static_cast<QWidget*>(slider), static_cast<QWidget*>(spinBox)})
+	{
+		EXPECT_FALSE(turnWheelOver(control)) << "left to the page, which scrolls";
+		EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus) << "the wheel does not take the focus either";
+	}
+	EXPECT_TRUE(published.empty());
+
+	slider->setFocus();
+	ASSERT_TRUE(slider->hasFocus());
+	turnWheelOver(slider);
+	EXPECT_EQ(published.size(), 1u) << "a focused slider follows the wheel";
 }
 
 TEST_F(PandaGoal, RowsOutsideTheActiveGroupAndMimicRowsAreDisabled)
@@ -217,7 +262,9 @@ TEST_F(PandaGoal, AStateTheActiveGroupDoesNotHaveIsRefused)
 TEST_F(PandaGoal, PagesRenderSideBySide)
 {
 	// The goal pages as the goal panel's tabs hold them, for the documentation's
-	// screenshots (written when KESTROVA_SCREENSHOT_DIR names a folder).
+	// screenshots (written when KESTROVA_SCREENSHOT_DIR names a folder), in the
+	// application's look.
+	DarkTheme::apply(Kestrova::Testing::qtApplication());
 	QWidget sheet;
 	auto* layout = new QHBoxLayout(&sheet);
 	auto* left = new QVBoxLayout();

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "Host/Gui/DarkTheme.h"
 #include "Host/Gui/QtMainThreadDispatcher.h"
 #include "Tests/TestSupport/QtApplication.h"
 
@@ -13,7 +14,12 @@ namespace Testing {
 
 void setUpPanelApplication()
 {
-	Kestrova::Testing::qtApplication();
+	// Panels look as in the application (their screenshots go into the documentation).
+	static const bool themed = [] {
+		DarkTheme::apply(Kestrova::Testing::qtApplication());
+		return true;
+	}();
+	(void)themed;
 	QtHelpers::installQtMainThreadDispatcher();
 }
 

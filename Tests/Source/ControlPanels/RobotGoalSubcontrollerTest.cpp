@@ -20,6 +20,7 @@
 #include "Source/Model/RobotTree.h"
 #include "Source/Runtime/RobotInstance.h"
 #include "Source/Visualization/GoalStateVisualization.h"
+#include "Source/Visualization/RobotMatrixTransformer.h"
 #include "Tests/Source/ControlPanels/PanelTestStream.h"
 #include "Tests/Source/ControlPanels/PanelTestSupport.h"
 #include "Tests/Source/Runtime/RuntimeFixtures.h"
@@ -241,6 +242,71 @@ TEST_F(RobotGoalSubcontrollerTest, CartesianGoalsThatCannotBeReachedLeaveTheGoal
 
 	Robotics::Testing::processEventsFor(std::chrono::milliseconds(100));
 	EXPECT_EQ(panel->goalJointPos(), goal);
+}
+
+TEST_F(RobotGoalSubcontrollerTest, APoseOutOfReachIsReportedOncePerDragAndForEverySingleRequest)
+{
+	PanelTestStream stream(streamingRobot);
+	stream.publish(pandaReady());
+	auto panel = makePanel(stream);
+	RobotMatrixTransformer& manipulator = panel->goalStateVisualization()->manipulator();
+	Eigen::Isometry3d far = *panel->world_T_srcEndpoint(Source::Current);
+	far.translation().x() += 5000.0;
+	// The solver answers in order on its worker: once a request made last is answered, all are.
+	auto answered = [&] {
+		std::atomic<bool> drained{false};
+		panel->goalInstance()->inverseKinematicsAsync(
+			[&](const auto&) { drained = true; }, Eigen::Isometry3d::Identity(), Eigen::VectorXd());
+		return processEventsUntil([&] { return drained.load(); });
+	};
+	const auto refusals = [&] { return log->countContaining("the goal stays as it was"); };
+
+	for (int drag = 1; drag <= 2; ++drag)
+	{
+		for (int move = 0; move < 10; ++move)
+		{
+			far.translation().y() += 1.0;
+			manipulator.moved(far.matrix());
+		}
+		ASSERT_TRUE(answered());
+		EXPECT_EQ(refusals(), static_cast<size_t>(drag)) << "one report for the drag, not one per mouse move";
+		manipulator.stopped(far.matrix());
+	}
+	panel->onNewCartesianGoal(far);
+	ASSERT_TRUE(answered());
+	panel->onNewCartesianGoal(far);
+	ASSERT_TRUE(answered());
+	EXPECT_EQ(refusals(), 4u) << "a typed goal is a request of its own";
+}
+
+TEST_F(RobotGoalSubcontrollerTest, AGrippersGroupKeepsItsManipulatorHiddenWhenAMotionEnds)
+{
+	PanelTestStream stream(streamingRobot, Robotics::Testing::pandaHandModel());
+	stream.publish();
+	auto panel = makePanel(stream);
+	const auto handlesShown = [&] {
+		for (const auto& part : panel->goalStateVisualization()->manipulator().parts())
+			if (part->isVisible())
+				return true;
+		return false;
+	};
+	auto group = child<QComboBox>(*panel, "comboBox_group");
+	auto runMotion = [&] {
+		stream.motionStarted();
+		ASSERT_TRUE(processEventsUntil([&] { return !panel->isEnabled(); }));
+		stream.motionFinished();
+		ASSERT_TRUE(processEventsUntil([&] { return panel->isEnabled(); }));
+	};
+	ASSERT_TRUE(handlesShown());
+	group->setCurrentText("hand");
+	EXPECT_FALSE(handlesShown());
+	runMotion();
+	EXPECT_FALSE(handlesShown()) << "the hand's motion must not bring the arm's manipulator back onto a finger";
+
+	group->setCurrentText("panda_manipulator");
+	EXPECT_TRUE(handlesShown());
+	runMotion();
+	EXPECT_TRUE(handlesShown()) << "an arm's manipulator comes back after its motion";
 }
 
 TEST_F(RobotGoalSubcontrollerTest, AnswersArrivingAfterThePanelIsGoneAreDropped)

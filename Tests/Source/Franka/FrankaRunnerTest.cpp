@@ -102,6 +102,18 @@ TEST_F(FrankaRunnerTest, StatusFollowsTheConnectionTheMotionAndTheRobotsMode)
 	EXPECT_EQ(runner->status(), 0);
 }
 
+TEST_F(FrankaRunnerTest, AcceptsTheNextMotionTheMomentTheFutureOfThePreviousOneIsReady)
+{
+	ASSERT_TRUE(runner->connect());
+	ASSERT_TRUE(statusBecomes(2));
+	for (int n = 0; n < 20; ++n)
+	{
+		const MotionResult motion = runner->startMotion(Testing::holdFor(3));
+		ASSERT_TRUE(motion) << "motion " << n << " was refused with status " << runner->status();
+		ASSERT_EQ(outcome(motion), "true") << "motion " << n;
+	}
+}
+
 TEST_F(FrankaRunnerTest, MonitoringCallbacksSeeTheFirstAndEveryTenthQueuedState)
 {
 	std::mutex mutex;

@@ -98,7 +98,7 @@ TEST(FrankaStreams, JointAndCartesianMotionsThroughCreateRobotStream)
 	const double filterLag = 1e-5;
 	EXPECT_TRUE(eventually(
 		[&] { return (stream->lastRobotState()->jointState.position.measured - target).cwiseAbs().maxCoeff() <= filterLag; }));
-	ASSERT_TRUE(eventually([&] { return status->canStartNewMotion(); }));
+	EXPECT_TRUE(status->canStartNewMotion());
 	// Every state of the control loop reaches the stream (how many the loop sees
 	// per second of robot time depends on the machine; the benchmark reports it).
 	const double robotSeconds = (counter.lastDevice.load() - firstDevice) / 1000.0;
@@ -119,9 +119,11 @@ TEST(FrankaStreams, JointAndCartesianMotionsThroughCreateRobotStream)
 	line->rotationalAcceleration = 1.0;
 	const Eigen::Isometry3d goal = line->target;
 	EXPECT_EQ(outcome(cartesian->startMotion(std::make_unique<CartesianInterpolationMotionGenerator>(std::move(line)))), "true");
-	ASSERT_TRUE(eventually([&] { return status->canStartNewMotion(); }));
-	const Eigen::Isometry3d arrived = *stream->lastRobotState()->world_T_refFrame(ReferenceFrame::Effector);
-	EXPECT_LT((arrived.translation() - goal.translation()).norm(), 0.01);
+	EXPECT_TRUE(status->canStartNewMotion());
+	// The monitor publishes the loop's last states a moment after the loop ends.
+	const auto arrivedPose = [&] { return *stream->lastRobotState()->world_T_refFrame(ReferenceFrame::Effector); };
+	EXPECT_TRUE(eventually([&] { return (arrivedPose().translation() - goal.translation()).norm() < 0.01; }));
+	const Eigen::Isometry3d arrived = arrivedPose();
 	EXPECT_TRUE(arrived.linear().isApprox(goal.linear(), 1e-6));
 }
 

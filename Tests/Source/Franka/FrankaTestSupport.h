@@ -36,9 +36,9 @@ public:
 		, m_planOk(planOk)
 	{}
 
-	MotionGeneratorOutput<T> operator()(const ControlIterationInfo& info) override
+	void step(const ControlIterationInfo& info, MotionGeneratorOutput<T>& output) override
 	{
-		return m_step(info, *this->startState, this->stopRequested.load());
+		output = m_step(info, *this->startState, this->stopRequested.load());
 	}
 
 protected:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 
 #include "Host/Core/Log.h"
@@ -132,7 +133,15 @@ struct ChainCase
 	const RobotTree& (*tree)();
 	std::string base;
 	std::string tip;
+	/// Names the test instance.
+	std::string label;
 };
+
+// The tests' names and descriptions hold the chain, never the bytes of the tree function's address.
+void PrintTo(const ChainCase& chain, std::ostream* out)
+{
+	*out << chain.base << " to " << chain.tip;
+}
 
 class ChainRoundTrip : public ::testing::TestWithParam<ChainCase>
 {};
@@ -141,6 +150,8 @@ TEST_P(ChainRoundTrip, InverseKinematicsReachesForwardKinematicsPoses)
 {
 	const RobotTree& tree = GetParam().tree();
 	RobotSolver solver(&tree);
+	// Attempts instead of the 10 ms budget: the same effort however busy the machine is.
+	solver.setPositionIkAttemptBudget(500);
 	const auto chain = chainOf(tree, GetParam().base, GetParam().tip);
 	const auto limits = chainLimits(*chain);
 
@@ -149,12 +160,7 @@ TEST_P(ChainRoundTrip, InverseKinematicsReachesForwardKinematicsPoses)
 		const Eigen::VectorXd truth = randomJointsWithinLimits(limits, trial);
 		auto target = solver.chainFkPos(chain, truth, -1);
 		ASSERT_TRUE(target);
-
-		// Each solve has a 10 ms budget, which a loaded machine can eat up: a
-		// timed-out solve may be repeated, a wrong solution may not.
-		auto solution = solver.chainIkPos(chain, inMillimetres(*target), std::nullopt);
-		for (int retry = 0; retry < 3 && !solution; ++retry)
-			solution = solver.chainIkPos(chain, inMillimetres(*target), std::nullopt);
+		const auto solution = solver.chainIkPos(chain, inMillimetres(*target), std::nullopt);
 		ASSERT_TRUE(solution) << "trial " << trial << ": " << solution.error().message();
 		ASSERT_EQ(solution->size(), truth.size());
 		for (Eigen::Index i = 0; i < solution->size(); ++i)
@@ -170,8 +176,10 @@ TEST_P(ChainRoundTrip, InverseKinematicsReachesForwardKinematicsPoses)
 }
 
 INSTANTIATE_TEST_SUITE_P(EmbeddedArms, ChainRoundTrip,
-	::testing::Values(ChainCase{pandaArmTree, "panda_link0", "panda_link8"},
-		ChainCase{pandaHandTree, "panda_link0", "panda_hand_tcp"}, ChainCase{ur5eTree, "base_link", "tool0"}));
+	::testing::Values(ChainCase{pandaArmTree, "panda_link0", "panda_link8", "PandaArm"},
+		ChainCase{pandaHandTree, "panda_link0", "panda_hand_tcp", "PandaWithHand"},
+		ChainCase{ur5eTree, "base_link", "tool0", "UR5e"}),
+	[](const ::testing::TestParamInfo<ChainCase>& info) { return info.param.label; });
 
 // Fewer than six joints may miss the orientation by up to 0.01 rad about each axis.
 TEST(RobotSolverTest, ShortChainsMayMissTheOrientationSlightly)

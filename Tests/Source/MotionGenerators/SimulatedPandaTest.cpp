@@ -1,10 +1,11 @@
+#include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "Source/Control/MotionGenerators/CartesianInterpolationMotionGenerator.h"
+#include "Source/Control/MotionGenerators/HoldJointPositionMotionGenerator.h"
 #include "Source/Control/MotionGenerators/JointPositionMotionGenerator.h"
 #include "Source/Runtime/RobotInstance.h"
 #include "Tests/Source/RobotModel/ModelFixtures.h"
@@ -45,9 +46,8 @@ TEST(MotionGeneratorsOnTheSimulatedPanda, JointMotionThenLineThenAStoppedLine)
 	EXPECT_LT((robot->jointPositions() - ready).cwiseAbs().maxCoeff(), 1e-6);
 
 	// Motions start from the last published state, which follows the joints within a cycle or two.
-	ASSERT_TRUE(Testing::eventually([&] {
-		return robot->canStartNewMotion() && robot->lastRobotState()->jointState.position.measured == robot->jointPositions();
-	}));
+	ASSERT_TRUE(
+		Testing::eventually([&] { return robot->lastRobotState()->jointState.position.measured == robot->jointPositions(); }));
 	const Eigen::Isometry3d start = effectorOf(*instance, robot->jointPositions());
 	auto line = [](const Eigen::Isometry3d& from, const Eigen::Vector3d& offset) {
 		auto parameters = std::make_unique<CartesianInterpolationMotionGenerator::Parameters>();
@@ -66,11 +66,13 @@ TEST(MotionGeneratorsOnTheSimulatedPanda, JointMotionThenLineThenAStoppedLine)
 	EXPECT_TRUE(Testing::posesNear(target, reached, 0.05, 1e-3));
 
 	// A long line stopped early comes to rest on the line, short of its target.
-	ASSERT_TRUE(Testing::eventually([&] { return robot->canStartNewMotion(); }));
 	const Eigen::Vector3d from = reached.translation();
 	auto stopped = robot->startMotion(line(reached, Eigen::Vector3d(0, 300, 0)));
 	ASSERT_TRUE(stopped);
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	// Stopped on its way, whatever the machine's pace.
+	ASSERT_TRUE(
+		Testing::eventually([&] { return effectorOf(*instance, robot->jointPositions()).translation().y() > from.y() + 20.0; },
+			std::chrono::seconds(30)));
 	robot->stopMotion();
 	ASSERT_TRUE(outcome(stopped));
 	const Eigen::Vector3d rest = effectorOf(*instance, robot->jointPositions()).translation();
@@ -78,6 +80,36 @@ TEST(MotionGeneratorsOnTheSimulatedPanda, JointMotionThenLineThenAStoppedLine)
 	EXPECT_GT(rest.y(), from.y());
 	EXPECT_NEAR(rest.x(), from.x(), 0.05);
 	EXPECT_NEAR(rest.z(), from.z(), 0.05);
+}
+
+/// A hold that counts its steps: derived from a concrete generator, it changes
+/// the one step the drivers call.
+class CountingHold : public HoldJointPositionMotionGenerator
+{
+public:
+	using HoldJointPositionMotionGenerator::HoldJointPositionMotionGenerator;
+
+	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override
+	{
+		++steps;
+		HoldJointPositionMotionGenerator::step(info, output);
+	}
+
+	std::atomic<int> steps{0};
+};
+
+TEST(MotionGeneratorsOnTheSimulatedPanda, TheRobotStepsWhatADerivedGeneratorChanges)
+{
+	auto robot = Testing::createSimulatedPanda(true);
+	ASSERT_TRUE(robot);
+	auto parameters = std::make_unique<HoldJointPositionMotionGenerator::Parameters>();
+	parameters->duration = 0.02;
+	parameters->limited = true;
+	auto hold = std::make_unique<CountingHold>(std::move(parameters));
+	CountingHold& counted = *hold;
+	const MotionResult result = robot->startMotion(std::unique_ptr<MotionGenerator<Eigen::VectorXd>>(std::move(hold)));
+	ASSERT_TRUE(outcome(result));
+	EXPECT_GE(counted.steps.load(), 2);
 }
 
 }  // namespace

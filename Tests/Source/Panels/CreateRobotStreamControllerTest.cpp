@@ -128,7 +128,8 @@ TEST_F(CreateRobotStreamPanel, CreatingLeavesOneStreamAndOneManagePanelAndCloses
 	ASSERT_NE(panel, nullptr);
 
 	panel->computeButton()->click();
-	processEvents(50);
+	// The create panel asks to be closed from inside its click: the window closes it once the click has returned.
+	EXPECT_TRUE(processEventsUntil([&] { return window.findChildren<CreateRobotStreamController*>().empty(); }));
 
 	ASSERT_EQ(window.dataModel().size(), 1u);
 	auto* stream = dynamic_cast<RobotStateStream*>(window.dataModel().all()[0]);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Host/Core/Directory.h"
+#include "Host/Core/Log.h"
 #include "Host/Gui/MainWindow.h"
 #include "Source/FrontEnd/LoadRobotModelAlgorithm.h"
 #include "Source/Panels/LoadRobotModelController.h"
@@ -88,6 +89,33 @@ TEST_F(LoadRobotModelPanel, FillsOnlyEmptyFieldsFromTheChosenFolder)
 		EXPECT_EQ(algorithm.srdf.value(), row.srdf);
 		EXPECT_EQ(algorithm.name.value(), row.robotName);
 	}
+}
+
+TEST_F(LoadRobotModelPanel, FilesPairedAsTheFirstOfTheirKindButNamedDifferentlyAreWarnedAbout)
+{
+	Log::ScopedCapture log(Log::Info);
+	Kestrova::Testing::TemporaryDirectory folder;
+	for (const char* file : {"panda_arm.urdf", "panda_arm.srdf", "panda_arm_hand.urdf", "panda_arm_hand.srdf"})
+		folder.write(file, "<robot/>");
+	const std::string warning = "were paired as the first of their kind in the folder, but their names differ";
+	{
+		LoadRobotModelAlgorithm algorithm;
+		LoadPanel panel(&algorithm);
+		algorithm.urdf.setValue(folder.path().toString() + "/panda_arm_hand.urdf");
+		panel.onParameterChanged("URDF");
+		EXPECT_EQ(algorithm.srdf.value(), "panda_arm.srdf") << "the folder's first SRDF, whatever the URDF";
+		EXPECT_EQ(log->countContaining(warning), 1u);
+		algorithm.group.setValue("hand");
+		panel.onParameterChanged("Group");
+		EXPECT_EQ(log->countContaining(warning), 1u) << "said once, when the pair was made";
+	}
+	LoadRobotModelAlgorithm algorithm;
+	LoadPanel panel(&algorithm);
+	algorithm.prefix.setValue(folder.path().toString());
+	panel.onParameterChanged("Prefix");
+	EXPECT_EQ(algorithm.urdf.value(), "panda_arm.urdf");
+	EXPECT_EQ(algorithm.srdf.value(), "panda_arm.srdf");
+	EXPECT_EQ(log->countContaining(warning), 1u) << "files of one name are no cause for a warning";
 }
 
 TEST_F(LoadRobotModelPanel, FindsFilesByExactExtensionInAnAbsoluteFolderOnly)

@@ -6,14 +6,18 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLayout>
 #include <QTabWidget>
 
 #include "Host/Core/Log.h"
+#include "Host/Gui/DisplayWidgetMulti.h"
 #include "Host/Gui/ExpandableGroupBox.h"
 #include "Host/Gui/MainWindow.h"
+#include "Host/Render/ImageView3D.h"
 #include "Source/ControlPanels/RobotGoalSubcontroller.h"
 #include "Source/ControlPanels/RobotMotionSubcontroller.h"
 #include "Source/FrontEnd/ManageRobotStreamAlgorithm.h"
@@ -250,5 +254,38 @@ TEST_F(ManageRobotStreamPanel, ClosingItsTabEndsThePanelWhileTheStreamRunsOn)
 	EXPECT_EQ(window.openPanelCount(), 0);
 	EXPECT_LT(stream->signalOutput.connectionCount(), listeners) << "the panel's listeners end with it";
 	EXPECT_EQ(stream->currentState(), Stream::Running);
+	stream->stop();
+}
+
+TEST_F(ManageRobotStreamPanel, AnIdleRobotPublishingEveryMillisecondCostsNoFrames)
+{
+	std::unique_ptr<RobotStateStream> stream = simulatedStream("Franka Emika Panda");
+	ASSERT_TRUE(stream->startAsync().get());
+	MainWindow window;
+	window.show();
+	ASSERT_TRUE(window.openAlgorithm(new ManageRobotStreamAlgorithm(stream.get())));
+	ImageView3D* view = window.display()->view3D(0);
+	ASSERT_NE(view, nullptr);
+
+	// Both panels ask for a frame up to every 10 ms (the live robot and the display
+	// redraw); the view draws one only for a changed picture. Waits for requests,
+	// not for time: first until the start-up frames are over (ten requests in a
+	// row that drew nothing), then for twenty more.
+	auto nextRequests = [&](int count) {
+		const int skipped = view->skippedUpdateCount();
+		QElapsedTimer timer;
+		timer.start();
+		while (view->skippedUpdateCount() < skipped + count && timer.elapsed() < 20000)
+			QApplication::processEvents(QEventLoop::AllEvents, 10);
+		return view->skippedUpdateCount() >= skipped + count;
+	};
+	int frames = -1;
+	for (int attempt = 0; attempt < 20 && frames != view->frameCount(); ++attempt)
+	{
+		frames = view->frameCount();
+		ASSERT_TRUE(nextRequests(10));
+	}
+	ASSERT_TRUE(nextRequests(20)) << "the robot's states reach the panels";
+	EXPECT_EQ(view->frameCount(), frames) << "the robot stands still: nothing to draw";
 	stream->stop();
 }

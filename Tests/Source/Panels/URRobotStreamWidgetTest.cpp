@@ -233,6 +233,6 @@ TEST_F(URRobotStreamWidgetTest, InTheManagePanelItsEditsReachTheStreamAndTheBars
 		ASSERT_NE(panel, nullptr);
 		// The whole panel, its scrolled-away part included.
 		panel->resize(panel->width(), panel->sizeHint().height());
-		EXPECT_TRUE(panel->grab().save(QString(directory) + "/manage-robot-stream-urRobotType-panel.png"));
+		EXPECT_TRUE(panel->grab().save(QString(directory) + "/manage-robot-stream-ur5e-panel.png"));
 	}
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <stdexcept>
-#include <thread>
 
 #include "Host/Config/PropertiesIO.h"
 #include "Host/Core/Log.h"
@@ -77,9 +77,11 @@ TEST_F(Fixture, ComputeStartsAndHandsOverTheStream)
 	auto* stream = dynamic_cast<FakeRobotStream*>(output[0]);
 	ASSERT_NE(stream, nullptr);
 	EXPECT_EQ(stream->robotType(), "Algorithm Robot");
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (stream->currentState() != Stream::Running && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	// The algorithm does not wait for its start; a start asked for now runs after
+	// it on the stream's worker, so its answer says how the first one ended.
+	std::future<bool> started = stream->startAsync();
+	ASSERT_EQ(started.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+	EXPECT_TRUE(started.get());
 	EXPECT_EQ(stream->currentState(), Stream::Running);
 	EXPECT_TRUE(algorithm.takeOutput().empty());
 

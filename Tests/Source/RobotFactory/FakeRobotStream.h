@@ -17,6 +17,8 @@ public:
 	{
 		++alive;
 	}
+	// Closed here, in the most derived destructor: the worker may still be about to
+	// call doWork through the vtable that the base destructors go on to replace.
 	~FakeRobotStream() override
 	{
 		close();

@@ -102,7 +102,9 @@ TEST(EmbeddedRobotModelTest, InverseKinematicsRoundTripsThroughTheModel)
 	for (const EmbeddedRobot& robot : {Testing::pandaArm(), Testing::pandaArmHand(), Testing::urArm("ur5e")})
 	{
 		SCOPED_TRACE(robot.label);
-		const RobotModel model = Testing::loadEmbedded(robot);
+		RobotModel model = Testing::loadEmbedded(robot);
+		// Attempts instead of the time budget: the same effort however busy the machine is.
+		model.setInverseKinematicsAttemptBudget(500);
 		const std::string state = robot.label == "ur5e" ? "test_configuration" : "ready";
 		Eigen::VectorXd target = Testing::groupStateVector(model, state);
 		target(0) += 0.2;

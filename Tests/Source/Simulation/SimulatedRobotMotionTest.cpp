@@ -61,13 +61,15 @@ TEST(SimulatedPanda, CreatedThroughCreateRobotStreamPublishesAboutEveryMilliseco
 	EXPECT_EQ(stream->robotType(), "Franka Emika Panda");
 	EXPECT_EQ(stream->motionLoopRate(), 1000.0);
 
+	// It keeps publishing, and never faster than once a millisecond (a busy
+	// machine only makes it slower).
 	std::atomic<int> published{0};
+	const auto since = std::chrono::steady_clock::now();
 	auto connection = stream->signalOutput.connect([&](std::shared_ptr<const StreamData>) { ++published; });
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	EXPECT_TRUE(eventually([&] { return published.load() >= 50; }, std::chrono::seconds(30)));
 	connection->disconnect();
-	// About 300; loose, since other work shares the machine.
-	EXPECT_GT(published.load(), 60);
-	EXPECT_LT(published.load(), 600);
+	const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+	EXPECT_LE(published.load(), elapsed.count() + 2);
 
 	const auto last = stream->lastRobotState();
 	ASSERT_TRUE(last);
@@ -115,19 +117,39 @@ TEST(SimulatedPanda, RunsAJointMotionToItsEndAndRefusesASecondOneMeanwhile)
 	}
 	EXPECT_EQ(log->texts(Log::Info, category), (std::vector<std::string>{"Starting motion", "Motion finished"}));
 	EXPECT_EQ(stream->activeMotionGenerator(), nullptr);
-	EXPECT_TRUE(eventually([&] { return !stream->isMoving(); }));
+	EXPECT_FALSE(stream->isMoving());
 	EXPECT_TRUE(stream->jointPositions().isApprox((start.array() + 200 * script->increment).matrix()));
 
-	// Every step is stepped once, in order, the first at time 0. The cycles keep
-	// to a 1 ms grid, so 200 steps never take less than 199 periods (a loop that
-	// ran ahead of its rate would); how much longer they take depends on the
-	// machine's load, which a test cannot bound.
+	// At 1000 Hz the cycles start on a grid a period apart (the first step sees time
+	// 0), and never before their slot: a late wake-up lets the next cycles catch
+	// up, it never runs one early. How late they come is the machine's load, not
+	// the stream's behaviour (bench/SimulatedRobot measures the rate).
 	std::lock_guard<std::mutex> lock(script->mutex);
 	ASSERT_EQ(script->stepTimes.size(), 200u);
 	EXPECT_EQ(script->stepTimes.front(), 0.0);
 	for (size_t i = 1; i < script->stepTimes.size(); ++i)
+	{
 		EXPECT_GT(script->stepTimes[i], script->stepTimes[i - 1]) << "step " << i;
-	EXPECT_GE(script->stepTimes.back() - script->stepTimes.front(), 0.0009 * 199);
+		// Less a little for the start time, read just after the first cycle began.
+		EXPECT_GE(script->stepTimes[i], 0.001 * double(i) - 1e-4) << "step " << i;
+	}
+}
+
+TEST(SimulatedPanda, AcceptsTheNextMotionTheMomentTheFutureOfThePreviousOneIsReady)
+{
+	auto stream = createSimulatedPanda(true);
+	ASSERT_TRUE(stream);
+	Log::ScopedCapture log;
+	for (int n = 0; n < 100; ++n)
+	{
+		auto script = std::make_shared<ScriptedMotion>();
+		script->steps = 2;
+		const MotionResult result = stream->startMotion(std::make_unique<ScriptedJointGenerator>(script));
+		ASSERT_TRUE(result) << "motion " << n << " was refused";
+		ASSERT_TRUE(isReady(*result, std::chrono::seconds(30))) << "motion " << n;
+		ASSERT_TRUE(result->get()) << "motion " << n;
+	}
+	EXPECT_FALSE(log->contains(Log::Error, category, "Can't start new motion"));
 }
 
 TEST(SimulatedPanda, StopRequestEndsTheMotion)
@@ -217,7 +239,7 @@ TEST(SimulatedPanda, AStepThatFailsEndsTheMotionWithAnErrorWithoutStoringIt)
 		EXPECT_FALSE(result->get()) << c.label;
 		EXPECT_TRUE(stream->jointPositions().isApprox((start.array() + 3 * script->increment).matrix())) << c.label;
 		EXPECT_EQ(log->countContaining(c.logged), 1u) << c.label;
-		EXPECT_TRUE(eventually([&] { return stream->canStartNewMotion(); })) << c.label;
+		EXPECT_TRUE(stream->canStartNewMotion()) << c.label;
 		std::lock_guard<std::mutex> lock(signals.mutex);
 		EXPECT_EQ(signals.events, (std::vector<std::string>{"started", "finished"})) << c.label;
 	}
@@ -270,8 +292,7 @@ TEST(SimulatedPanda, CartesianMotionReportsItsControllerAndFollowsReachablePoses
 	ASSERT_TRUE(reached && reached->base_T_flange);
 	EXPECT_LT((reached->base_T_flange->translation() - goal.translation()).norm(), 0.1);
 
-	// The motion thread clears its running flag only after the future is set.
-	ASSERT_TRUE(eventually([&] { return !stream->isMoving(); }));
+	ASSERT_FALSE(stream->isMoving());
 	Log::ScopedCapture log;
 	const Eigen::VectorXd before = stream->jointPositions();
 	const Eigen::Isometry3d unreachable(Eigen::Translation3d(5000.0, 0.0, 0.0));

@@ -46,7 +46,7 @@ public:
 		, m_script(std::move(script))
 	{}
 
-	MotionGeneratorOutput<Eigen::VectorXd> operator()(const ControlIterationInfo& info) override
+	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::VectorXd>& output) override
 	{
 		while (!m_script->released.load())
 			std::this_thread::yield();
@@ -57,12 +57,11 @@ public:
 		if (m_script->throwFrom >= 0 && info.iteration >= m_script->throwFrom)
 			throw std::runtime_error("too far from the commanded pose");
 		const Eigen::VectorXd& start = startState->jointState.position.measured;
-		MotionGeneratorOutput<Eigen::VectorXd> output;
 		output.value = start.array() + m_script->increment * (info.iteration + 1);
 		if (m_script->wrongSizeFrom >= 0 && info.iteration >= m_script->wrongSizeFrom)
 			output.value = start.head(start.size() - 1);
 		output.finished = info.iteration + 1 >= m_script->steps || stopRequested.load();
-		return output;
+		output.error = false;
 	}
 
 protected:
@@ -82,9 +81,9 @@ public:
 		, m_steps(steps)
 	{}
 
-	MotionGeneratorOutput<Eigen::Isometry3d> operator()(const ControlIterationInfo& info) override
+	void step(const ControlIterationInfo& info, MotionGeneratorOutput<Eigen::Isometry3d>& output) override
 	{
-		return {info.iteration + 1 >= m_steps, false, m_pose};
+		output = {info.iteration + 1 >= m_steps, false, m_pose};
 	}
 
 protected:

@@ -185,6 +185,34 @@ TEST_F(KeyboardInput, BindingsAreChordsAndReadBackUnchanged)
 	EXPECT_EQ(rewritten, written);
 }
 
+TEST_F(KeyboardInput, ANewStreamHasADefaultLayoutThatConfigurationsWithoutKeysKeep)
+{
+	Log::ScopedCapture log(Log::Debug);
+	KeyboardTrackingStream stream("Keyboard Tracking Stream");
+	Properties speedsOnly;
+	speedsOnly.setParam("translationalSpeed", 20.0);
+	stream.configure(&speedsOnly);
+	Properties nothing;
+	stream.configure(&nothing);
+	EXPECT_EQ(log->countContaining("Failed to parse key combination"), 0u);
+	EXPECT_EQ(stream.translationalSpeed.value(), 20.0);
+
+	Properties written;
+	stream.configuration(&written);
+	const Properties defaults = KeyboardTrackingStream::defaultBindings();
+	for (const std::string& action : defaults.paramNames())
+	{
+		std::string expected, shown;
+		defaults.param(action, expected);
+		EXPECT_TRUE(written.param(action, shown)) << action;
+		EXPECT_EQ(shown, expected) << action;
+	}
+	ASSERT_TRUE(stream.open());
+	stream.receiver()->keyPressed.emitSignal(Qt::Key_W);
+	EXPECT_TRUE(stream.isActive({Qt::Key_W}));
+	stream.close();
+}
+
 TEST_F(KeyboardInput, AHeldKeyMovesTheRobotThroughTeleoperation)
 {
 	Testing::registerPathHandlersOnce();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Host/Core/Log.h"
 #include "Host/Render/GlPoseGraph.h"
 #include "Source/Panels/GenericSocketTestingController.h"
 #include "Source/Panels/TeleroboticsController.h"
@@ -70,6 +71,36 @@ TEST(TrackingPanels, SocketTesterEnablesSendingOnceConnectedAndShowsTheLastAnswe
 	}
 	EXPECT_EQ(panel.receivedEdit()->text(), "last");
 	EXPECT_EQ(panel.commandEdit()->text(), "HELLO");
+}
+
+TEST(TrackingPanels, ASocketTesterWhoseConnectionFailedConnectsOnTheNextCompute)
+{
+	application();
+	Log::ScopedCapture log;
+	uint16_t closedPort = 0;
+	{
+		Testing::LoopbackServer gone;
+		closedPort = gone.port();
+	}
+	GenericSocketTestingAlgorithm algorithm;
+	ClickableSocketPanel panel(&algorithm);
+	panel.init();
+	auto* ip = qobject_cast<QLineEdit*>(panel.editor("IP"));
+	auto* port = qobject_cast<QLineEdit*>(panel.editor("Port"));
+	ASSERT_TRUE(ip && port);
+	ip->setText("127.0.0.1");
+	port->setText(QString::number(closedPort));
+	panel.onCompute();
+	EXPECT_EQ(algorithm.status(), Algorithm::Error);
+	EXPECT_FALSE(panel.sendButton()->isEnabled());
+
+	Testing::LoopbackServer server;
+	port->setText(QString::number(server.port()));
+	panel.onCompute();
+	EXPECT_EQ(algorithm.status(), Algorithm::Success) << "the second compute tries again, with the port now given";
+	EXPECT_TRUE(panel.sendButton()->isEnabled());
+	EXPECT_TRUE(server.waitForClient());
+	EXPECT_EQ(log->countContaining("Waiting done"), 2u);
 }
 
 TEST(TrackingPanels, TeleoperationPanelShowsOnlyTheLatestTarget)

@@ -163,7 +163,8 @@ TEST_F(URRunnerTest, JointMotionPublishesStatesAndCompletesWhenSteady)
 	EXPECT_EQ(commands.front().arguments[P::argAcceleration], 1.0);
 	for (int i = 0; i < 6; ++i)
 		EXPECT_EQ(commands.front().arguments[static_cast<size_t>(i)], target[i]);
-	EXPECT_TRUE(eventually([&] { return simulator.executedCommands().back().command == P::EndForceMode; }, 2s));
+	// Force mode ends before the future is set, so that the next motion may start at once.
+	EXPECT_EQ(simulator.executedCommands().back().command, P::EndForceMode);
 	connection->disconnect();
 }
 

@@ -361,3 +361,47 @@ TEST_F(GoalStateVisualizationTest, AnActiveGroupWithoutEndpointFailsWithItsNameA
 	GoalStateVisualization goal(instance, nullptr);
 	EXPECT_EQ(goal.endpoint(), "tip");
 }
+
+TEST_F(GoalStateVisualizationTest, TheGoalRobotOverTheRobotAtTheSamePoseShowsNoStripes)
+{
+	// The robot at rest after a motion: its joints differ from the goal's by what
+	// the controller leaves, far below what the depth buffer tells apart. The live
+	// robot is drawn blue here, so that every pixel tells which robot won it.
+	const Eigen::VectorXd goalJoints = RobotState(goalInstance).jointState.position.measured;
+	Eigen::VectorXd liveJoints = goalJoints;
+	for (Eigen::Index i = 0; i < liveJoints.size(); ++i)
+		liveJoints[i] += (i % 2 ? 1e-9 : -1e-9);
+	JointState liveJointState;
+	liveJointState.position.measured = liveJoints;
+	RobotVisualization live(RobotState(panda.robotInstance(), liveJointState), nullptr);
+	live.setOutputView(view->volumeView());
+	live.adjustMeshes([](GlMesh& mesh) { mesh.setMaterialColors({0.1f, 0.2f, 1.0f}, {0.1f, 0.2f, 1.0f}, {0, 0, 0}, 0.0f); });
+	live.hide();
+
+	GoalStateVisualization goal(goalInstance, nullptr);
+	goal.init(view.get(), true);
+	goal.setEditable(false);
+	goal.hide(GoalStateVisualization::Components(GoalStateVisualization::ComponentsFlag::CoordinateSystem) |
+		GoalStateVisualization::ComponentsFlag::TcpPoint);
+	goal.setGoalState(stateAt(goalJoints));
+	const QImage ghostOnly = Kestrova::Testing::renderView(*view, 480, 480);
+
+	live.show();
+	const QImage both = Kestrova::Testing::renderView(*view, 480, 480);
+	saveScreenshot(both, "goal-over-robot-at-rest");
+	int orange = 0, blueInsideOrange = 0;
+	for (int y = 0; y < both.height(); ++y)
+		for (int x = 0; x < both.width(); ++x)
+		{
+			const QColor g = ghostOnly.pixelColor(x, y);
+			if (!(g.red() > g.blue() + 80))
+				continue;
+			++orange;
+			const QColor c = both.pixelColor(x, y);
+			blueInsideOrange += c.blue() > c.red() + 40 ? 1 : 0;
+		}
+	EXPECT_GT(orange, 5000) << "the goal arm covers a good part of the view";
+	// Silhouette pixels may mix; stripes would take a large share.
+	EXPECT_LE(blueInsideOrange, orange / 200) << blueInsideOrange << " of " << orange << " goal pixels show the robot";
+	live.hide();
+}

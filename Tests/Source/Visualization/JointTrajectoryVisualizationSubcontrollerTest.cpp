@@ -152,7 +152,7 @@ TEST_F(JointTrajectoryVisualizationSubcontrollerTest, WithoutLoopOnePassEndsAtTh
 		QApplication::processEvents();
 		const QImage form = panel.grab().toImage();
 		QImage both(scene.width() + form.width(), std::max(scene.height(), form.height()), QImage::Format_RGB32);
-		both.fill(QColor(239, 239, 239));
+		both.fill(panel.palette().color(QPalette::Window));
 		QPainter painter(&both);
 		painter.drawImage(0, 0, scene);
 		painter.drawImage(scene.width(), 0, form);

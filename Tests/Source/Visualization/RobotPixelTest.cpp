@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 
 #include <QApplication>
 #include <QDir>
@@ -59,6 +60,12 @@ QColor backgroundAt(const ImageView3D& view, int y, int height)
 	const QColor top = view.backgroundTop(), bottom = view.backgroundBottom();
 	return QColor::fromRgbF(top.redF() + t * (bottom.redF() - top.redF()), top.greenF() + t * (bottom.greenF() - top.greenF()),
 		top.blueF() + t * (bottom.blueF() - top.blueF()));
+}
+
+// The tests' descriptions hold the scene's name, never the bytes of its pointers.
+void PrintTo(const Scene& scene, std::ostream* out)
+{
+	*out << scene.name;
 }
 
 class RobotPixelTest : public ::testing::TestWithParam<Scene>

@@ -217,3 +217,33 @@ TEST_F(RobotVisualizationSubcontrollerTest, AToolMeshThatFailsToLoadIsReportedAn
 	QApplication::processEvents();
 	EXPECT_TRUE(panel.tcpPoint()->object()->point().isApprox(tcpAt(joints), 1e-9));
 }
+
+TEST_F(RobotVisualizationSubcontrollerTest, StatesThatChangeNothingDrawNoFrame)
+{
+	ASSERT_TRUE(panda.init());
+	RobotVisualizationSubcontroller panel(&panda, view.get());
+	panel.coordSystemCheckBox()->setChecked(true);
+	panel.tcpCheckBox()->setChecked(true);
+	auto now = std::chrono::steady_clock::time_point(1000s);
+	panel.setClock([&] { return now; });
+	const Eigen::VectorXd resting = jointsTurnedBy(0.1);
+	panda.setJointPositions(resting);
+	QApplication::processEvents();
+	Kestrova::Testing::renderView(*view);
+
+	// An idle robot goes on publishing its state; every one is taken (11 ms apart).
+	const int frames = view->frameCount();
+	for (int i = 0; i < 5; ++i)
+	{
+		now += 11ms;
+		const int skipped = view->skippedUpdateCount();
+		panda.setJointPositions(resting);
+		EXPECT_TRUE(Robotics::Testing::processUntil([&] { return view->skippedUpdateCount() > skipped; }))
+			<< "state " << i << " asks for a frame";
+	}
+	EXPECT_EQ(view->frameCount(), frames) << "nothing drawn changed";
+
+	now += 11ms;
+	panda.setJointPositions(jointsTurnedBy(0.2));
+	EXPECT_TRUE(Robotics::Testing::processUntil([&] { return view->frameCount() > frames; })) << "a moved robot is drawn";
+}

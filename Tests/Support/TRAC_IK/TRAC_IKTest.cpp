@@ -26,6 +26,9 @@ const double notANumber = std::numeric_limits<double>::quiet_NaN();
 // Generous, because the test build runs under sanitizers on a shared machine.
 constexpr double budget = 0.05;
 constexpr double eps = 1e-5;
+// Where a test asks how often the solver succeeds, it gets attempts, not time: the
+// same effort however busy the machine is.
+constexpr int attempts = 500;
 
 double poseError(const KDL::Frame& reached, const KDL::Frame& target)
 {
@@ -69,6 +72,7 @@ TEST(TRAC_IK, SolvesReachableTargetsWithinLimitsWithEachEngine)
 		SCOPED_TRACE(c.robot.name + " engines " + std::to_string(static_cast<int>(c.engines)));
 		Solver solver(c.robot.chain, c.robot.lower, c.robot.upper, budget, eps);
 		solver.setEngines(c.engines);
+		solver.setAttemptBudget(attempts);
 		const KDL::JntArray seed = c.robot.midRange();
 		int solved = 0;
 		constexpr int samples = 60;

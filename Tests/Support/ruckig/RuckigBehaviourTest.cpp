@@ -108,8 +108,9 @@ TEST(Ruckig, PassingTheOutputBackFollowsOneTrajectoryAndHoldsWhenFinished)
 	EXPECT_EQ(output.new_velocity, (std::array<double, 6>{}));
 }
 
-TEST(Ruckig, PhaseSynchronisationMovesAlongAStraightLine)
+TEST(Ruckig, PhaseSynchronisationMovesAlongAStraightLineWhereThatCostsNoTime)
 {
+	// Limits in proportion to the direction: the line is as fast as the slowest axis.
 	ruckig::InputParameter<6> input = restingSixAxes();
 	input.synchronization = ruckig::Synchronization::Phase;
 	const std::array<double, 6> direction = {0.4, -0.1, 0.7, 0.2, -0.5, 0.05};
@@ -117,6 +118,9 @@ TEST(Ruckig, PhaseSynchronisationMovesAlongAStraightLine)
 	{
 		input.target_position[i] = input.current_position[i] + 2.0 * direction[i];
 		input.current_velocity[i] = 0.3 * direction[i];
+		input.max_velocity[i] = 1.5 * std::abs(direction[i]);
+		input.max_acceleration[i] = 4.0 * std::abs(direction[i]);
+		input.max_jerk[i] = 40.0 * std::abs(direction[i]);
 	}
 	const std::array<double, 6> start = input.current_position;
 	ruckig::Ruckig<6> generator(CycleTime);
@@ -131,6 +135,29 @@ TEST(Ruckig, PhaseSynchronisationMovesAlongAStraightLine)
 		output.pass_to_input(input);
 	}
 	EXPECT_EQ(result, ruckig::Finished);
+
+	// From rest to rest, axis 0 limits the line's velocity and axis 1 its
+	// acceleration and jerk: the line would take 1.25 s where axis 0 needs 1.2 s.
+	// Phase then moves as Time does, off the line.
+	ruckig::InputParameter<6> outOfProportion = restingSixAxes();
+	outOfProportion.target_position = {1.0, 1.0, 0.4, 0.1, 0.6, -0.5};
+	outOfProportion.synchronization = ruckig::Synchronization::Time;
+	ASSERT_EQ(ruckig::Ruckig<6>(CycleTime).update(outOfProportion, output), ruckig::Working);
+	const double timeDuration = output.trajectory.get_duration();
+	EXPECT_NEAR(timeDuration, 1.2, 1e-12);
+	std::array<double, 6> timeQuarter{}, v{}, a{};
+	output.trajectory.at_time(0.25 * timeDuration, timeQuarter, v, a);
+	outOfProportion.synchronization = ruckig::Synchronization::Phase;
+	ASSERT_EQ(ruckig::Ruckig<6>(CycleTime).update(outOfProportion, output), ruckig::Working);
+	EXPECT_EQ(output.trajectory.get_duration(), timeDuration);
+	std::array<double, 6> phaseQuarter{};
+	output.trajectory.at_time(0.25 * timeDuration, phaseQuarter, v, a);
+	EXPECT_EQ(phaseQuarter, timeQuarter);
+	const double along = (phaseQuarter[0] - outOfProportion.current_position[0]) /
+		(outOfProportion.target_position[0] - outOfProportion.current_position[0]);
+	EXPECT_GT(std::abs(phaseQuarter[1] - outOfProportion.current_position[1] -
+				  along * (outOfProportion.target_position[1] - outOfProportion.current_position[1])),
+		1e-3);
 
 	// Off the line (a sideways start velocity) every axis still takes the same time.
 	ruckig::InputParameter<6> sideways = restingSixAxes();

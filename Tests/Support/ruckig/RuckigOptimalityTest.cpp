@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -378,4 +379,129 @@ TEST(RuckigOptimality, TimeSynchronisationTakesTheFirstDurationEveryAxisCanTake)
 	}
 	// The problems must reach the case this is about.
 	EXPECT_GT(gapsCrossed, 0);
+}
+
+namespace {
+
+/// A problem on one straight line in 7-axis joint space: a one-axis problem of a
+/// kind, carried along a random direction. Either one axis's limits are exactly
+/// those of the line (so it fits in the slowest axis's duration), or the line's
+/// limits come from different axes and it is often slower.
+struct LineProblem
+{
+	ruckig::InputParameter<7> input;
+	std::array<double, 7> direction{};
+	DurationOracle line;
+};
+
+LineProblem lineProblem(AxisProblems& problems, const Kind& kind, bool oneAxisBinds)
+{
+	const ruckig::InputParameter<1> along = problems.next(kind);
+	std::array<double, 7> direction{};
+	for (double& u : direction)
+		u = problems.uniform(-1.0, 1.0) > -0.8 ? problems.uniform(-1.0, 1.0) : 0.0;
+	direction[0] = direction[0] == 0.0 ? 0.7 : direction[0];
+	const std::size_t binding = std::size_t(problems.uniform(0.0, 7.0)) % 7;
+	ruckig::InputParameter<7> input;
+	std::array<double, 3> line{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+		std::numeric_limits<double>::infinity()};
+	for (std::size_t i = 0; i < 7; ++i)
+	{
+		const double u = direction[i];
+		const double base = problems.uniform(-2.0, 2.0);
+		input.current_position[i] = base + u * along.current_position[0];
+		input.target_position[i] = base + u * along.target_position[0];
+		input.current_velocity[i] = u * along.current_velocity[0];
+		input.current_acceleration[i] = u * along.current_acceleration[0];
+		input.target_velocity[i] = u * along.target_velocity[0];
+		input.target_acceleration[i] = u * along.target_acceleration[0];
+		// Each limit at least the line's: exactly it on the binding axis, or on
+		// axes of their own for each kind of limit.
+		const auto limit = [&](double lineLimit, std::size_t kindOfLimit) {
+			const bool exact = oneAxisBinds ? i == binding : i == (binding + 2 * kindOfLimit) % 7;
+			return std::abs(u) * lineLimit * (exact ? 1.0 : problems.uniform(1.0, 2.0));
+		};
+		input.max_velocity[i] = u == 0.0 ? 1.0 : limit(along.max_velocity[0], 0);
+		input.max_acceleration[i] = u == 0.0 ? 1.0 : limit(along.max_acceleration[0], 1);
+		input.max_jerk[i] = u == 0.0 ? 1.0 : limit(along.max_jerk[0], 2);
+		if (u == 0.0)
+			continue;
+		line[0] = std::min(line[0], input.max_velocity[i] / std::abs(u));
+		line[1] = std::min(line[1], input.max_acceleration[i] / std::abs(u));
+		line[2] = std::min(line[2], input.max_jerk[i] / std::abs(u));
+	}
+	return {input, direction,
+		DurationOracle({along.current_position[0], along.current_velocity[0], along.current_acceleration[0]},
+			{along.target_position[0], along.target_velocity[0], along.target_acceleration[0]}, line[0], line[1], line[2])};
+}
+
+/// Largest difference between the axes' motions along the direction, sampled
+/// over the trajectory, relative to the motion's extent.
+double distanceFromLine(const ruckig::Trajectory<7>& trajectory, const std::array<double, 7>& direction)
+{
+	std::array<double, 7> start{}, p{}, v{}, a{};
+	trajectory.at_time(0.0, start, v, a);
+	std::size_t reference = 0;
+	for (std::size_t i = 0; i < 7; ++i)
+		reference = std::abs(direction[i]) > std::abs(direction[reference]) ? i : reference;
+	double worst = 0.0;
+	double extent = 1e-12;
+	for (int k = 1; k <= 64; ++k)
+	{
+		trajectory.at_time(trajectory.get_duration() * k / 64.0, p, v, a);
+		const double along = (p[reference] - start[reference]) / direction[reference];
+		extent = std::max(extent, std::abs(along));
+		for (std::size_t i = 0; i < 7; ++i)
+			worst = std::max(worst, std::abs(p[i] - start[i] - along * direction[i]) / std::max(std::abs(direction[i]), 1e-3));
+	}
+	return worst / extent;
+}
+
+}  // namespace
+
+TEST(RuckigOptimality, PhaseTakesTheTimeDurationAndALineExactlyWhenOneFits)
+{
+	// A straight line reaches the target in the synchronised duration only when it
+	// is no slower than the slowest axis; otherwise Phase keeps Time's motion.
+	AxisProblems problems(6022u);
+	const int count = problemsPerKind();
+	int straight = 0;
+	int bent = 0;
+	for (const Kind& kind : kinds)
+	{
+		for (int n = 0; n < count; ++n)
+		{
+			SCOPED_TRACE(std::string(kind.name) + ", problem " + std::to_string(n));
+			LineProblem problem = lineProblem(problems, kind, n % 2 == 0);
+			problem.input.synchronization = ruckig::Synchronization::Time;
+			ruckig::Ruckig<7> timeGenerator(CycleTime);
+			ruckig::OutputParameter<7> timeOutput;
+			ASSERT_GE(timeGenerator.update(problem.input, timeOutput), 0);
+			const double duration = timeOutput.trajectory.get_duration();
+
+			problem.input.synchronization = ruckig::Synchronization::Phase;
+			ruckig::Ruckig<7> phaseGenerator(CycleTime);
+			ruckig::OutputParameter<7> phaseOutput;
+			ASSERT_GE(phaseGenerator.update(problem.input, phaseOutput), 0);
+			EXPECT_NEAR(phaseOutput.trajectory.get_duration(), duration, 1e-9 * duration);
+			if (duration < 1e-3)
+				continue;
+
+			// Up to rounding in the synchronised duration.
+			const bool fits = problem.line.feasible(duration) || problem.line.feasible(duration * (1.0 + 1e-10));
+			const double offLine = distanceFromLine(phaseOutput.trajectory, problem.direction);
+			if (fits)
+				EXPECT_LE(offLine, 1e-9);
+			else
+				EXPECT_GT(offLine, 1e-9);
+			(fits ? straight : bent) += 1;
+			std::array<double, 7> bound{};
+			for (std::size_t i = 0; i < 7; ++i)
+				bound[i] = problem.input.max_velocity[i] + std::abs(problem.input.target_acceleration[i]) * CycleTime;
+			EXPECT_EQ(runToTarget(problem.input, bound).result, ruckig::Finished);
+		}
+	}
+	// Both outcomes must occur for this to say anything.
+	EXPECT_GT(straight, count);
+	EXPECT_GT(bent, count);
 }

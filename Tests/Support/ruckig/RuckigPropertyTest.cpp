@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <ostream>
 #include <random>
 
 #include "Support/ruckig/Ruckig.h"
@@ -73,6 +74,12 @@ struct SynchronizationCase
 	const char* name;
 };
 
+// The tests' descriptions hold the case's name, never the bytes of its address.
+void PrintTo(const SynchronizationCase& c, std::ostream* out)
+{
+	*out << c.name;
+}
+
 class RandomProblems : public ::testing::TestWithParam<SynchronizationCase>
 {};
 
@@ -96,6 +103,16 @@ TEST_P(RandomProblems, ReachTheTargetWithinTheLimitsAndFinishTogether)
 		{
 			for (std::size_t i = 0; i < Dofs; ++i)
 				EXPECT_NEAR(axisDurations[i], duration, 1e-9 * (1.0 + duration)) << "axis " << i;
+		}
+		if (parameters.synchronization == ruckig::Synchronization::Phase)
+		{
+			// A straight line only where it costs no time.
+			ruckig::InputParameter<Dofs> timed = input;
+			timed.synchronization = ruckig::Synchronization::Time;
+			ruckig::Ruckig<Dofs> timeGenerator(CycleTime);
+			ruckig::OutputParameter<Dofs> timeOutput;
+			ASSERT_GE(timeGenerator.update(timed, timeOutput), 0);
+			EXPECT_NEAR(duration, timeOutput.trajectory.get_duration(), 1e-9 * timeOutput.trajectory.get_duration());
 		}
 
 		const RunSummary run = runToTarget(input, input.max_velocity);
