@@ -240,7 +240,10 @@ void FakeRobotControlStream::configuration(Properties* properties) const
 Stream::WorkResult FakeRobotControlStream::doWork()
 {
 	const auto callStart = Clock::now();
-	publishRobotState();
+	// A running motion publishes every cycle itself. Publishing here too could put a state read
+	// before the motion's last cycle after it, so the stream would end a motion on a stale state.
+	if (!isMoving())
+		publishRobotState();
 	return WorkResult::callAt(callStart + m_publishPeriod);
 }
 

@@ -159,12 +159,30 @@ TEST_F(SimulatedPandaPanels, CartesianTabPlus100MillimetresInXEndsWithinAHundred
 		<< "the page shows the TCP in the world frame";
 	const Eigen::VectorXd before = goal->goalJointPos();
 	const double requested = x->value() + 100.0;
-	x->setValue(requested);
-	ASSERT_TRUE(processEventsUntil([&] { return !goal->goalJointPos().isApprox(before, 1e-12); }));
+	// The panel's solver gives up after 10 ms of wall-clock time, which a loaded machine can take from it.
+	// A user would enter the value again, and so does this test, a few times at most (a step of the box's
+	// last decimal apart, as an unchanged value asks for nothing).
+	const double step = std::pow(10.0, -x->decimals());
+	Log::ScopedCapture log;
+	bool goalMoved = false;
+	double entered = requested;
+	for (int attempt = 0; attempt < 5 && !goalMoved; ++attempt)
+	{
+		const size_t givenUp = log->countContaining("No joint positions reach");
+		entered = requested + step * attempt;
+		x->setValue(entered);
+		ASSERT_TRUE(processEventsUntil(
+			[&] {
+				goalMoved = !goal->goalJointPos().isApprox(before, 1e-12);
+				return goalMoved || log->countContaining("No joint positions reach") > givenUp;
+			},
+			std::chrono::seconds(30)));
+	}
+	ASSERT_TRUE(goalMoved);
 	motionChild<QTabWidget>("tabWidget_interp")->setCurrentIndex(0);
 
 	Eigen::Isometry3d expected = start;
-	expected.translation().x() = requested;
+	expected.translation().x() = entered;
 	const auto motionDone = go();
 	ASSERT_TRUE(finished(motionDone));
 	EXPECT_TRUE(motionDone.get());

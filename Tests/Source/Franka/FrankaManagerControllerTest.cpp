@@ -221,9 +221,11 @@ TEST_F(FrankaManagerControllerTest, ClosingThePanelWhileTheRobotIsSilentTakesAMo
 {
 	ASSERT_TRUE(manager.connect());
 	auto panel = makePanel();
+	// Counted before the reply changes: a request that came between the change and a clearing of the
+	// list would be held back unseen, and the poll would send no other for a minute.
+	const size_t asked = robot.requests("GET /admin/api/control-token").size();
 	robot.setReply("GET /admin/api/control-token", HttpReply{200, "{}", std::chrono::seconds(60)});
-	robot.clearRequests();
-	ASSERT_TRUE(processEventsUntil([&] { return !robot.requests("GET /admin/api/control-token").empty(); }));
+	ASSERT_TRUE(processEventsUntil([&] { return robot.requests("GET /admin/api/control-token").size() > asked; }));
 	const auto start = std::chrono::steady_clock::now();
 	panel.reset();
 	// The poll is asked to stop and leaves its request within about 10 ms; the rest is slack for a loaded machine.

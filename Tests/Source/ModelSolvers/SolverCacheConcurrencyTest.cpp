@@ -17,6 +17,8 @@ TEST(SolverCacheConcurrencyTest, FirstUseFromSeveralThreadsAtOnce)
 {
 	const RobotTree& tree = pandaArmTree();
 	RobotSolver solver(&tree);
+	// Attempts instead of the time budget: a thread the machine holds back still gets its answer.
+	solver.setPositionIkAttemptBudget(500);
 	const auto chain = *tree.getChain("panda_link0", "panda_link8");
 	const auto group = *tree.group("panda_arm");
 	Eigen::VectorXd q(7);

@@ -148,6 +148,10 @@ TEST(SimulatedPanda, AcceptsTheNextMotionTheMomentTheFutureOfThePreviousOneIsRea
 		ASSERT_TRUE(result) << "motion " << n << " was refused";
 		ASSERT_TRUE(isReady(*result, std::chrono::seconds(30))) << "motion " << n;
 		ASSERT_TRUE(result->get()) << "motion " << n;
+		// The stream ends a motion on the state the motion reached, not on one read before its last cycle.
+		const auto last = stream->lastRobotState();
+		ASSERT_TRUE(last);
+		ASSERT_EQ(last->jointState.position.measured, stream->jointPositions()) << "motion " << n;
 	}
 	EXPECT_FALSE(log->contains(Log::Error, category, "Can't start new motion"));
 }

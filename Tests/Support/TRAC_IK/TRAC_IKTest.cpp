@@ -209,7 +209,8 @@ TEST(TRAC_IK, BoundsFreeTheComponentsTheyName)
 TEST(TRAC_IK, RankingSolveTypesImproveOnTheFirstSolution)
 {
 	// With one engine and a fixed random seed the first solution of every solve
-	// type is the same, so a ranking solve can only do better than Speed.
+	// type is the same, so a ranking solve can only do better than Speed. Attempts
+	// instead of time make that hold however busy the machine is.
 	const ReferenceChain robot = panda();
 	std::mt19937_64 random(3);
 	for (int sample = 0; sample < 3; ++sample)
@@ -220,13 +221,8 @@ TEST(TRAC_IK, RankingSolveTypesImproveOnTheFirstSolution)
 			Solver solver(robot.chain, robot.lower, robot.upper, 0.02, eps, type);
 			solver.setEngines(Solver::Engines::NewtonRaphsonOnly);
 			solver.setRandomSeed(99);
-			const auto start = std::chrono::steady_clock::now();
-			const int code = solver.CartToJnt(seed, target, result);
-			if (type != TRAC_IK::Speed)
-			{
-				EXPECT_GE(seconds(start), 0.02) << "ranking solves use the whole budget";
-			}
-			return code;
+			solver.setAttemptBudget(50);
+			return solver.CartToJnt(seed, target, result);
 		};
 		KDL::JntArray first;
 		KDL::JntArray nearest;
@@ -244,6 +240,13 @@ TEST(TRAC_IK, RankingSolveTypesImproveOnTheFirstSolution)
 			EXPECT_LT(poseError(forwardKinematics(robot, *result), target), eps);
 		}
 	}
+
+	// On a time budget a ranking solve searches for all of it (a busy machine only makes that longer).
+	Solver timed(robot.chain, robot.lower, robot.upper, 0.02, eps, TRAC_IK::Distance);
+	KDL::JntArray result;
+	const auto start = std::chrono::steady_clock::now();
+	timed.CartToJnt(robot.midRange(), forwardKinematics(robot, randomConfiguration(robot, random)), result);
+	EXPECT_GE(seconds(start), 0.02) << "ranking solves use the whole budget";
 }
 
 TEST(TRAC_IK, IsReproducibleWithARandomSeedAndOneEngine)
