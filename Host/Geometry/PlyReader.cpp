@@ -298,6 +298,211 @@ std::string describe(const Element& element, uint64_t index)
 	return element.name + " " + std::to_string(index) + " of " + std::to_string(element.count);
 }
 
+/// Refuses counts the data cannot hold before anything is allocated for them.
+std::optional<std::string> countsBeyondData(const Header& header, size_t dataSize)
+{
+	long double needed = 0;
+	for (const auto& element : header.elements)
+		needed += static_cast<long double>(element.count) * element.minimumSize(header.encoding);
+	if (needed <= static_cast<long double>(dataSize) + 1)
+		return std::nullopt;
+	std::string counts;
+	for (const auto& element : header.elements)
+		counts += (counts.empty() ? "" : ", ") + std::to_string(element.count) + " " + element.name;
+	return "the header declares " + counts + " elements, but only " + std::to_string(dataSize) + " bytes of data follow";
+}
+
+/// Where the mesh's parts are: its vertex and face elements, and the places of
+/// the vertex properties and of the face's index list among their properties
+/// (-1 where there is none); which vertex attributes are read.
+struct MeshLayout
+{
+	const Element* vertex = nullptr;
+	const Element* face = nullptr;
+	int x = -1, y = -1, z = -1;
+	int nx = -1, ny = -1, nz = -1;
+	int red = -1, green = -1, blue = -1;
+	int u = -1, v = -1;
+	int indexList = -1;
+	bool readNormals = false;
+	bool readColors = false;
+	bool readTextureCoordinates = false;
+};
+
+Utils::Expected<MeshLayout, std::string> findLayout(const Header& header, const ReadOptions& options)
+{
+	MeshLayout layout;
+	for (const auto& element : header.elements)
+	{
+		if (element.name == "vertex" && !layout.vertex)
+			layout.vertex = &element;
+		else if (element.name == "face" && !layout.face)
+			layout.face = &element;
+		else if (element.name == "vertex" || element.name == "face")
+			return Utils::makeUnexpected("the header declares the element \"" + element.name + "\" twice");
+	}
+	const Element* vertex = layout.vertex;
+	if (!vertex)
+		return Utils::makeUnexpected(std::string("the header declares no vertex element"));
+	if (vertex->count > static_cast<uint64_t>(INT_MAX))
+		return Utils::makeUnexpected(std::string("the header declares more vertices than can be indexed"));
+	layout.x = vertex->find({"x"});
+	layout.y = vertex->find({"y"});
+	layout.z = vertex->find({"z"});
+	if (layout.x < 0 || layout.y < 0 || layout.z < 0)
+		return Utils::makeUnexpected(std::string("the vertex element lacks one of the scalar properties x, y, z"));
+	layout.nx = vertex->find({"nx"});
+	layout.ny = vertex->find({"ny"});
+	layout.nz = vertex->find({"nz"});
+	layout.red = vertex->find({"red", "r", "diffuse_red"});
+	layout.green = vertex->find({"green", "g", "diffuse_green"});
+	layout.blue = vertex->find({"blue", "b", "diffuse_blue"});
+	layout.u = vertex->find({"u", "s", "texture_u", "texture_s"});
+	layout.v = vertex->find({"v", "t", "texture_v", "texture_t"});
+	layout.readNormals = options.normals && layout.nx >= 0 && layout.ny >= 0 && layout.nz >= 0;
+	layout.readColors = options.colors && layout.red >= 0 && layout.green >= 0 && layout.blue >= 0;
+	layout.readTextureCoordinates = options.textureCoordinates && layout.u >= 0 && layout.v >= 0;
+	if (!layout.face)
+		return layout;
+	const std::vector<Property>& faceProperties = layout.face->properties;
+	for (size_t i = 0; i < faceProperties.size(); ++i)
+		if (faceProperties[i].isList && (faceProperties[i].name == "vertex_indices" || faceProperties[i].name == "vertex_index"))
+			layout.indexList = static_cast<int>(i);
+	if (layout.indexList < 0)
+		return Utils::makeUnexpected(std::string("the face element has no list property vertex_indices"));
+	return layout;
+}
+
+/// Reads the element data into mesh arrays: the vertex element's positions and
+/// the attributes the layout reads, the face element's index lists as
+/// triangles; other elements' values are read past. The first problem ends it.
+class ElementDataReader
+{
+public:
+	ElementDataReader(const std::string& data, const Header& header, const MeshLayout& layout, const ReadOptions& options)
+		: m_header(header)
+		, m_layout(layout)
+		, m_options(options)
+		, m_reader(data, header.encoding)
+	{}
+
+	/// The problem that ended the reading, if any.
+	std::optional<std::string> readInto(Detail::MeshArrays& arrays)
+	{
+		for (const auto& element : m_header.elements)
+		{
+			if (element.properties.empty())
+				continue;
+			reserve(element, arrays);
+			m_values.resize(element.properties.size());
+			for (uint64_t index = 0; index < element.count; ++index)
+			{
+				for (size_t p = 0; p < element.properties.size(); ++p)
+					if (auto problem = readProperty(element, index, p, arrays))
+						return problem;
+				if (&element == m_layout.vertex)
+					appendVertex(element, arrays);
+			}
+		}
+		return std::nullopt;
+	}
+
+private:
+	/// The check of the counts against the data bounds each reservation.
+	void reserve(const Element& element, Detail::MeshArrays& arrays) const
+	{
+		if (&element == m_layout.vertex)
+		{
+			arrays.vertices.reserve(element.count);
+			if (m_layout.readNormals)
+				arrays.normals.reserve(element.count);
+			if (m_layout.readColors)
+				arrays.colors.reserve(element.count);
+			if (m_layout.readTextureCoordinates)
+				arrays.textureCoordinates.reserve(element.count);
+		}
+		else if (&element == m_layout.face)
+			arrays.faces.reserve(element.count);
+	}
+
+	std::optional<std::string> readProperty(const Element& element, uint64_t index, size_t p, Detail::MeshArrays& arrays)
+	{
+		const Property& property = element.properties[p];
+		if (!property.isList)
+		{
+			if (!m_reader.read(property.type, m_values[p]))
+				return truncated(element, index);
+			return std::nullopt;
+		}
+		double countValue = 0;
+		if (!m_reader.read(property.countType, countValue))
+			return truncated(element, index);
+		if (!(countValue >= 0) || countValue != std::floor(countValue) || countValue > static_cast<double>(m_reader.remaining()))
+			return "a list of " + std::to_string(countValue) + " items cannot be held by the data (" + describe(element, index) +
+				")";
+		const size_t count = static_cast<size_t>(countValue);
+		if (&element == m_layout.face && static_cast<int>(p) == m_layout.indexList)
+			return readFace(element, index, property, count, arrays);
+		double value = 0;
+		for (size_t item = 0; item < count; ++item)
+			if (!m_reader.read(property.type, value))
+				return truncated(element, index);
+		return std::nullopt;
+	}
+
+	std::optional<std::string> readFace(
+		const Element& element, uint64_t index, const Property& property, size_t count, Detail::MeshArrays& arrays)
+	{
+		if (count < 3)
+			return "face " + std::to_string(index) + " has " + std::to_string(count) + " corners; a face needs at least 3";
+		if (count > 3 && !m_options.triangulate)
+			return "face " + std::to_string(index) + " has " + std::to_string(count) + " corners; only triangles are read";
+		m_corners.clear();
+		for (size_t item = 0; item < count; ++item)
+		{
+			double value = 0;
+			if (!m_reader.read(property.type, value))
+				return truncated(element, index);
+			if (!(value >= 0) || value > static_cast<double>(INT_MAX) || value != std::floor(value))
+				return "face " + std::to_string(index) + " has the vertex index " + std::to_string(value) + ", outside the " +
+					std::to_string(m_layout.vertex->count) + " vertices";
+			m_corners.push_back(static_cast<int>(value));
+		}
+		Detail::appendFan(arrays.faces, m_corners, m_corners.size());
+		return std::nullopt;
+	}
+
+	void appendVertex(const Element& element, Detail::MeshArrays& arrays) const
+	{
+		const MeshLayout& at = m_layout;
+		arrays.vertices.emplace_back(m_values[at.x], m_values[at.y], m_values[at.z]);
+		if (at.readNormals)
+			arrays.normals.emplace_back(m_values[at.nx], m_values[at.ny], m_values[at.nz]);
+		if (at.readColors)
+		{
+			auto channel = [&](int p) { return static_cast<float>(m_values[p] / fullIntensity(element.properties[p].type)); };
+			arrays.colors.emplace_back(channel(at.red), channel(at.green), channel(at.blue));
+		}
+		if (at.readTextureCoordinates)
+			arrays.textureCoordinates.emplace_back(static_cast<float>(m_values[at.u]), static_cast<float>(m_values[at.v]));
+	}
+
+	std::string truncated(const Element& element, uint64_t index) const
+	{
+		if (!m_reader.badText().empty())
+			return "\"" + m_reader.badText() + "\" is no number (" + describe(element, index) + ")";
+		return "the data ends in " + describe(element, index);
+	}
+
+	const Header& m_header;
+	const MeshLayout& m_layout;
+	const ReadOptions& m_options;
+	ValueReader m_reader;
+	/// The current element's scalar values, by property.
+	std::vector<double> m_values;
+	std::vector<int> m_corners;
+};
+
 }  // namespace
 
 ReadResult readPLY(std::istream& in, const ReadOptions& options, std::string* textureFile)
@@ -308,152 +513,14 @@ ReadResult readPLY(std::istream& in, const ReadOptions& options, std::string* te
 	if (!header)
 		return failure(format, header.error());
 	const std::string data = Detail::readRest(in);
-
-	// Refuse counts the data cannot hold before anything is allocated for them.
-	long double needed = 0;
-	for (const auto& element : header->elements)
-		needed += static_cast<long double>(element.count) * element.minimumSize(header->encoding);
-	if (needed > static_cast<long double>(data.size()) + 1)
-	{
-		std::string counts;
-		for (const auto& element : header->elements)
-			counts += (counts.empty() ? "" : ", ") + std::to_string(element.count) + " " + element.name;
-		return failure(format,
-			"the header declares " + counts + " elements, but only " + std::to_string(data.size()) + " bytes of data follow");
-	}
-
-	const Element* vertexElement = nullptr;
-	const Element* faceElement = nullptr;
-	for (const auto& element : header->elements)
-	{
-		if (element.name == "vertex" && !vertexElement)
-			vertexElement = &element;
-		else if (element.name == "face" && !faceElement)
-			faceElement = &element;
-		else if (element.name == "vertex" || element.name == "face")
-			return failure(format, "the header declares the element \"" + element.name + "\" twice");
-	}
-	if (!vertexElement)
-		return failure(format, "the header declares no vertex element");
-	if (vertexElement->count > static_cast<uint64_t>(INT_MAX))
-		return failure(format, "the header declares more vertices than can be indexed");
-	const int x = vertexElement->find({"x"}), y = vertexElement->find({"y"}), z = vertexElement->find({"z"});
-	if (x < 0 || y < 0 || z < 0)
-		return failure(format, "the vertex element lacks one of the scalar properties x, y, z");
-	const int nx = vertexElement->find({"nx"}), ny = vertexElement->find({"ny"}), nz = vertexElement->find({"nz"});
-	const int red = vertexElement->find({"red", "r", "diffuse_red"});
-	const int green = vertexElement->find({"green", "g", "diffuse_green"});
-	const int blue = vertexElement->find({"blue", "b", "diffuse_blue"});
-	const int u = vertexElement->find({"u", "s", "texture_u", "texture_s"});
-	const int v = vertexElement->find({"v", "t", "texture_v", "texture_t"});
-	const bool readNormals = options.normals && nx >= 0 && ny >= 0 && nz >= 0;
-	const bool readColors = options.colors && red >= 0 && green >= 0 && blue >= 0;
-	const bool readTextureCoordinates = options.textureCoordinates && u >= 0 && v >= 0;
-	int indexProperty = -1;
-	if (faceElement)
-		for (size_t i = 0; i < faceElement->properties.size(); ++i)
-			if (faceElement->properties[i].isList &&
-				(faceElement->properties[i].name == "vertex_indices" || faceElement->properties[i].name == "vertex_index"))
-				indexProperty = static_cast<int>(i);
-	if (faceElement && indexProperty < 0)
-		return failure(format, "the face element has no list property vertex_indices");
-
-	ValueReader reader(data, header->encoding);
+	if (auto problem = countsBeyondData(*header, data.size()))
+		return failure(format, *problem);
+	const auto layout = findLayout(*header, options);
+	if (!layout)
+		return failure(format, layout.error());
 	Detail::MeshArrays arrays;
-	std::vector<double> values;
-	std::vector<int> corners;
-	for (const auto& element : header->elements)
-	{
-		if (element.properties.empty())
-			continue;
-		const bool isVertex = &element == vertexElement;
-		const bool isFace = &element == faceElement;
-		// The check above bounds each count by the size of the data.
-		if (isVertex)
-		{
-			arrays.vertices.reserve(element.count);
-			if (readNormals)
-				arrays.normals.reserve(element.count);
-			if (readColors)
-				arrays.colors.reserve(element.count);
-			if (readTextureCoordinates)
-				arrays.textureCoordinates.reserve(element.count);
-		}
-		else if (isFace)
-			arrays.faces.reserve(element.count);
-		values.resize(element.properties.size());
-		for (uint64_t index = 0; index < element.count; ++index)
-		{
-			for (size_t p = 0; p < element.properties.size(); ++p)
-			{
-				const auto& property = element.properties[p];
-				auto truncated = [&] {
-					if (!reader.badText().empty())
-						return failure(format, "\"" + reader.badText() + "\" is no number (" + describe(element, index) + ")");
-					return failure(format, "the data ends in " + describe(element, index));
-				};
-				if (!property.isList)
-				{
-					if (!reader.read(property.type, values[p]))
-						return truncated();
-					continue;
-				}
-				double countValue = 0;
-				if (!reader.read(property.countType, countValue))
-					return truncated();
-				if (!(countValue >= 0) || countValue != std::floor(countValue) ||
-					countValue > static_cast<double>(reader.remaining()))
-					return failure(format,
-						"a list of " + std::to_string(countValue) + " items cannot be held by the data (" +
-							describe(element, index) + ")");
-				const size_t count = static_cast<size_t>(countValue);
-				const bool isIndexList = isFace && static_cast<int>(p) == indexProperty;
-				if (isIndexList)
-				{
-					if (count < 3)
-						return failure(format,
-							"face " + std::to_string(index) + " has " + std::to_string(count) +
-								" corners; a face needs at least 3");
-					if (count > 3 && !options.triangulate)
-						return failure(format,
-							"face " + std::to_string(index) + " has " + std::to_string(count) +
-								" corners; only triangles are read");
-					corners.clear();
-				}
-				for (size_t item = 0; item < count; ++item)
-				{
-					double value = 0;
-					if (!reader.read(property.type, value))
-						return truncated();
-					if (isIndexList)
-					{
-						if (!(value >= 0) || value > static_cast<double>(INT_MAX) || value != std::floor(value))
-							return failure(format,
-								"face " + std::to_string(index) + " has the vertex index " + std::to_string(value) +
-									", outside the " + std::to_string(vertexElement->count) + " vertices");
-						corners.push_back(static_cast<int>(value));
-					}
-				}
-				if (isIndexList)
-					Detail::appendFan(arrays.faces, corners, corners.size());
-			}
-			if (isVertex)
-			{
-				arrays.vertices.emplace_back(values[x], values[y], values[z]);
-				if (readNormals)
-					arrays.normals.emplace_back(values[nx], values[ny], values[nz]);
-				if (readColors)
-				{
-					auto channel = [&](int p) {
-						return static_cast<float>(values[p] / fullIntensity(element.properties[p].type));
-					};
-					arrays.colors.emplace_back(channel(red), channel(green), channel(blue));
-				}
-				if (readTextureCoordinates)
-					arrays.textureCoordinates.emplace_back(static_cast<float>(values[u]), static_cast<float>(values[v]));
-			}
-		}
-	}
+	if (auto problem = ElementDataReader(data, *header, *layout, options).readInto(arrays))
+		return failure(format, *problem);
 	auto mesh = arrays.build(format);
 	if (mesh && textureFile)
 		*textureFile = header->textureFile;

@@ -57,10 +57,31 @@ TransformationMatrixWidget::TransformationMatrixWidget(const Eigen::Matrix4d& ma
 	}
 	m_tabs = new QTabWidget(this);
 	layout->addWidget(m_tabs);
+	// Every page is made, so that every editor exists; the types choose the tabs shown.
+	addPage(makeMatrixPage(editable), types.testFlag(Type::Matrix), tr("Matrix"));
+	addPage(makeParameterPage(editable), types.testFlag(Type::Parameters), tr("Parameters"));
+	addPage(makeTextPage(editable), types.testFlag(Type::Text), tr("Text"));
+	addButtons(*layout, options, editable);
+	showMatrix();
+}
 
-	// The matrix page: three editable rows and the fixed last row.
-	auto* matrixPage = new QWidget;
-	auto* grid = new QGridLayout(matrixPage);
+void TransformationMatrixWidget::addPage(QWidget* page, bool shown, const QString& title)
+{
+	if (shown)
+		m_tabs->addTab(page, title);
+	else
+	{
+		// Owned by the widget all the same, so that it goes with it.
+		page->setParent(this);
+		page->hide();
+	}
+}
+
+QWidget* TransformationMatrixWidget::makeMatrixPage(bool editable)
+{
+	// Three editable rows and the fixed last row.
+	auto* page = new QWidget;
+	auto* grid = new QGridLayout(page);
 	grid->setContentsMargins(2, 2, 2, 2);
 	grid->setSpacing(2);
 	for (int row = 0; row < 3; ++row)
@@ -68,8 +89,7 @@ TransformationMatrixWidget::TransformationMatrixWidget(const Eigen::Matrix4d& ma
 		{
 			const bool translation = column == 3;
 			// Entries are typed rather than stepped.
-			QDoubleSpinBox* box =
-				makeSpinBox(translation ? 1e6 : 1.0, translation ? 3 : 6, QString(), editable, false, matrixPage);
+			QDoubleSpinBox* box = makeSpinBox(translation ? 1e6 : 1.0, translation ? 3 : 6, QString(), editable, false, page);
 			if (!translation)
 				box->setSingleStep(0.01);
 			m_entries[static_cast<size_t>(row * 4 + column)] = box;
@@ -78,53 +98,52 @@ TransformationMatrixWidget::TransformationMatrixWidget(const Eigen::Matrix4d& ma
 				[this, row, column](double value) { onEntryEdited(row, column, value); });
 		}
 	for (int column = 0; column < 4; ++column)
-		grid->addWidget(new QLabel(column == 3 ? "1" : "0", matrixPage), 3, column, Qt::AlignCenter);
-	if (types.testFlag(Type::Matrix))
-		m_tabs->addTab(matrixPage, tr("Matrix"));
-	else
-		matrixPage->hide();
+		grid->addWidget(new QLabel(column == 3 ? "1" : "0", page), 3, column, Qt::AlignCenter);
+	return page;
+}
 
-	// The parameter page: translation (mm) and angles (degrees).
-	auto* parameterPage = new QWidget;
-	auto* parameterGrid = new QGridLayout(parameterPage);
-	parameterGrid->setContentsMargins(2, 2, 2, 2);
+QWidget* TransformationMatrixWidget::makeParameterPage(bool editable)
+{
+	// Translation (mm) and angles (degrees).
+	auto* page = new QWidget;
+	auto* grid = new QGridLayout(page);
+	grid->setContentsMargins(2, 2, 2, 2);
 	const char* names[] = {"X", "Y", "Z"};
 	for (int i = 0; i < 3; ++i)
 	{
-		parameterGrid->addWidget(new QLabel(QString("T%1").arg(names[i]), parameterPage), i, 0);
-		m_parameters[static_cast<size_t>(i)] = makeSpinBox(1e6, 3, " mm", editable, true, parameterPage);
-		parameterGrid->addWidget(m_parameters[static_cast<size_t>(i)], i, 1);
-		parameterGrid->addWidget(new QLabel(QString("R%1").arg(names[i]), parameterPage), i, 2);
-		m_parameters[static_cast<size_t>(i + 3)] =
-			makeSpinBox(360.0, 3, QString::fromUtf8(" \u00b0"), editable, true, parameterPage);
-		parameterGrid->addWidget(m_parameters[static_cast<size_t>(i + 3)], i, 3);
+		grid->addWidget(new QLabel(QString("T%1").arg(names[i]), page), i, 0);
+		m_parameters[static_cast<size_t>(i)] = makeSpinBox(1e6, 3, " mm", editable, true, page);
+		grid->addWidget(m_parameters[static_cast<size_t>(i)], i, 1);
+		grid->addWidget(new QLabel(QString("R%1").arg(names[i]), page), i, 2);
+		m_parameters[static_cast<size_t>(i + 3)] = makeSpinBox(360.0, 3, QString::fromUtf8(" \u00b0"), editable, true, page);
+		grid->addWidget(m_parameters[static_cast<size_t>(i + 3)], i, 3);
 	}
 	for (int index = 0; index < 6; ++index)
 		connect(m_parameters[static_cast<size_t>(index)], QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
 			[this, index](double value) { onParameterEdited(index, value); });
-	if (types.testFlag(Type::Parameters))
-		m_tabs->addTab(parameterPage, tr("Parameters"));
-	else
-		parameterPage->hide();
+	return page;
+}
 
-	// The text page: sixteen numbers, applied with a button.
-	auto* textPage = new QWidget;
-	auto* textLayout = new QVBoxLayout(textPage);
-	textLayout->setContentsMargins(2, 2, 2, 2);
-	m_text = new QPlainTextEdit(textPage);
+QWidget* TransformationMatrixWidget::makeTextPage(bool editable)
+{
+	// Sixteen numbers, applied with a button.
+	auto* page = new QWidget;
+	auto* layout = new QVBoxLayout(page);
+	layout->setContentsMargins(2, 2, 2, 2);
+	m_text = new QPlainTextEdit(page);
 	m_text->setReadOnly(!editable);
-	textLayout->addWidget(m_text);
+	layout->addWidget(m_text);
 	if (editable)
 	{
-		auto* apply = new QPushButton(tr("Apply"), textPage);
-		textLayout->addWidget(apply);
+		auto* apply = new QPushButton(tr("Apply"), page);
+		layout->addWidget(apply);
 		connect(apply, &QPushButton::clicked, this, [this] { onTextApplied(); });
 	}
-	if (types.testFlag(Type::Text))
-		m_tabs->addTab(textPage, tr("Text"));
-	else
-		textPage->hide();
+	return page;
+}
 
+void TransformationMatrixWidget::addButtons(QVBoxLayout& layout, Options options, bool editable)
+{
 	auto* buttons = new QHBoxLayout;
 	auto addButton = [&](Option option, const QString& text, void (TransformationMatrixWidget::*slot)()) {
 		const bool changes = option != Option::Copy;
@@ -140,10 +159,9 @@ TransformationMatrixWidget::TransformationMatrixWidget(const Eigen::Matrix4d& ma
 	addButton(Option::Copy, tr("Copy"), &TransformationMatrixWidget::onCopy);
 	addButton(Option::Paste, tr("Paste"), &TransformationMatrixWidget::onPaste);
 	if (buttons->count() > 0)
-		layout->addLayout(buttons);
+		layout.addLayout(buttons);
 	else
 		delete buttons;
-	showMatrix();
 }
 
 TransformationMatrixWidget::~TransformationMatrixWidget() = default;

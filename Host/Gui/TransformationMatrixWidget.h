@@ -12,6 +12,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace Kestrova {
 
@@ -74,6 +75,13 @@ Q_SIGNALS:
 	void matrixChanged(const Eigen::Matrix4d& matrix);
 
 private:
+	QWidget* makeMatrixPage(bool editable);
+	QWidget* makeParameterPage(bool editable);
+	QWidget* makeTextPage(bool editable);
+	/// A tab when shown; else the page stays hidden, its editors kept in step all the same.
+	void addPage(QWidget* page, bool shown, const QString& title);
+	/// The buttons the options ask for; those that change the matrix only when editable.
+	void addButtons(QVBoxLayout& layout, Options options, bool editable);
 	void onEntryEdited(int row, int column, double value);
 	void onParameterEdited(int index, double value);
 	void onTextApplied();

@@ -1,6 +1,7 @@
 #include "Source/Control/TorqueControllers/CartesianImpedanceController.h"
 
 #include <cmath>
+#include <optional>
 
 #include <Eigen/Cholesky>
 
@@ -26,6 +27,23 @@ constexpr double pseudoInverseDamping = 0.2;
 bool finiteAndNotNegative(const Eigen::VectorXd& values)
 {
 	return values.allFinite() && (values.array() >= 0.0).all();
+}
+
+/// The effector's pose error (translation in metres, then rotation), base axes,
+/// and the effector's current orientation.
+Vector6d poseError(
+	const Eigen::Isometry3d& base_T_current, const Eigen::Isometry3d& base_T_desired, Eigen::Matrix3d& base_R_current)
+{
+	Vector6d error;
+	error.head<3>() = (base_T_current.translation() - base_T_desired.translation()) * metresPerMillimetre;
+	Eigen::Quaterniond currentOrientation(base_T_current.rotation());
+	const Eigen::Quaterniond desiredOrientation(base_T_desired.rotation());
+	if (desiredOrientation.coeffs().dot(currentOrientation.coeffs()) < 0.0)
+		currentOrientation.coeffs() = -currentOrientation.coeffs();
+	const Eigen::Quaterniond orientationError = currentOrientation.inverse() * desiredOrientation;
+	base_R_current = currentOrientation.toRotationMatrix();
+	error.tail<3>() = -base_R_current * orientationError.vec();
+	return error;
 }
 
 std::string text(const Eigen::Vector3d& v)
@@ -64,6 +82,57 @@ struct CartesianImpedanceController::Impl
 	/// The nullspace stiffness and damping torque before its projection.
 	Eigen::VectorXd nullspaceInput;
 	Parameters* parameters = nullptr;
+
+	/// The damped pseudo-inverse of Jᵀ in closed form, (J Jᵀ + λ² I)⁻¹ J: the same
+	/// matrix as from the singular values, s / (s² + λ²), without a decomposition
+	/// that allocates.
+	void updatePseudoInverse()
+	{
+		Matrix6d jjt = pseudoInverseDamping * pseudoInverseDamping * Matrix6d::Identity();
+		for (Eigen::Index column = 0; column < jacobian.cols(); ++column)
+			jjt.noalias() += jacobian.col(column) * jacobian.col(column).transpose();
+		const Eigen::LLT<Matrix6d> factor(jjt);
+		for (Eigen::Index column = 0; column < jacobian.cols(); ++column)
+			jacobianTransposePseudoInverse.col(column) = factor.solve(Vector6d(jacobian.col(column)));
+	}
+
+	/// The spring's wrench on the pose error (base axes), its stiffness acting
+	/// along the reference frame's axes, less the damper's on the effector
+	/// velocity; empty for a frame the controller does not support.
+	std::optional<Vector6d> wrench(const Vector6d& error, const Eigen::Matrix3d& base_R_current) const
+	{
+		Vector6d spring;
+		switch (parameters->referenceFrame.value())
+		{
+			case ReferenceFrame::Base: spring = -stiffness * error; break;
+			case ReferenceFrame::Effector:
+			{
+				Vector6d effectorError;
+				effectorError << base_R_current.transpose() * error.head<3>(), base_R_current.transpose() * error.tail<3>();
+				const Vector6d effectorWrench = -stiffness * effectorError;
+				spring << base_R_current * effectorWrench.head<3>(), base_R_current * effectorWrench.tail<3>();
+				break;
+			}
+			default: return std::nullopt;
+		}
+		Vector6d effectorVelocity = Vector6d::Zero();
+		for (Eigen::Index column = 0; column < jacobian.cols(); ++column)
+			effectorVelocity += jacobian.col(column) * jointVelocities(column);
+		return spring - damping * effectorVelocity;
+	}
+
+	/// The pull towards the start joints, projected into the Jacobian's nullspace:
+	/// (I - Jᵀ P) w, as w - Jᵀ (P w).
+	void updateNullspaceTorque()
+	{
+		nullspaceInput =
+			nullspaceStiffness * (nullspaceTarget - jointPositions) - 2.0 * std::sqrt(nullspaceStiffness) * jointVelocities;
+		Vector6d projected = Vector6d::Zero();
+		for (Eigen::Index column = 0; column < jacobian.cols(); ++column)
+			projected += jacobianTransposePseudoInverse.col(column) * nullspaceInput(column);
+		for (Eigen::Index joint = 0; joint < jacobian.cols(); ++joint)
+			nullspaceTorque(joint) = nullspaceInput(joint) - jacobian.col(joint).dot(projected);
+	}
 };
 
 CartesianImpedanceController::CartesianImpedanceController(std::unique_ptr<Parameters> parameters, DynamicsInterface& dynamics)
@@ -133,6 +202,38 @@ TorqueControllerOutput CartesianImpedanceController::operator()(
 	return output;
 }
 
+bool CartesianImpedanceController::readCycleInputs(const RobotState& state, TorqueControllerOutput& output)
+{
+	Impl& impl = *m_impl;
+	if (dynamics->computeCoriolisInto(state, DynamicsInterface::NativeWithModelFallback, impl.coriolis) ||
+		!hasOneEntryPerJoint(impl.coriolis.size(), "The Coriolis torque", logCategory) ||
+		dynamics->computeJacobianInto(state, DynamicsInterface::NativeWithModelFallback, impl.jacobian) ||
+		!hasOneEntryPerJoint(impl.jacobian.cols(), "The Jacobian", logCategory, "columns"))
+	{
+		failWithoutTorques(output);
+		return false;
+	}
+	const JointState& joints = state.jointState;
+	if (!joints.velocity || !joints.desiredTorqueWithoutGravity)
+	{
+		Log::log(Log::Error, logCategory,
+			"The cycle's state lacks the measured joint velocities or the desired torque without gravity");
+		failWithZeros(output);
+		return false;
+	}
+	if (!hasOneEntryPerJoint(joints.position.measured.size(), "The measured joint position", logCategory) ||
+		!hasOneEntryPerJoint(joints.velocity->measured.size(), "The measured joint velocity", logCategory) ||
+		!hasOneEntryPerJoint(joints.desiredTorqueWithoutGravity->size(), "The desired torque without gravity", logCategory))
+	{
+		failWithZeros(output);
+		return false;
+	}
+	impl.jointPositions = joints.position.measured;
+	impl.jointVelocities = joints.velocity->measured;
+	impl.lastTorque = *joints.desiredTorqueWithoutGravity;
+	return true;
+}
+
 void CartesianImpedanceController::cycle(
 	const ControlIterationInfo& info, const Eigen::Isometry3d& world_T_setpoint, TorqueControllerOutput& output)
 {
@@ -148,85 +249,26 @@ void CartesianImpedanceController::cycle(
 		return failWithZeros(output);
 	}
 	const RobotState& state = *info.robotState;
-
-	if (dynamics->computeCoriolisInto(state, DynamicsInterface::NativeWithModelFallback, impl.coriolis))
-		return failWithoutTorques(output);
-	if (!hasOneEntryPerJoint(impl.coriolis.size(), "The Coriolis torque", logCategory))
-		return failWithoutTorques(output);
-	if (dynamics->computeJacobianInto(state, DynamicsInterface::NativeWithModelFallback, impl.jacobian))
-		return failWithoutTorques(output);
-	if (!hasOneEntryPerJoint(impl.jacobian.cols(), "The Jacobian", logCategory, "columns"))
-		return failWithoutTorques(output);
-
-	const JointState& joints = state.jointState;
-	if (!joints.velocity || !joints.desiredTorqueWithoutGravity)
-	{
-		Log::log(Log::Error, logCategory,
-			"The cycle's state lacks the measured joint velocities or the desired torque without gravity");
-		return failWithZeros(output);
-	}
-	if (!hasOneEntryPerJoint(joints.position.measured.size(), "The measured joint position", logCategory) ||
-		!hasOneEntryPerJoint(joints.velocity->measured.size(), "The measured joint velocity", logCategory) ||
-		!hasOneEntryPerJoint(joints.desiredTorqueWithoutGravity->size(), "The desired torque without gravity", logCategory))
-		return failWithZeros(output);
-	impl.jointPositions = joints.position.measured;
-	impl.jointVelocities = joints.velocity->measured;
-	impl.lastTorque = *joints.desiredTorqueWithoutGravity;
+	if (!readCycleInputs(state, output))
+		return;
 
 	const auto base_T_current = state.base_T_effector();
 	if (!base_T_current || !state.instance)
 		return failWithZeros(output);
 	const Eigen::Isometry3d base_T_desired = state.instance->world_T_base().inverse(Eigen::Isometry) * world_T_setpoint;
+	Eigen::Matrix3d base_R_current;
+	const Vector6d error = poseError(*base_T_current, base_T_desired, base_R_current);
 
-	Vector6d error;
-	error.head<3>() = (base_T_current->translation() - base_T_desired.translation()) * metresPerMillimetre;
-	Eigen::Quaterniond currentOrientation(base_T_current->rotation());
-	const Eigen::Quaterniond desiredOrientation(base_T_desired.rotation());
-	if (desiredOrientation.coeffs().dot(currentOrientation.coeffs()) < 0.0)
-		currentOrientation.coeffs() = -currentOrientation.coeffs();
-	const Eigen::Quaterniond orientationError = currentOrientation.inverse() * desiredOrientation;
-	const Eigen::Matrix3d base_R_current = currentOrientation.toRotationMatrix();
-	error.tail<3>() = -base_R_current * orientationError.vec();
-
-	// The damped pseudo-inverse of Jᵀ in closed form, (J Jᵀ + λ² I)⁻¹ J: the same
-	// matrix as from the singular values, s / (s² + λ²), without a decomposition
-	// that allocates.
-	Matrix6d jjt = pseudoInverseDamping * pseudoInverseDamping * Matrix6d::Identity();
-	for (Eigen::Index column = 0; column < impl.jacobian.cols(); ++column)
-		jjt.noalias() += impl.jacobian.col(column) * impl.jacobian.col(column).transpose();
-	const Eigen::LLT<Matrix6d> factor(jjt);
-	for (Eigen::Index column = 0; column < impl.jacobian.cols(); ++column)
-		impl.jacobianTransposePseudoInverse.col(column) = factor.solve(Vector6d(impl.jacobian.col(column)));
-
-	Vector6d wrench;
-	switch (impl.parameters->referenceFrame.value())
+	impl.updatePseudoInverse();
+	const std::optional<Vector6d> wrench = impl.wrench(error, base_R_current);
+	if (!wrench)
 	{
-		case ReferenceFrame::Base: wrench = -impl.stiffness * error; break;
-		case ReferenceFrame::Effector:
-		{
-			Vector6d effectorError;
-			effectorError << base_R_current.transpose() * error.head<3>(), base_R_current.transpose() * error.tail<3>();
-			const Vector6d effectorWrench = -impl.stiffness * effectorError;
-			wrench << base_R_current * effectorWrench.head<3>(), base_R_current * effectorWrench.tail<3>();
-			break;
-		}
-		default: Log::log(Log::Error, "", "Not implemented"); return failWithZeros(output);
+		Log::log(Log::Error, "", "Not implemented");
+		return failWithZeros(output);
 	}
-	Vector6d effectorVelocity = Vector6d::Zero();
-	for (Eigen::Index column = 0; column < impl.jacobian.cols(); ++column)
-		effectorVelocity += impl.jacobian.col(column) * impl.jointVelocities(column);
-	wrench -= impl.damping * effectorVelocity;
-
 	for (Eigen::Index joint = 0; joint < impl.jacobian.cols(); ++joint)
-		impl.taskTorque(joint) = impl.jacobian.col(joint).dot(wrench);
-	// (I - Jᵀ P) w, as w - Jᵀ (P w).
-	impl.nullspaceInput = impl.nullspaceStiffness * (impl.nullspaceTarget - impl.jointPositions) -
-		2.0 * std::sqrt(impl.nullspaceStiffness) * impl.jointVelocities;
-	Vector6d projected = Vector6d::Zero();
-	for (Eigen::Index column = 0; column < impl.jacobian.cols(); ++column)
-		projected += impl.jacobianTransposePseudoInverse.col(column) * impl.nullspaceInput(column);
-	for (Eigen::Index joint = 0; joint < impl.jacobian.cols(); ++joint)
-		impl.nullspaceTorque(joint) = impl.nullspaceInput(joint) - impl.jacobian.col(joint).dot(projected);
+		impl.taskTorque(joint) = impl.jacobian.col(joint).dot(*wrench);
+	impl.updateNullspaceTorque();
 	impl.torque = impl.taskTorque + impl.nullspaceTorque + impl.coriolis;
 	if (impl.parameters->saturateTau.value())
 		saturateTorqueRateInPlace(impl.torque, impl.lastTorque);

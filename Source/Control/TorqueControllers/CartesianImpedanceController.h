@@ -62,6 +62,12 @@ protected:
 
 private:
 	struct Impl;
+
+	/// Takes the cycle's Coriolis torques, Jacobian and joint values into the
+	/// controller's storage; false, with the output failed, when one is missing
+	/// or of the wrong size.
+	bool readCycleInputs(const RobotState& state, TorqueControllerOutput& output);
+
 	std::unique_ptr<Impl> m_impl;
 };
 

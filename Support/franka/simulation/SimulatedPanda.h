@@ -15,10 +15,13 @@
 #include <franka/control_types.h>
 #include <franka/robot_state.h>
 
+#include "Support/franka/simulation/ControlCallbackObserver.h"
 #include "Support/franka/src/RealtimeScheduling.h"
 
 namespace franka {
 namespace simulation {
+
+struct ControllerState;
 
 /// An in-process stand-in for a Panda's controller, reached by franka::Robot
 /// through SimulatedPandaRegistry. It runs its own 1 kHz loop that advances the
@@ -56,20 +59,13 @@ namespace simulation {
 /// after its predecessor), a model that fails to load, a failing error recovery,
 /// hand guiding, the user stop, external torques.
 ///
+/// The arm's motion and checks are SimulatedArm's, the modes, control loops
+/// and published state ControllerState's; this class runs the clock and serves
+/// clients and tests.
+///
 /// Threads: the loop thread steps the robot; clients and tests call in from any
 /// thread. m_mutex guards all robot data and is held only for one step or one
 /// copy, never while waiting; m_changed wakes clients after every step.
-/// Sees every call of a client's control callback, on the client's control
-/// thread, right before and right after it: for benchmarks and tests that time
-/// the callback or count what it allocates. Must not allocate or block itself.
-class ControlCallbackObserver
-{
-public:
-	virtual ~ControlCallbackObserver() = default;
-	virtual void beforeCallback() = 0;
-	virtual void afterCallback() = 0;
-};
-
 class SimulatedPanda
 {
 public:
@@ -219,17 +215,13 @@ public:
 	void checkModelLoadable(const Link& link) const;
 
 private:
-	struct Robot;
-	struct Session;
-
 	void run();
-	void step();
 	void requireLink(const Link& link) const;
 	void requireNoControlLoop(const char* command) const;
 
 	mutable std::mutex m_mutex;
 	std::condition_variable m_changed;
-	std::unique_ptr<Robot> m_robot;
+	std::unique_ptr<ControllerState> m_controller;
 	std::atomic<bool> m_running{true};
 	std::thread m_thread;
 };

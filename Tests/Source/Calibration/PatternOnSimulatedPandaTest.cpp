@@ -29,6 +29,8 @@
 #include "Source/Runtime/RobotInstance.h"
 #include "Source/Tracking/RobotTrackingStream.h"
 #include "Tests/Host/Vision/BoardRenderer.h"
+#include "Tests/Source/Simulation/SimulationFixtures.h"
+#include "Tests/TestSupport/Eventually.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
@@ -36,39 +38,8 @@ using Generator = HandEyeCalibrationPatternGenerator;
 
 namespace {
 
-/// Polls the condition until it holds or five seconds are up; its last answer.
-bool eventually(const std::function<bool()>& condition)
-{
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (!condition())
-	{
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
-	return true;
-}
-
-/// A running simulated Panda made by "Create Robot Stream".
-std::unique_ptr<FakeRobotControlStream> createSimulatedPanda()
-{
-	static std::once_flag once;
-	std::call_once(once, [] {
-		IO::registerDefaultPathHandlers();
-		for (auto& blueprint : frankaBlueprints())
-			RobotFactory::instance().registerBlueprint(std::move(blueprint));
-	});
-	CreateRobotStreamAlgorithm create;
-	create.robotType.setValue(SupportedRobotTypes::FrankaPanda);
-	create.streamType.setValue(RobotStreamType::Simulated);
-	create.start.setValue(true);
-	create.compute();
-	EXPECT_EQ(create.status(), Algorithm::Success);
-	auto robot = create.takeOutput().extractFirst<FakeRobotControlStream>();
-	if (!robot || !eventually([&] { return robot->currentState() == Stream::Running; }))
-		return nullptr;
-	return robot;
-}
+using Kestrova::Testing::eventually;
+using Robotics::Testing::createSimulatedPanda;
 
 Eigen::Isometry3d isometry(const Eigen::Matrix4d& m)
 {
@@ -231,7 +202,7 @@ private:
 struct PandaCalibrationCell
 {
 	PandaCalibrationCell()
-		: robot(createSimulatedPanda())
+		: robot(createSimulatedPanda(true))
 	{
 		robot->setJointPositions(readyJoints(*robot->robotInstance()->model()));
 		tracking = std::make_unique<RobotTrackingStream>(robot.get(), "Robot Tracking Stream");

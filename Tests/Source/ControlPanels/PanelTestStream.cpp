@@ -4,6 +4,7 @@
 #include "Source/Runtime/RobotInstance.h"
 #include "Source/Runtime/RobotState.h"
 #include "Tests/Source/Runtime/RuntimeFixtures.h"
+#include "Tests/TestSupport/TestRobotDescription.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -45,27 +46,16 @@ void PanelTestStream::publish(const std::optional<Eigen::VectorXd>& joints)
 /// the leaves come in tree order "z_tip", "m_tip", against their name order.
 std::shared_ptr<const RobotModel> forkedModel()
 {
-	static const std::string urdf = R"(<?xml version="1.0"?>
-<robot name="forked">
-  <link name="base"/><link name="a_link"/><link name="z_tip"/><link name="m_tip"/>
-  <joint name="joint_a" type="revolute">
-    <parent link="base"/><child link="a_link"/>
-    <origin xyz="0.1 0 0"/><axis xyz="0 0 1"/><limit lower="-1" upper="1" effort="1" velocity="1"/>
-  </joint>
-  <joint name="joint_z" type="fixed">
-    <parent link="a_link"/><child link="z_tip"/><origin xyz="0.1 0 0"/>
-  </joint>
-  <joint name="joint_m" type="revolute">
-    <parent link="base"/><child link="m_tip"/>
-    <origin xyz="0 0.2 0"/><axis xyz="0 0 1"/><limit lower="-1" upper="1" effort="1" velocity="1"/>
-  </joint>
-</robot>
-)";
-	static const std::string srdf = R"(<?xml version="1.0"?>
-<robot name="forked"><group name="all"><link name="base"/><link name="a_link"/><link name="z_tip"/><link name="m_tip"/></group></robot>
-)";
-	static const auto model =
-		std::make_shared<const RobotModel>(RobotModel::loadFromBuffers("", urdf, srdf, "all", {"base", "", "z_tip"}));
+	static const auto model = [] {
+		::Kestrova::Testing::TestRobotDescription robot("forked");
+		robot.links({"base", "a_link", "z_tip", "m_tip"});
+		robot.revolute("joint_a", "base", "a_link").at("0.1 0 0");
+		robot.fixed("joint_z", "a_link", "z_tip").at("0.1 0 0");
+		robot.revolute("joint_m", "base", "m_tip").at("0 0.2 0");
+		robot.linkGroup("all", {"base", "a_link", "z_tip", "m_tip"});
+		return std::make_shared<const RobotModel>(
+			RobotModel::loadFromBuffers("", robot.urdf(), robot.srdf(), "all", {"base", "", "z_tip"}));
+	}();
 	return model;
 }
 

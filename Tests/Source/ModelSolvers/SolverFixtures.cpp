@@ -4,119 +4,84 @@
 #include <stdexcept>
 
 #include "Source/Common/IO.h"
+#include "Tests/Source/RobotModel/ModelFixtures.h"
+#include "Tests/TestSupport/TestRobotDescription.h"
 
 namespace Kestrova {
 namespace Robotics {
 namespace Testing {
 namespace {
 
-std::string readEmbedded(const std::string& path)
+using ::Kestrova::Testing::TestRobotDescription;
+
+std::string readEmbedded(const EmbeddedRobot& robot, const std::string& file)
 {
-	static const bool registered = [] {
-		IO::registerDefaultPathHandlers();
-		return true;
-	}();
-	(void)registered;
-	auto bytes = IO::readFile("robres://" + path);
+	registerPathHandlersOnce();
+	const std::string path = robot.directory + "/" + file;
+	auto bytes = IO::readFile(path);
 	if (!bytes)
 		throw std::runtime_error("missing embedded description " + path);
 	return bytes->toString();
 }
 
-const std::string frankaFolder = "Robots/franka/franka_description/urdf/";
-const std::string ur5eFolder = "Robots/universal_robot/ur_description/urdf/ur5e/";
+RobotTree embeddedTree(const EmbeddedRobot& robot)
+{
+	return RobotTree(readEmbedded(robot, robot.urdf), readEmbedded(robot, robot.srdf));
+}
 
-const std::string sliderUrdf = R"(<?xml version="1.0"?>
-<robot name="slider">
-  <link name="base"/>
-  <link name="carriage"/>
-  <link name="arm"/>
-  <link name="tip"/>
-  <joint name="slide" type="prismatic">
-    <parent link="base"/><child link="carriage"/>
-    <origin xyz="0 0 0.1"/><axis xyz="1 0 0"/>
-    <limit lower="-0.1" upper="0.2" effort="1" velocity="1"/>
-  </joint>
-  <joint name="turn" type="revolute">
-    <parent link="carriage"/><child link="arm"/>
-    <axis xyz="0 0 1"/>
-    <limit lower="-3" upper="3" effort="1" velocity="1"/>
-  </joint>
-  <joint name="arm_tip" type="fixed">
-    <parent link="arm"/><child link="tip"/>
-    <origin xyz="0.5 0 0"/>
-  </joint>
-</robot>)";
+TestRobotDescription slider()
+{
+	TestRobotDescription robot("slider");
+	robot.links({"base", "carriage", "arm", "tip"});
+	robot.prismatic("slide", "base", "carriage").at("0 0 0.1").along("1 0 0").limits(-0.1, 0.2);
+	robot.revolute("turn", "carriage", "arm").limits(-3, 3);
+	robot.fixed("arm_tip", "arm", "tip").at("0.5 0 0");
+	robot.chainGroup("all", "base", "tip");
+	return robot;
+}
 
-const std::string sliderSrdf = R"(<?xml version="1.0"?>
-<robot name="slider">
-  <group name="all"><chain base_link="base" tip_link="tip"/></group>
-</robot>)";
-
-const std::string branchedUrdf = R"(<?xml version="1.0"?>
-<robot name="branched">
-  <link name="base"/>
-  <link name="l1"/>
-  <link name="side"/>
-  <link name="l3"/>
-  <link name="tip"/>
-  <joint name="j1" type="revolute">
-    <parent link="base"/><child link="l1"/>
-    <origin xyz="0 0 0.2"/><axis xyz="0 0 1"/>
-    <limit lower="-3" upper="3" effort="1" velocity="1"/>
-  </joint>
-  <joint name="j2_side" type="revolute">
-    <parent link="l1"/><child link="side"/>
-    <origin xyz="0 0.1 0"/><axis xyz="1 0 0"/>
-    <limit lower="-1" upper="1" effort="1" velocity="1"/>
-  </joint>
-  <joint name="j3" type="revolute">
-    <parent link="l1"/><child link="l3"/>
-    <origin xyz="0 0 0.3"/><axis xyz="0 1 0"/>
-    <limit lower="-2" upper="2" effort="1" velocity="1"/>
-  </joint>
-  <joint name="l3_tip" type="fixed">
-    <parent link="l3"/><child link="tip"/>
-    <origin xyz="0.4 0 0"/>
-  </joint>
-</robot>)";
-
-const std::string branchedSrdf = R"(<?xml version="1.0"?>
-<robot name="branched">
-  <group name="split"><link name="l1"/><link name="l3"/><link name="tip"/></group>
-  <group name="tip_only"><link name="tip"/></group>
-</robot>)";
+TestRobotDescription branched()
+{
+	TestRobotDescription robot("branched");
+	robot.links({"base", "l1", "side", "l3", "tip"});
+	robot.revolute("j1", "base", "l1").at("0 0 0.2").limits(-3, 3);
+	robot.revolute("j2_side", "l1", "side").at("0 0.1 0").along("1 0 0");
+	robot.revolute("j3", "l1", "l3").at("0 0 0.3").along("0 1 0").limits(-2, 2);
+	robot.fixed("l3_tip", "l3", "tip").at("0.4 0 0");
+	robot.linkGroup("split", {"l1", "l3", "tip"});
+	robot.linkGroup("tip_only", {"tip"});
+	return robot;
+}
 
 }  // namespace
 
 const RobotTree& pandaArmTree()
 {
-	static const RobotTree tree(readEmbedded(frankaFolder + "panda_arm.urdf"), readEmbedded(frankaFolder + "panda_arm.srdf"));
+	static const RobotTree tree = embeddedTree(pandaArm());
 	return tree;
 }
 
 const RobotTree& pandaHandTree()
 {
-	static const RobotTree tree(
-		readEmbedded(frankaFolder + "panda_arm_hand.urdf"), readEmbedded(frankaFolder + "panda_arm_hand.srdf"));
+	static const RobotTree tree = embeddedTree(pandaArmHand());
 	return tree;
 }
 
 const RobotTree& ur5eTree()
 {
-	static const RobotTree tree(readEmbedded(ur5eFolder + "ur5e.urdf"), readEmbedded(ur5eFolder + "ur5e.srdf"));
+	static const RobotTree tree = embeddedTree(urArm("ur5e"));
 	return tree;
 }
 
 const RobotTree& sliderTree()
 {
-	static const RobotTree tree(sliderUrdf, sliderSrdf);
+	static const RobotTree tree(slider().urdf(), slider().srdf());
 	return tree;
 }
 
 const RobotTree& branchedTree()
 {
-	static const RobotTree tree(branchedUrdf, branchedSrdf);
+	static const RobotTree tree(branched().urdf(), branched().srdf());
 	return tree;
 }
 

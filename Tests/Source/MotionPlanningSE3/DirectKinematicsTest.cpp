@@ -5,6 +5,7 @@
 #include "Source/Model/RobotSolver.h"
 #include "Source/MotionPlanning/DirectKinematics.h"
 #include "Tests/Source/ModelSolvers/SolverFixtures.h"
+#include "Tests/TestSupport/TestRobotDescription.h"
 
 #include <cmath>
 
@@ -18,22 +19,14 @@ namespace {
 const char* const kinematicsCategory = "Robotics.MotionPlanning.DirectKinematics";
 
 /// base -shoulder(z)-> upper, 0.3 m along x to tip, and a finger joint beyond the tip.
-const std::string armWithFinger = R"(<?xml version="1.0"?>
-<robot name="arm">
-  <link name="base"/><link name="upper"/><link name="tip"/><link name="finger"/>
-  <joint name="shoulder" type="revolute">
-    <parent link="base"/><child link="upper"/>
-    <origin xyz="0 0 0.1"/><axis xyz="0 0 1"/>
-    <limit lower="-3" upper="3" effort="1" velocity="1"/>
-  </joint>
-  <joint name="upper_tip" type="fixed">
-    <parent link="upper"/><child link="tip"/><origin xyz="0.3 0 0"/>
-  </joint>
-  <joint name="finger_slide" type="prismatic">
-    <parent link="tip"/><child link="finger"/><axis xyz="0 1 0"/>
-    <limit lower="0" upper="0.04" effort="1" velocity="1"/>
-  </joint>
-</robot>)";
+const std::string armWithFinger = [] {
+	Kestrova::Testing::TestRobotDescription robot("arm");
+	robot.links({"base", "upper", "tip", "finger"});
+	robot.revolute("shoulder", "base", "upper").at("0 0 0.1").limits(-3, 3);
+	robot.fixed("upper_tip", "upper", "tip").at("0.3 0 0");
+	robot.prismatic("finger_slide", "tip", "finger").along("0 1 0").limits(0, 0.04);
+	return robot.urdf();
+}();
 
 /// Text of the embedded description repository; the robot-model fixtures, loaded
 /// first, have registered its path handlers.
@@ -108,7 +101,7 @@ TEST(DirectKinematicsTest, UnusableDescriptionsFailWithMessages)
 // (the fingers are not variables) and agrees with the robot model's kinematics.
 TEST(DirectKinematicsTest, PandaAgreesWithTheRobotModel)
 {
-	const RobotTree& tree = Testing::pandaHandTree();
+	const RobotTree& tree = Robotics::Testing::pandaHandTree();
 	const DirectKinematics dk(
 		embedded("Robots/franka/franka_description/urdf/panda_arm_hand.urdf"), "panda_link0", "panda_link8");
 	ASSERT_EQ(dk.domainDimension(), 7);

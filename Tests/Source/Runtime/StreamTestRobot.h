@@ -9,6 +9,7 @@
 #include "Source/Runtime/RobotInstance.h"
 #include "Source/Runtime/RobotState.h"
 #include "Source/Runtime/RobotStateStream.h"
+#include "Tests/TestSupport/TestRobotDescription.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -18,38 +19,20 @@ namespace Testing {
 /// y) -> flange (fixed) -> tip (fixed, 0.1 m along z), group "arm" from base to tip.
 inline std::shared_ptr<const RobotModel> twoJointModel()
 {
-	static const std::string urdf = R"(<?xml version="1.0"?>
-<robot name="two_joint">
-  <link name="base"><inertial><mass value="1"/><inertia ixx="0.01" iyy="0.01" izz="0.01" ixy="0" ixz="0" iyz="0"/></inertial></link>
-  <link name="link_1"><inertial><mass value="1"/><inertia ixx="0.01" iyy="0.01" izz="0.01" ixy="0" ixz="0" iyz="0"/></inertial></link>
-  <link name="link_2"><inertial><origin xyz="0.1 0 0"/><mass value="1"/><inertia ixx="0.01" iyy="0.01" izz="0.01" ixy="0" ixz="0" iyz="0"/></inertial></link>
-  <link name="flange"/>
-  <link name="tip"/>
-  <joint name="joint_1" type="revolute">
-    <parent link="base"/><child link="link_1"/>
-    <origin xyz="0 0 0.2"/><axis xyz="0 0 1"/>
-    <limit lower="-2" upper="2" effort="10" velocity="1"/>
-  </joint>
-  <joint name="joint_2" type="revolute">
-    <parent link="link_1"/><child link="link_2"/>
-    <origin xyz="0 0 0.3"/><axis xyz="0 1 0"/>
-    <limit lower="-2" upper="2" effort="10" velocity="1"/>
-  </joint>
-  <joint name="joint_flange" type="fixed">
-    <parent link="link_2"/><child link="flange"/>
-    <origin xyz="0.2 0 0"/>
-  </joint>
-  <joint name="joint_tip" type="fixed">
-    <parent link="flange"/><child link="tip"/>
-    <origin xyz="0 0 0.1"/>
-  </joint>
-</robot>
-)";
-	static const std::string srdf = R"(<?xml version="1.0"?>
-<robot name="two_joint"><group name="arm"><chain base_link="base" tip_link="tip"/></group></robot>
-)";
-	static const auto model =
-		std::make_shared<const RobotModel>(RobotModel::loadFromBuffers("", urdf, srdf, "arm", {"base", "flange", "tip"}));
+	static const auto model = [] {
+		::Kestrova::Testing::TestRobotDescription robot("two_joint");
+		robot.link("base").inertial(1.0, 0.01);
+		robot.link("link_1").inertial(1.0, 0.01);
+		robot.link("link_2").inertial(1.0, 0.01, "0.1 0 0");
+		robot.links({"flange", "tip"});
+		robot.revolute("joint_1", "base", "link_1").at("0 0 0.2").limits(-2, 2, 10);
+		robot.revolute("joint_2", "link_1", "link_2").at("0 0 0.3").along("0 1 0").limits(-2, 2, 10);
+		robot.fixed("joint_flange", "link_2", "flange").at("0.2 0 0");
+		robot.fixed("joint_tip", "flange", "tip").at("0 0 0.1");
+		robot.chainGroup("arm", "base", "tip");
+		return std::make_shared<const RobotModel>(
+			RobotModel::loadFromBuffers("", robot.urdf(), robot.srdf(), "arm", {"base", "flange", "tip"}));
+	}();
 	return model;
 }
 

@@ -43,18 +43,6 @@ std::unique_ptr<FakeRobotControlStream> createSimulatedPanda(bool start)
 	return stream;
 }
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-	const auto deadline = std::chrono::steady_clock::now() + timeout;
-	while (!condition())
-	{
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
-	return true;
-}
-
 }  // namespace Testing
 }  // namespace Robotics
 }  // namespace Kestrova

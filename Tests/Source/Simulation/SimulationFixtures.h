@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Source/Control/Simulation/FakeRobotControlStream.h"
+#include "Tests/TestSupport/Eventually.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -19,8 +20,7 @@ void registerPandaOnce();
 /// and then running (null, with a test failure, otherwise).
 std::unique_ptr<FakeRobotControlStream> createSimulatedPanda(bool start);
 
-/// Polls the condition until it holds or the time is up; its last answer.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+using ::Kestrova::Testing::eventually;
 
 }  // namespace Testing
 }  // namespace Robotics

@@ -11,6 +11,7 @@
 
 #include "Host/Data/TrackingStream.h"
 #include "Host/Data/TrackingStreamData.h"
+#include "Tests/TestSupport/Eventually.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -48,13 +49,9 @@ inline Eigen::Matrix4d translation(double x, double y, double z)
 	return m;
 }
 
-inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-{
-	const auto deadline = std::chrono::steady_clock::now() + timeout;
-	while (!condition() && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	return condition();
-}
+using ::Kestrova::Testing::eventually;
+/// How long a follower may take to catch up with its leader on a loaded machine.
+constexpr std::chrono::seconds followTimeout{10};
 
 }  // namespace Testing
 }  // namespace Robotics

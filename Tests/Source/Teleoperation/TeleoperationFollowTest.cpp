@@ -43,7 +43,7 @@ TEST(TeleoperationFollow, AManualMasterSteersTheSlaveThroughItsStreamingGenerato
 	TeleroboticsAlgorithm teleoperation(&master, &slave);
 	teleoperation.compute();
 	ASSERT_EQ(teleoperation.status(), Algorithm::Success);
-	ASSERT_TRUE(Testing::waitFor([&] { return slave.activeMotionGenerator() != nullptr; }));
+	ASSERT_TRUE(Testing::eventually([&] { return slave.activeMotionGenerator() != nullptr; }, Testing::followTimeout));
 	teleoperation.enabled.setValue(true);
 	const Eigen::Isometry3d start = baseFlange(slave);
 
@@ -57,7 +57,8 @@ TEST(TeleoperationFollow, AManualMasterSteersTheSlaveThroughItsStreamingGenerato
 	});
 	masterThread.join();
 	const Eigen::Vector3d expected = start.translation() + Eigen::Vector3d(10, 0, 0);
-	EXPECT_TRUE(Testing::waitFor([&] { return (baseFlange(slave).translation() - expected).norm() < 0.05; }))
+	EXPECT_TRUE(
+		Testing::eventually([&] { return (baseFlange(slave).translation() - expected).norm() < 0.05; }, Testing::followTimeout))
 		<< (baseFlange(slave).translation() - start.translation()).transpose();
 	EXPECT_TRUE(baseFlange(slave).linear().isApprox(start.linear(), 1e-4));
 	slave.stopMotion();
@@ -71,7 +72,7 @@ TEST(TeleoperationFollow, AMasterMovedWhileDisabledDoesNotMoveTheSlaveWhenEnable
 	Testing::ManualMaster master;
 	TeleroboticsAlgorithm teleoperation(&master, &slave);
 	teleoperation.compute();
-	ASSERT_TRUE(Testing::waitFor([&] { return slave.activeMotionGenerator() != nullptr; }));
+	ASSERT_TRUE(Testing::eventually([&] { return slave.activeMotionGenerator() != nullptr; }, Testing::followTimeout));
 	const Eigen::Isometry3d start = baseFlange(slave);
 
 	// Not followed: 60 mm along X and 60 degrees about Z, in steps a tracker makes.
@@ -102,10 +103,13 @@ TEST(TeleoperationFollow, AMasterMovedWhileDisabledDoesNotMoveTheSlaveWhenEnable
 	Eigen::Matrix4d moved = pose;
 	moved.topRightCorner<3, 1>() += Eigen::Vector3d(0, 0, 8);
 	const Eigen::Vector3d expected = start.translation() + Eigen::Vector3d(0, 0, 8);
-	EXPECT_TRUE(Testing::waitFor([&] {
-		master.publish(moved);
-		return (baseFlange(slave).translation() - expected).norm() < 0.05;
-	})) << (baseFlange(slave).translation() - start.translation()).transpose();
+	EXPECT_TRUE(Testing::eventually(
+		[&] {
+			master.publish(moved);
+			return (baseFlange(slave).translation() - expected).norm() < 0.05;
+		},
+		Testing::followTimeout))
+		<< (baseFlange(slave).translation() - start.translation()).transpose();
 	EXPECT_TRUE(baseFlange(slave).linear().isApprox(start.linear(), 1e-4));
 	slave.stopMotion();
 }
@@ -123,7 +127,7 @@ TEST(TeleoperationFollow, ASecondSimulatedRobotAsMaster)
 	TeleroboticsAlgorithm teleoperation(&leaderTracking, &follower);
 	teleoperation.instrumentName.setValue("flange");
 	teleoperation.compute();
-	ASSERT_TRUE(Testing::waitFor([&] { return follower.activeMotionGenerator() != nullptr; }));
+	ASSERT_TRUE(Testing::eventually([&] { return follower.activeMotionGenerator() != nullptr; }, Testing::followTimeout));
 	teleoperation.enabled.setValue(true);
 	std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	const Eigen::Isometry3d followerStart = baseFlange(follower);
@@ -136,15 +140,18 @@ TEST(TeleoperationFollow, ASecondSimulatedRobotAsMaster)
 	ASSERT_NE(leaderGoal, nullptr);
 	Eigen::Isometry3d goal = leaderStart;
 	goal.translation() += Eigen::Vector3d(0, 20, 0);
-	ASSERT_TRUE(Testing::waitFor([&] {
-		leaderGoal->updateGoal(goal);
-		return Testing::posesNear(goal, baseFlange(leader), 1e-2, 1e-4);
-	}));
+	ASSERT_TRUE(Testing::eventually(
+		[&] {
+			leaderGoal->updateGoal(goal);
+			return Testing::posesNear(goal, baseFlange(leader), 1e-2, 1e-4);
+		},
+		Testing::followTimeout));
 
 	const Eigen::Vector3d leaderMoved = baseFlange(leader).translation() - leaderStart.translation();
-	EXPECT_TRUE(Testing::waitFor([&] {
-		return (baseFlange(follower).translation() - followerStart.translation() - leaderMoved).norm() < 0.1;
-	})) << (baseFlange(follower).translation() - followerStart.translation()).transpose();
+	EXPECT_TRUE(Testing::eventually(
+		[&] { return (baseFlange(follower).translation() - followerStart.translation() - leaderMoved).norm() < 0.1; },
+		Testing::followTimeout))
+		<< (baseFlange(follower).translation() - followerStart.translation()).transpose();
 	// The leader keeps its orientation up to its own goal tolerance; so does the follower.
 	const Eigen::AngleAxisd turned(Eigen::Matrix3d(followerStart.linear().transpose() * baseFlange(follower).linear()));
 	EXPECT_LT(turned.angle(), 0.01);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Source/Common/SimpleErrorMessage.h"
+#include "Tests/TestSupport/TestRobotDescription.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -12,25 +13,19 @@ namespace Testing {
 
 namespace {
 
-std::string serialArmUrdf(int joints)
+/// link_0 to link_<joints>, each 0.1 m past the last, with revolute joints alternately about z and y.
+::Kestrova::Testing::TestRobotDescription serialArm(int joints)
 {
-	std::string urdf = "<?xml version=\"1.0\"?>\n<robot name=\"serial_arm\">\n";
+	::Kestrova::Testing::TestRobotDescription robot("serial_arm");
 	for (int i = 0; i <= joints; ++i)
-		urdf += "  <link name=\"link_" + std::to_string(i) +
-			"\"><inertial><mass value=\"1\"/><inertia ixx=\"0.01\" iyy=\"0.01\" izz=\"0.01\" ixy=\"0\" ixz=\"0\" "
-			"iyz=\"0\"/></inertial></link>\n";
+		robot.link("link_" + std::to_string(i)).inertial(1.0, 0.01);
 	for (int i = 1; i <= joints; ++i)
-		urdf += "  <joint name=\"joint_" + std::to_string(i) + "\" type=\"revolute\"><parent link=\"link_" +
-			std::to_string(i - 1) + "\"/><child link=\"link_" + std::to_string(i) + "\"/><origin xyz=\"0 0 0.1\"/><axis xyz=\"" +
-			(i % 2 ? "0 0 1" : "0 1 0") + "\"/><limit lower=\"-3\" upper=\"3\" effort=\"10\" velocity=\"1\"/></joint>\n";
-	return urdf + "</robot>\n";
-}
-
-std::string serialArmSrdf(int joints)
-{
-	return "<?xml version=\"1.0\"?>\n<robot name=\"serial_arm\"><group name=\"arm\"><chain base_link=\"link_0\" "
-		   "tip_link=\"link_" +
-		std::to_string(joints) + "\"/></group></robot>\n";
+		robot.revolute("joint_" + std::to_string(i), "link_" + std::to_string(i - 1), "link_" + std::to_string(i))
+			.at("0 0 0.1")
+			.along(i % 2 ? "0 0 1" : "0 1 0")
+			.limits(-3, 3, 10);
+	robot.chainGroup("arm", "link_0", "link_" + std::to_string(joints));
+	return robot;
 }
 
 template <typename Result, typename Value>
@@ -54,7 +49,7 @@ std::shared_ptr<const RobotModel> serialArmModel(int joints)
 	{
 		const std::string tip = "link_" + std::to_string(joints);
 		model = std::make_shared<const RobotModel>(
-			RobotModel::loadFromBuffers("", serialArmUrdf(joints), serialArmSrdf(joints), "arm", {"link_0", tip, tip}));
+			RobotModel::loadFromBuffers("", serialArm(joints).urdf(), serialArm(joints).srdf(), "arm", {"link_0", tip, tip}));
 	}
 	return model;
 }

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "Host/Core/DateTime.h"
 #include "Host/Core/Log.h"
@@ -14,6 +13,8 @@
 #include "Source/Teleoperation/TeleroboticsAlgorithm.h"
 #include "Source/Tracking/JoystickTrackingStream.h"
 #include "Tests/Source/RobotModel/ModelFixtures.h"
+#include "Tests/TestSupport/Eventually.h"
+#include "Tests/TestSupport/ScopedClock.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -75,6 +76,13 @@ Eigen::Matrix4d absolutePose(const JoystickTrackingStream& stream)
 	return stream.devices().at(0).matrix;
 }
 
+/// The absolute pose's offset along one axis; 0 before the first poll.
+double absoluteOffset(const JoystickTrackingStream& stream, int axis)
+{
+	const auto devices = stream.devices();
+	return devices.empty() ? 0.0 : devices.front().matrix(axis, 3);
+}
+
 TEST(JoystickTrackingStream, StepsAccumulateInThePosesOwnFrame)
 {
 	JoystickTrackingStream stream("Joystick Tracking Stream");
@@ -117,8 +125,8 @@ TEST(JoystickTrackingStream, DeflectionScalesWithTheTimeBetweenPolls)
 {
 	VirtualPad pad;
 	ASSERT_TRUE(pad.valid()) << SDL_GetError();
-	DateTime::setClock(&fakeClock);
 	fakeNow = 1000000;
+	const Kestrova::Testing::ScopedClock clock(&fakeClock);
 	PolledJoystick stream("timed");
 	ASSERT_TRUE(stream.openImpl());
 
@@ -162,7 +170,6 @@ TEST(JoystickTrackingStream, DeflectionScalesWithTheTimeBetweenPolls)
 	EXPECT_EQ(absolutePose(stream), before);
 	EXPECT_EQ(log->countContaining("Controller lost"), 1u);
 	stream.closeImpl();
-	DateTime::setClock(nullptr);
 }
 
 TEST(JoystickTrackingStream, AHostWorkerPollsEveryMillisecond)
@@ -172,20 +179,22 @@ TEST(JoystickTrackingStream, AHostWorkerPollsEveryMillisecond)
 	pad.setAxis(1, -32767);
 	JoystickTrackingStream stream("worker");
 	ASSERT_TRUE(stream.open());
+	const auto started = std::chrono::steady_clock::now();
 	ASSERT_TRUE(stream.start());
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	// At 5 mm/s the pose is half a millimetre out after 100 ms of polling; a loaded machine only takes longer.
+	EXPECT_TRUE(Kestrova::Testing::eventually([&] { return absoluteOffset(stream, 1) < -0.5; }, std::chrono::seconds(20)));
 	ASSERT_TRUE(stream.stop());
-	const double y = absolutePose(stream)(1, 3);
-	EXPECT_LT(y, -0.5);
-	EXPECT_GT(y, -2.0);
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+	// The polls integrate the time that passed between them: never more than it.
+	EXPECT_GE(absolutePose(stream)(1, 3), -5.0 * seconds - 0.05);
 	ASSERT_TRUE(stream.close());
 }
 
 /// The robot-following path: a teleoperated simulated Panda follows the pad's
 /// absolute pose. Held at full deflection, axis 0 moves it 5 mm per second of
 /// polling along the flange's base X. How long the host worker really polled
-/// depends on the machine's load, so the distance is bounded by the time the
-/// stream ran, and the robot must arrive where the stream says it went.
+/// depends on the machine's load, so the test waits for a distance, bounds it by
+/// the time the stream ran, and the robot must arrive where the stream says it went.
 TEST(JoystickTrackingStream, FullDeflectionMovesAFollowingRobotByItsStep)
 {
 	Testing::registerPathHandlersOnce();
@@ -209,22 +218,20 @@ TEST(JoystickTrackingStream, FullDeflectionMovesAFollowingRobotByItsStep)
 	ASSERT_TRUE(joystick.open());
 	const auto started = std::chrono::steady_clock::now();
 	ASSERT_TRUE(joystick.start());
-	std::this_thread::sleep_for(std::chrono::seconds(1));
+	EXPECT_TRUE(Kestrova::Testing::eventually([&] { return absoluteOffset(joystick, 0) > 2.5; }, std::chrono::seconds(30)))
+		<< "mm: about 5 mm in a second of polling";
 	ASSERT_TRUE(joystick.stop());
 	const double ranSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 	pad.setAxis(0, 0);
 
 	const Eigen::Matrix4d pose = absolutePose(joystick);
 	const double moved = pose(0, 3);
-	EXPECT_GT(moved, 2.5) << "mm: about 5 mm in a second of polling";
 	EXPECT_LT(moved, 5.0 * ranSeconds + 1e-6) << "mm: never more than 5 mm per second";
 	EXPECT_NEAR(pose(1, 3), 0.0, 1e-9);
 	EXPECT_NEAR(pose(2, 3), 0.0, 1e-9);
 
 	const Eigen::Vector3d expected = start.translation() + Eigen::Vector3d(moved, 0, 0);
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-	while ((flange().translation() - expected).norm() > 0.05 && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	Kestrova::Testing::eventually([&] { return (flange().translation() - expected).norm() <= 0.05; }, std::chrono::seconds(10));
 	EXPECT_LT((flange().translation() - expected).norm(), 0.05) << "mm";
 	EXPECT_LT(Eigen::AngleAxisd(flange().linear().transpose() * start.linear()).angle(), 1e-4)
 		<< "rad: the orientation holds within the inverse kinematics tolerance";

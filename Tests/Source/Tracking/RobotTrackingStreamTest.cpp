@@ -17,6 +17,7 @@
 #include "Tests/Source/RobotModel/ModelFixtures.h"
 #include "Tests/Source/Runtime/RuntimeFixtures.h"
 #include "Tests/Source/Runtime/StreamTestRobot.h"
+#include "Tests/TestSupport/Eventually.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -46,13 +47,7 @@ struct Recorder
 	std::shared_ptr<SignalConnection> connection;
 };
 
-bool eventually(const std::function<bool()>& condition)
-{
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (!condition() && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	return condition();
-}
+using ::Kestrova::Testing::eventually;
 
 Eigen::Matrix4d flangeByKinematics(const RobotInstance& instance, const Eigen::VectorXd& q)
 {

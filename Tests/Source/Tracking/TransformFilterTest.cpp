@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include <Eigen/Geometry>
@@ -54,13 +55,17 @@ TEST(TransformFilter, UnscaledMotionIsReproduced)
 	tcp.setCurrent(current);
 	EXPECT_TRUE(tcp.computeAndApply(reference)->isApprox(current, 1e-12));
 
+	// In the world frame: from a quarter turn about z at (10, 20, 30) to a half
+	// turn at (15, 18, 41) is a quarter turn and a shift of (5, -2, 11); applied
+	// to the reference it turns (10, 20, 30) to (-20, 10, 30) and shifts it.
 	WorldTransformFilter world;
-	world.setReference(reference);
-	world.setCurrent(current);
+	world.setReference(pose(M_PI / 2, Eigen::Vector3d::UnitZ(), {10, 20, 30}));
+	world.setCurrent(pose(M_PI, Eigen::Vector3d::UnitZ(), {15, 18, 41}));
 	const Eigen::Isometry3d d = *world.compute();
-	EXPECT_TRUE(d.linear().isApprox(current.linear() * reference.linear().transpose(), 1e-12));
-	EXPECT_TRUE(d.translation().isApprox(current.translation() - reference.translation()));
-	EXPECT_TRUE(world.computeAndApply(reference)->isApprox(d * reference, 1e-12));
+	EXPECT_TRUE(d.linear().isApprox((Eigen::Matrix3d() << 0, -1, 0, 1, 0, 0, 0, 0, 1).finished(), 1e-12));
+	EXPECT_TRUE(d.translation().isApprox(Eigen::Vector3d(5, -2, 11)));
+	EXPECT_TRUE(world.computeAndApply(pose(M_PI / 2, Eigen::Vector3d::UnitZ(), {10, 20, 30}))
+					->isApprox(pose(M_PI, Eigen::Vector3d::UnitZ(), {-15, 8, 41}), 1e-12));
 
 	TranslationTransformFilter translation;
 	translation.setReference(reference);

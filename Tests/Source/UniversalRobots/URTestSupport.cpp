@@ -40,18 +40,6 @@ void registerURBlueprintOnce()
 	});
 }
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-	const auto deadline = std::chrono::steady_clock::now() + timeout;
-	while (!condition())
-	{
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
-	return true;
-}
-
 Eigen::Isometry3d translation(double x, double y, double z)
 {
 	Eigen::Isometry3d transform = Eigen::Isometry3d::Identity();

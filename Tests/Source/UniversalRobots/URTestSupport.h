@@ -11,6 +11,7 @@
 
 #include "Support/ur_rtde/RobotState.h"
 #include "Support/ur_rtde/simulation/ControllerSimulator.h"
+#include "Tests/TestSupport/Eventually.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -37,8 +38,7 @@ std::shared_ptr<ur_rtde::RobotState> makeReceiveRecord(const ur_rtde::RobotState
 /// Registers the UR blueprint with the factory once per test program.
 void registerURBlueprintOnce();
 
-/// Polls the condition every millisecond until it holds or the time is up.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+using ::Kestrova::Testing::eventually;
 
 /// A pure translation (mm).
 Eigen::Isometry3d translation(double x, double y, double z);

@@ -21,6 +21,7 @@
 #include "Tests/Source/RobotModel/ModelFixtures.h"
 #include "Tests/Source/Runtime/RuntimeFixtures.h"
 #include "Tests/TestSupport/TemporaryDirectory.h"
+#include "Tests/TestSupport/TestRobotDescription.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
@@ -172,22 +173,14 @@ f 3//4 4//4 5//4
 f 4//5 1//5 5//5
 )";
 
-std::string mirroredPyramidUrdf(const std::string& meshPath)
+Kestrova::Testing::TestRobotDescription mirroredPyramid(const std::string& meshPath)
 {
-	return R"(<?xml version="1.0"?>
-<robot name="mirrored">
-  <material name="steel"><color rgba="0.3 0.5 0.7 1"/></material>
-  <link name="base">
-    <visual><geometry><mesh filename=")" +
-		meshPath + R"(" scale="1 -1 1"/></geometry><material name="steel"/></visual>
-  </link>
-  <link name="tip"/>
-  <joint name="joint_1" type="revolute">
-    <parent link="base"/><child link="tip"/>
-    <axis xyz="0 0 1"/><limit lower="-1" upper="1" effort="1" velocity="1"/>
-  </joint>
-</robot>
-)";
+	Kestrova::Testing::TestRobotDescription robot("mirrored");
+	robot.material("steel", "0.3 0.5 0.7 1");
+	robot.link("base").mesh(meshPath, "1 -1 1").coloured("steel");
+	robot.link("tip");
+	robot.revolute("joint_1", "base", "tip");
+	return robot;
 }
 
 /// The colour the view's lit shader gives a surface of that material colour
@@ -216,7 +209,7 @@ TEST(RobotPixelMirror, AMirroredVisualIsDrawnWhereTheMirrorPutsItAndLitOnItsOute
 	Kestrova::Testing::TemporaryDirectory folder;
 	const std::string meshPath = folder.write("pyramid.obj", pyramidObj).toString();
 	auto model = std::make_shared<const RobotModel>(RobotModel::loadFromBuffers(
-		"", mirroredPyramidUrdf(meshPath), R"(<?xml version="1.0"?><robot name="mirrored"/>)", "", {"base", "tip", "tip"}));
+		"", mirroredPyramid(meshPath).urdf(), mirroredPyramid(meshPath).srdf(), "", {"base", "tip", "tip"}));
 	Log::ScopedCapture log(Log::Warning);
 	ImageView3D view;
 	RobotVisualization visualization(std::make_shared<RobotInstance>(model), nullptr);

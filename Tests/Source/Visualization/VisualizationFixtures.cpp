@@ -1,6 +1,7 @@
 #include "Tests/Source/Visualization/VisualizationFixtures.h"
 
 #include "Tests/Source/RobotModel/ModelFixtures.h"
+#include "Tests/TestSupport/TestRobotDescription.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -12,48 +13,28 @@ const std::string tetrahedron = "v 0 0 0\nv 0.01 0 0\nv 0 0.01 0\nv 0 0 0.01\nf 
 
 std::string urdf(const std::string& mesh, const std::string& missing, const std::string& tipScale)
 {
-	return R"(<?xml version="1.0"?>
-<robot name="meshes">
-  <material name="green"><color rgba="0 1 0 1"/></material>
-  <link name="base">
-    <visual><geometry><mesh filename=")" +
-		mesh + R"("/></geometry><material name="green"/></visual>
-  </link>
-  <link name="arm">
-    <visual><geometry><mesh filename=")" +
-		missing + R"("/></geometry></visual>
-    <visual><origin xyz="0 0 0.1"/><geometry><mesh filename=")" +
-		mesh + R"("/></geometry></visual>
-  </link>
-  <link name="tip">
-    <visual><geometry><mesh filename=")" +
-		mesh + R"(" scale=")" + tipScale + R"("/></geometry></visual>
-  </link>
-  <joint name="joint_1" type="revolute">
-    <parent link="base"/><child link="arm"/>
-    <origin xyz="0 0 0.2"/><axis xyz="0 0 1"/>
-    <limit lower="-2" upper="2" effort="1" velocity="1"/>
-  </joint>
-  <joint name="joint_tip" type="fixed">
-    <parent link="arm"/><child link="tip"/>
-    <origin xyz="0.3 0 0"/>
-  </joint>
-</robot>
-)";
+	::Kestrova::Testing::TestRobotDescription robot("meshes");
+	robot.material("green", "0 1 0 1");
+	robot.link("base").mesh(mesh).coloured("green");
+	auto& arm = robot.link("arm");
+	arm.mesh(missing);
+	arm.mesh(mesh).at("0 0 0.1");
+	robot.link("tip").mesh(mesh, tipScale);
+	robot.revolute("joint_1", "base", "arm").at("0 0 0.2").limits(-2, 2);
+	robot.fixed("joint_tip", "arm", "tip").at("0.3 0 0");
+	return robot.urdf();
 }
 
-const std::string noMeshUrdf = R"(<?xml version="1.0"?>
-<robot name="plain">
-  <link name="base"><visual><geometry><box size="0.1 0.1 0.1"/></geometry></visual></link>
-  <link name="tip"/>
-  <joint name="joint_1" type="revolute">
-    <parent link="base"/><child link="tip"/>
-    <axis xyz="0 0 1"/><limit lower="-1" upper="1" effort="1" velocity="1"/>
-  </joint>
-</robot>
-)";
+std::string noMeshUrdf()
+{
+	::Kestrova::Testing::TestRobotDescription robot("plain");
+	robot.link("base").box("0.1 0.1 0.1");
+	robot.link("tip");
+	robot.revolute("joint_1", "base", "tip");
+	return robot.urdf();
+}
 
-const std::string emptyRobotSrdf = R"(<?xml version="1.0"?><robot name="r"/>)";
+const std::string emptyRobotSrdf = ::Kestrova::Testing::TestRobotDescription("r").srdf();
 
 }  // namespace
 
@@ -70,7 +51,7 @@ std::shared_ptr<const RobotModel> robotWithoutMeshes()
 {
 	registerPathHandlersOnce();
 	static const auto model = std::make_shared<const RobotModel>(
-		RobotModel::loadFromBuffers("", noMeshUrdf, emptyRobotSrdf, "", {"base", "tip", "tip"}));
+		RobotModel::loadFromBuffers("", noMeshUrdf(), emptyRobotSrdf, "", {"base", "tip", "tip"}));
 	return model;
 }
 

@@ -17,25 +17,14 @@
 #include "Support/franka/simulation/SimulatedPanda.h"
 #include "Support/franka/simulation/SimulatedPandaRegistry.h"
 #include "Support/franka/src/RealtimeScheduling.h"
+#include "Tests/TestSupport/Eventually.h"
 
 namespace {
 
 using franka::simulation::ScopedSimulatedPanda;
 using franka::simulation::SimulatedPanda;
 
-/// Waits until the condition holds or the time is up; its last answer.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(5))
-{
-	const auto deadline = std::chrono::steady_clock::now() + timeout;
-	while (!condition())
-	{
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
-	return true;
-}
+using Kestrova::Testing::eventually;
 
 /// A smooth joint motion (cosine blend over `seconds`) of every joint by `offset` rad.
 std::function<franka::JointPositions(const franka::RobotState&, franka::Duration)> blend(

@@ -17,6 +17,7 @@
 #include "Support/ur_rtde/simulation/ControllerSimulator.h"
 #include "Support/ur_rtde/simulation/UrKinematics.h"
 #include "Tests/Support/ur_rtde/LogLines.h"
+#include "Tests/TestSupport/Eventually.h"
 
 using namespace ur_rtde;
 using namespace ur_rtde::simulation;
@@ -24,19 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/// Polls the condition every 5 ms until it holds or the time is up.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout = 5000ms)
-{
-	const auto deadline = std::chrono::steady_clock::now() + timeout;
-	while (std::chrono::steady_clock::now() < deadline)
-	{
-		if (condition())
-			return true;
-		std::this_thread::sleep_for(5ms);
-	}
-	return condition();
-}
+using Kestrova::Testing::eventually;
 
 using Bytes = std::vector<uint8_t>;
 
