@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include <Eigen/Cholesky>
 #include <kdl/chain.hpp>
@@ -17,59 +18,11 @@ namespace Robotics {
 namespace {
 
 constexpr double millimetresPerMetre = 1000.0;
-// Joint values at which a prepared segment is compared with KDL's own pose.
-constexpr double checkValues[] = {0.7, -1.3};
-constexpr double checkTolerance = 1e-9;
 // Keeps the Newton step bounded next to a singular pose; far below the squared
 // singular values of a well-conditioned arm, so it does not slow convergence there.
 constexpr double dampingSquared = 1e-10;
 
-Eigen::Vector3d toEigen(const KDL::Vector& v)
-{
-	return Eigen::Vector3d(v.x(), v.y(), v.z());
-}
-
 }  // namespace
-
-void ChainKinematics::compose(Frame& frame, const Frame& next)
-{
-	// Written out: small fixed-size products that the compiler inlines and keeps in registers.
-	const Eigen::Matrix3d& r = frame.rotation;
-	const Eigen::Matrix3d& n = next.rotation;
-	const Eigen::Vector3d& t = next.translation;
-	for (int row = 0; row < 3; ++row)
-		frame.translation(row) += r(row, 0) * t(0) + r(row, 1) * t(1) + r(row, 2) * t(2);
-	Eigen::Matrix3d product;
-	for (int column = 0; column < 3; ++column)
-	{
-		for (int row = 0; row < 3; ++row)
-			product(row, column) = r(row, 0) * n(0, column) + r(row, 1) * n(1, column) + r(row, 2) * n(2, column);
-	}
-	frame.rotation = product;
-}
-
-void ChainKinematics::move(Frame& frame, const Joint& joint, double value) const
-{
-	const double motion = joint.scale * value;
-	if (joint.revolute)
-	{
-		// frame · Rz(motion): only the x and y columns turn.
-		const double c = std::cos(motion);
-		const double s = std::sin(motion);
-		for (int row = 0; row < 3; ++row)
-		{
-			const double x = frame.rotation(row, 0);
-			const double y = frame.rotation(row, 1);
-			frame.rotation(row, 0) = c * x + s * y;
-			frame.rotation(row, 1) = c * y - s * x;
-		}
-	}
-	else
-	{
-		for (int row = 0; row < 3; ++row)
-			frame.translation(row) += motion * frame.rotation(row, 2);
-	}
-}
 
 void ChainKinematics::toIsometry(const Frame& frame, Eigen::Isometry3d& pose)
 {
@@ -88,26 +41,7 @@ void ChainKinematics::toIsometry(const Frame& frame, Eigen::Isometry3d& pose)
 ChainKinematics::ChainKinematics(const KDL::Chain& chain, const std::vector<std::shared_ptr<const RobotJoint>>& treeJoints)
 	: m_treeSize(static_cast<Eigen::Index>(treeJoints.size()))
 {
-	auto toFrame = [](const KDL::Frame& kdl) {
-		Frame frame;
-		for (unsigned int row = 0; row < 3; ++row)
-		{
-			for (unsigned int column = 0; column < 3; ++column)
-				frame.rotation(row, column) = kdl.M(row, column);
-			frame.translation(row) = kdl.p(row);
-		}
-		return frame;
-	};
-	auto inverse = [](const Frame& frame) {
-		Frame inverted;
-		inverted.rotation = frame.rotation.transpose();
-		inverted.translation = -(inverted.rotation * frame.translation);
-		return inverted;
-	};
-	auto product = [](Frame a, const Frame& b) {
-		compose(a, b);
-		return a;
-	};
+	TRAC_IK::PreparedChain prepared = TRAC_IK::prepareChain(chain);
 
 	// Joints are found by name through an index: a search of the tree per chain
 	// joint would make loading a chain of thousands of joints take the square of its length.
@@ -116,67 +50,23 @@ ChainKinematics::ChainKinematics(const KDL::Chain& chain, const std::vector<std:
 	for (size_t i = 0; i < treeJoints.size(); ++i)
 		treeIndexOfJoint.emplace(treeJoints[i]->name(), static_cast<Eigen::Index>(i));
 
-	Frame sinceLastJoint;
-	for (const KDL::Segment& kdlSegment : chain.segments)
+	m_joints.reserve(prepared.joints.size());
+	for (size_t k = 0; k < prepared.joints.size(); ++k)
 	{
-		const KDL::Joint& kdlJoint = kdlSegment.getJoint();
-		const Frame atZero = toFrame(kdlSegment.pose(0.0));
-		Segment segment;
-		if (kdlJoint.getType() == KDL::Joint::Fixed)
-		{
-			segment.after = atZero;
-			m_segments.push_back(segment);
-			sinceLastJoint = product(sinceLastJoint, atZero);
-			continue;
-		}
-
-		Joint joint;
-		const int type = kdlJoint.getType();
-		joint.revolute =
-			type == KDL::Joint::RotAxis || type == KDL::Joint::RotX || type == KDL::Joint::RotY || type == KDL::Joint::RotZ;
-		// The axis frame: origin on the joint axis, z along it.
-		const Eigen::Vector3d axis = toEigen(kdlJoint.JointAxis()).normalized();
-		const Eigen::Vector3d helper = std::abs(axis.x()) < 0.9 ? Eigen::Vector3d::UnitX() : Eigen::Vector3d::UnitY();
-		const Eigen::Vector3d xAxis = helper.cross(axis).normalized();
-		Frame axisFrame;
-		axisFrame.rotation.col(0) = xAxis;
-		axisFrame.rotation.col(1) = axis.cross(xAxis);
-		axisFrame.rotation.col(2) = axis;
-		axisFrame.translation = toEigen(kdlJoint.JointOrigin());
-		const KDL::Twist unitTwist = kdlJoint.twist(1.0);
-		joint.scale = axis.dot(toEigen(joint.revolute ? unitTwist.rot : unitTwist.vel));
-		segment.before = axisFrame;
-		segment.after = product(inverse(axisFrame), atZero);
-
-		for (double value : checkValues)
-		{
-			Frame moved = segment.before;
-			move(moved, joint, value);
-			compose(moved, segment.after);
-			const Frame expected = toFrame(kdlSegment.pose(value));
-			const double difference = (moved.rotation - expected.rotation).cwiseAbs().maxCoeff() +
-				(moved.translation - expected.translation).cwiseAbs().maxCoeff();
-			if (!(difference < checkTolerance))
-				throw std::runtime_error("The segment " + kdlSegment.getName() + " of joint " + kdlJoint.getName() +
-					" does not move about or along a fixed axis; its chain cannot be prepared");
-		}
-
-		const auto found = treeIndexOfJoint.find(kdlJoint.getName());
+		const std::string& name = prepared.jointNames[k];
+		const auto found = treeIndexOfJoint.find(name);
 		if (found == treeIndexOfJoint.end())
-			throw std::runtime_error("The chain joint " + kdlJoint.getName() + " is not an active joint of the robot tree");
-		const Eigen::Index index = found->second;
-		const RobotJoint& treeJoint = *treeJoints[static_cast<size_t>(index)];
-		joint.treeIndex = index;
+			throw std::runtime_error("The chain joint " + name + " is not an active joint of the robot tree");
+		const RobotJoint& treeJoint = *treeJoints[static_cast<size_t>(found->second)];
+		Joint joint;
+		joint.motion = prepared.joints[k];
+		joint.treeIndex = found->second;
 		joint.treeToChain = treeJoint.type() == RobotJoint::Type::Prismatic ? 1.0 / millimetresPerMetre : 1.0;
 		std::tie(joint.lower, joint.upper) = treeJoint.limits();
-		joint.before = product(sinceLastJoint, axisFrame);
-		sinceLastJoint = segment.after;
-
-		segment.joint = static_cast<int>(m_joints.size());
 		m_joints.push_back(joint);
-		m_segments.push_back(segment);
 	}
-	m_afterLastJoint = sinceLastJoint;
+	m_segments = std::move(prepared.segments);
+	m_afterLastJoint = prepared.afterLastJoint;
 }
 
 bool ChainKinematics::fits(const Eigen::Ref<const Eigen::VectorXd>& q, Input input) const
@@ -198,7 +88,7 @@ void ChainKinematics::walk(const Eigen::Ref<const Eigen::VectorXd>& q, Input inp
 	for (size_t k = 0; k < m_joints.size(); ++k)
 	{
 		const Joint& joint = m_joints[k];
-		compose(tip, joint.before);
+		tip.compose(joint.motion.before);
 		if (jacobian)
 		{
 			// The axis and a point on it for now; turned into the column below, once the tip is known.
@@ -206,9 +96,9 @@ void ChainKinematics::walk(const Eigen::Ref<const Eigen::VectorXd>& q, Input inp
 			jacobian->block<3, 1>(0, column) = tip.translation;
 			jacobian->block<3, 1>(3, column) = tip.rotation.col(2);
 		}
-		move(tip, joint, chainValue(q, input, k));
+		joint.motion.move(tip, chainValue(q, input, k));
 	}
-	compose(tip, m_afterLastJoint);
+	tip.compose(m_afterLastJoint);
 	if (!jacobian)
 		return;
 	for (size_t k = 0; k < m_joints.size(); ++k)
@@ -216,15 +106,16 @@ void ChainKinematics::walk(const Eigen::Ref<const Eigen::VectorXd>& q, Input inp
 		const Joint& joint = m_joints[k];
 		const auto column = static_cast<Eigen::Index>(k);
 		const Eigen::Vector3d axis = jacobian->block<3, 1>(3, column);
-		if (joint.revolute)
+		const double scale = joint.motion.scale;
+		if (joint.motion.revolute)
 		{
 			const Eigen::Vector3d lever = tip.translation - jacobian->block<3, 1>(0, column);
-			jacobian->block<3, 1>(0, column) = joint.scale * axis.cross(lever);
-			jacobian->block<3, 1>(3, column) = joint.scale * axis;
+			jacobian->block<3, 1>(0, column) = scale * axis.cross(lever);
+			jacobian->block<3, 1>(3, column) = scale * axis;
 		}
 		else
 		{
-			jacobian->block<3, 1>(0, column) = joint.scale * axis;
+			jacobian->block<3, 1>(0, column) = scale * axis;
 			jacobian->block<3, 1>(3, column).setZero();
 		}
 	}
@@ -240,6 +131,18 @@ bool ChainKinematics::tipPose(const Eigen::Ref<const Eigen::VectorXd>& q, Input 
 	return true;
 }
 
+void ChainKinematics::passSegment(
+	const Eigen::Ref<const Eigen::VectorXd>& q, Input input, const TRAC_IK::PreparedSegment& segment, Frame& frame) const
+{
+	if (segment.joint >= 0)
+	{
+		const auto joint = static_cast<size_t>(segment.joint);
+		frame.compose(segment.before);
+		m_joints[joint].motion.move(frame, chainValue(q, input, joint));
+	}
+	frame.compose(segment.after);
+}
+
 bool ChainKinematics::segmentPoses(const Eigen::Ref<const Eigen::VectorXd>& q, Input input, Eigen::Isometry3d* poses) const
 {
 	if (!fits(q, input))
@@ -247,13 +150,7 @@ bool ChainKinematics::segmentPoses(const Eigen::Ref<const Eigen::VectorXd>& q, I
 	Frame frame;
 	for (size_t i = 0; i < m_segments.size(); ++i)
 	{
-		const Segment& segment = m_segments[i];
-		if (segment.joint >= 0)
-		{
-			compose(frame, segment.before);
-			move(frame, m_joints[static_cast<size_t>(segment.joint)], chainValue(q, input, static_cast<size_t>(segment.joint)));
-		}
-		compose(frame, segment.after);
+		passSegment(q, input, m_segments[i], frame);
 		toIsometry(frame, poses[i]);
 	}
 	return true;
@@ -267,13 +164,7 @@ bool ChainKinematics::segmentPose(
 	Frame frame;
 	for (size_t i = 0; i < count; ++i)
 	{
-		const Segment& segment = m_segments[i];
-		if (segment.joint >= 0)
-		{
-			compose(frame, segment.before);
-			move(frame, m_joints[static_cast<size_t>(segment.joint)], chainValue(q, input, static_cast<size_t>(segment.joint)));
-		}
-		compose(frame, segment.after);
+		passSegment(q, input, m_segments[i], frame);
 	}
 	toIsometry(frame, pose);
 	return true;

@@ -7,6 +7,7 @@
 #include <Eigen/Geometry>
 
 #include "Source/Model/RobotSolverImpl.h"
+#include "Support/TRAC_IK/PreparedChain.h"
 
 namespace KDL {
 class Chain;
@@ -19,9 +20,8 @@ class RobotJoint;
 
 /// Forward kinematics, the Jacobian and a local inverse kinematics of one serial
 /// chain, prepared once from the chain so that a call looks nothing up by name,
-/// takes no lock and allocates nothing: every joint is reduced to a rotation about
-/// (or a translation along) the z axis of a constant frame, and consecutive
-/// constant frames, fixed segments included, are multiplied together beforehand.
+/// takes no lock and allocates nothing. It builds on the IK layer's prepared chain
+/// (TRAC_IK::prepareChain), adding the tree's joint order, units and limits.
 ///
 /// Lengths are those of the KDL chain (metres). Joint values come either as a
 /// chain vector (one value per movable chain joint, base first, in the solver's
@@ -103,21 +103,13 @@ public:
 		const Eigen::Isometry3d& base_T_target, Eigen::VectorXd& q, Workspace& workspace, const Tolerance& tolerance) const;
 
 private:
-	/// A rigid transform as a rotation and a translation.
-	struct Frame
-	{
-		Eigen::Matrix3d rotation = Eigen::Matrix3d::Identity();
-		Eigen::Vector3d translation = Eigen::Vector3d::Zero();
-	};
+	using Frame = TRAC_IK::ChainFrame;
 
-	/// One movable joint: the constant frame from the previous joint's moved frame
-	/// (or the base) to this joint's axis frame, whose z axis is the joint axis.
+	/// One movable chain joint: its motion and where its value comes from in a tree vector.
 	struct Joint
 	{
-		Frame before;
-		bool revolute = true;
-		/// Geometric motion per unit of chain value.
-		double scale = 1.0;
+		/// Per unit of chain value.
+		TRAC_IK::PreparedJoint motion;
 		Eigen::Index treeIndex = 0;
 		/// Chain value per tree value: 1e-3 for prismatic joints (mm to m), else 1.
 		double treeToChain = 1.0;
@@ -125,27 +117,19 @@ private:
 		double upper = 0.0;
 	};
 
-	/// One segment for the pose of every segment: before the motion, the motion, after it.
-	struct Segment
-	{
-		Frame before;
-		/// Index into m_joints; -1 for a fixed segment.
-		int joint = -1;
-		Frame after;
-	};
-
-	static void compose(Frame& frame, const Frame& next);
-	void move(Frame& frame, const Joint& joint, double chainValue) const;
 	double chainValue(const Eigen::Ref<const Eigen::VectorXd>& q, Input input, size_t joint) const;
 	bool fits(const Eigen::Ref<const Eigen::VectorXd>& q, Input input) const;
 	static void toIsometry(const Frame& frame, Eigen::Isometry3d& pose);
+	/// frame = frame · (the segment at q): from the segment's start to its end.
+	void passSegment(
+		const Eigen::Ref<const Eigen::VectorXd>& q, Input input, const TRAC_IK::PreparedSegment& segment, Frame& frame) const;
 	/// The tip frame; with a Jacobian, its columns as well.
 	void walk(const Eigen::Ref<const Eigen::VectorXd>& q, Input input, Frame& tip, Jacobian6Xd* jacobian) const;
 
 	std::vector<Joint> m_joints;
 	/// The constant frame from the last joint's moved frame (or the base) to the tip.
 	Frame m_afterLastJoint;
-	std::vector<Segment> m_segments;
+	std::vector<TRAC_IK::PreparedSegment> m_segments;
 	Eigen::Index m_treeSize = 0;
 };
 

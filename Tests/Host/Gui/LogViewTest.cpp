@@ -9,7 +9,6 @@
 
 #include <QAbstractItemModel>
 #include <QBrush>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -18,6 +17,7 @@
 #include "Host/Gui/QtMainThreadDispatcher.h"
 #include "Host/Threading/RunOnMainThread.h"
 
+#include "Tests/TestSupport/ProcessEventsUntil.h"
 #include "Tests/TestSupport/QtApplication.h"
 
 using namespace Kestrova;
@@ -76,15 +76,6 @@ private:
 	std::shared_ptr<Log::Sink> m_sink;
 };
 
-bool processLogUntil(const std::function<bool()>& condition, int milliseconds = 10000)
-{
-	QElapsedTimer timer;
-	timer.start();
-	while (!condition() && timer.elapsed() < milliseconds)
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-	return condition();
-}
-
 }  // namespace
 
 TEST(LogView, AFloodIsHandedOverInOneBatchAndKeepsTheNewestLinesWithinTheCapacity)
@@ -136,7 +127,7 @@ TEST(LogView, LinesOfEveryThreadArriveInTheirOrderAndProblemsStandOut)
 		Log::log(Log::Warning, "Checks", "a warning");
 		Log::log(Log::Error, "Checks", "an error\nwith a second line");
 		Log::log(Log::Debug, "Checks", "below the level: not shown");
-		ASSERT_TRUE(processLogUntil([&] { return view.rowCount() == 602; })) << view.rowCount();
+		ASSERT_TRUE(Testing::processEventsUntil([&] { return view.rowCount() == 602; })) << view.rowCount();
 	}
 	std::map<QString, int> next;
 	for (int row = 0; row < 600; ++row)

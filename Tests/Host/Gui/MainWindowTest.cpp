@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
-
-#include <functional>
 
 #include "Host/Algorithms/FactoryRegistry.h"
 #include "Host/Core/Log.h"
@@ -20,6 +17,7 @@
 #include "Host/Render/ImageView3D.h"
 #include "Host/Threading/RunOnMainThread.h"
 
+#include "Tests/TestSupport/ProcessEventsUntil.h"
 #include "Tests/TestSupport/QtApplication.h"
 
 using namespace Kestrova;
@@ -69,15 +67,6 @@ QAction* menuEntry(MainWindow& window, const QString& menuTitle, const QString& 
 				if (action->text() == entry)
 					return action;
 	return nullptr;
-}
-
-bool processWindowUntil(const std::function<bool()>& condition, int milliseconds = 10000)
-{
-	QElapsedTimer timer;
-	timer.start();
-	while (!condition() && timer.elapsed() < milliseconds)
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-	return condition();
 }
 
 }  // namespace
@@ -141,13 +130,13 @@ TEST(MainWindow, AnAlgorithmThatRefusesTheSelectionSaysWhatItNeeds)
 			"\"Needs A Volume\" cannot run on the selection: it needs exactly one volume; the selection holds 2 items: "
 			"\"Mesh\", \"Points\".";
 		EXPECT_TRUE(log->contains(Log::Warning, "MainWindow", expected));
-		ASSERT_TRUE(processWindowUntil([&] { return window.logView()->rowCount() > 0; }));
+		ASSERT_TRUE(Testing::processEventsUntil([&] { return window.logView()->rowCount() > 0; }));
 		EXPECT_EQ(window.logView()->text(window.logView()->rowCount() - 1).toStdString(), expected);
 
 		// The selection survives a change of the data model.
 		window.setSelection(DataList(mesh));
 		window.dataModel().add(new Data("Later"));
-		ASSERT_TRUE(processWindowUntil([&] { return window.findChild<QListWidget*>()->count() == 3; }));
+		ASSERT_TRUE(Testing::processEventsUntil([&] { return window.findChild<QListWidget*>()->count() == 3; }));
 		ASSERT_EQ(window.selection().size(), 1u);
 		EXPECT_EQ(window.selection()[0], mesh);
 
@@ -170,14 +159,14 @@ TEST(MainWindow, WarningsAndErrorsShowInTheStatusBarForAWhile)
 		window.setProblemMessageTimeout(200);
 		Log::log(Log::Warning, "Motion", "The speeds must be greater than 0");
 		Log::log(Log::Info, "Motion", "all is well");
-		ASSERT_TRUE(processWindowUntil([&] { return !window.statusBar()->currentMessage().isEmpty(); }));
+		ASSERT_TRUE(Testing::processEventsUntil([&] { return !window.statusBar()->currentMessage().isEmpty(); }));
 		EXPECT_EQ(window.statusBar()->currentMessage(), "Warning [Motion]: The speeds must be greater than 0")
 			<< "information does not replace the warning";
-		ASSERT_TRUE(processWindowUntil([&] { return window.statusBar()->currentMessage().isEmpty(); }))
+		ASSERT_TRUE(Testing::processEventsUntil([&] { return window.statusBar()->currentMessage().isEmpty(); }))
 			<< "the message goes after its time";
 
 		Log::log(Log::Error, "", "Could not connect\nsecond line");
-		ASSERT_TRUE(processWindowUntil([&] { return !window.statusBar()->currentMessage().isEmpty(); }));
+		ASSERT_TRUE(Testing::processEventsUntil([&] { return !window.statusBar()->currentMessage().isEmpty(); }));
 		EXPECT_EQ(window.statusBar()->currentMessage(), "Error: Could not connect");
 		const LogView* view = window.logView();
 		EXPECT_EQ(view->text(view->rowCount() - 1).toStdString(), "Could not connect\nsecond line");

@@ -24,12 +24,13 @@
 #include "Tests/Source/ControlPanels/PanelTestStream.h"
 #include "Tests/Source/ControlPanels/PanelTestSupport.h"
 #include "Tests/Source/Runtime/RuntimeFixtures.h"
+#include "Tests/TestSupport/ProcessEventsUntil.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
 using Kestrova::Robotics::Testing::PanelTestStream;
 using Kestrova::Robotics::Testing::posesNear;
-using Kestrova::Robotics::Testing::processEventsUntil;
+using Kestrova::Testing::processEventsUntil;
 using Source = RobotGoalSubcontroller::Source;
 
 namespace {

@@ -28,12 +28,13 @@
 #include "Tests/Source/ControlPanels/PanelTestSupport.h"
 #include "Tests/Source/Runtime/RuntimeFixtures.h"
 #include "Tests/Source/Simulation/SimulationFixtures.h"
+#include "Tests/TestSupport/ProcessEventsUntil.h"
 #include "Tests/TestSupport/ScopedSettingsDirectory.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
 using Kestrova::Robotics::Testing::posesNear;
-using Kestrova::Robotics::Testing::processEventsUntil;
+using Kestrova::Testing::processEventsUntil;
 
 namespace {
 

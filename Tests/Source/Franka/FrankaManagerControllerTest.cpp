@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "Host/Algorithms/AlgorithmFactory.h"
@@ -19,6 +18,7 @@
 #include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 #include "Source/Panels/FrankaManagerController.h"
 #include "Tests/Source/Franka/FakeFrankaWebInterface.h"
+#include "Tests/TestSupport/ProcessEventsUntil.h"
 #include "Tests/TestSupport/QtApplication.h"
 #include "Tests/TestSupport/ScopedSettingsDirectory.h"
 
@@ -26,6 +26,7 @@ using namespace Kestrova;
 using namespace Kestrova::Robotics;
 using Kestrova::Testing::FakeFrankaWebInterface;
 using Kestrova::Testing::HttpReply;
+using Kestrova::Testing::processEventsUntil;
 
 namespace {
 
@@ -88,18 +89,6 @@ protected:
 		panel->setApplicationController(&application);
 		panel->init();
 		return panel;
-	}
-
-	/// Runs the GUI thread's events until the condition holds (at most 10 s).
-	static bool processEventsUntil(const std::function<bool()>& condition)
-	{
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-		while (!condition() && std::chrono::steady_clock::now() < deadline)
-		{
-			QCoreApplication::processEvents();
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		return condition();
 	}
 
 	/// Connect, Unlock and Activate FCI checked; Home Gripper, Shutdown and Create Stream enabled.

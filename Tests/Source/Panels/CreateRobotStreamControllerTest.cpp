@@ -12,9 +12,11 @@
 #include "Source/Panels/ManageRobotStreamController.h"
 #include "Source/Runtime/RobotStateStream.h"
 #include "Tests/Source/Panels/StreamPanelFixtures.h"
+#include "Tests/TestSupport/ProcessEventsUntil.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
+using Kestrova::Testing::processEventsUntil;
 
 namespace {
 
@@ -129,7 +131,7 @@ TEST_F(CreateRobotStreamPanel, CreatingLeavesOneStreamAndOneManagePanelAndCloses
 
 	panel->computeButton()->click();
 	// The create panel asks to be closed from inside its click: the window closes it once the click has returned.
-	EXPECT_TRUE(processEventsUntil([&] { return window.findChildren<CreateRobotStreamController*>().empty(); }));
+	EXPECT_TRUE(processEventsUntil([&] { return window.findChildren<CreateRobotStreamController*>().empty(); }, guiWorkTimeout));
 
 	ASSERT_EQ(window.dataModel().size(), 1u);
 	auto* stream = dynamic_cast<RobotStateStream*>(window.dataModel().all()[0]);

@@ -35,9 +35,11 @@
 #include "Source/Tracking/RobotUSTrackingStream.h"
 #include "Tests/Source/Panels/StreamPanelFixtures.h"
 #include "Tests/Source/Visualization/PanelTestSupport.h"
+#include "Tests/TestSupport/ProcessEventsUntil.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
+using Kestrova::Testing::processEventsUntil;
 
 namespace {
 
@@ -105,7 +107,7 @@ protected:
 		if (!create)
 			return nullptr;
 		create->computeButton()->click();
-		processEventsUntil([&] { return window->findChild<ManageRobotStreamController*>() != nullptr; });
+		processEventsUntil([&] { return window->findChild<ManageRobotStreamController*>() != nullptr; }, guiWorkTimeout);
 		const auto streams = dataOfType<RobotStateStream>();
 		return streams.size() == 1 ? streams[0] : nullptr;
 	}
@@ -141,7 +143,7 @@ TEST_F(MainWindowRoads, ARobotTrackingStreamMadeFromASimulatedPandaFeedsAHandEye
 	window->setSelection(DataList());
 	ASSERT_TRUE(choose("Robotics", "Create Robot Tracking Stream"));
 	EXPECT_EQ(genericPanel("Robotics.CreateRobotTrackingStream"), nullptr);
-	EXPECT_TRUE(processEventsUntil([&] { return logShows(Log::Warning, "it needs exactly one robot stream"); }));
+	EXPECT_TRUE(processEventsUntil([&] { return logShows(Log::Warning, "it needs exactly one robot stream"); }, guiWorkTimeout));
 
 	window->setSelection(DataList(panda));
 	ASSERT_TRUE(choose("Robotics", "Create Robot Tracking Stream"));
@@ -154,7 +156,7 @@ TEST_F(MainWindowRoads, ARobotTrackingStreamMadeFromASimulatedPandaFeedsAHandEye
 	EXPECT_EQ(tracking->name(), "Robot Tracking Stream");
 	EXPECT_EQ(trackingPanel->resultLabel()->text(), "Added to the data: \"Robot Tracking Stream\".");
 	auto* dataList = window->findChild<QListWidget*>();
-	ASSERT_TRUE(processEventsUntil([&] { return dataList->count() == 2; }));
+	ASSERT_TRUE(processEventsUntil([&] { return dataList->count() == 2; }, guiWorkTimeout));
 	EXPECT_EQ(dataList->item(1)->text(), "Robot Tracking Stream");
 	saveScreenshot("main-window-robot-tracking-stream");
 
@@ -172,16 +174,20 @@ TEST_F(MainWindowRoads, ARobotTrackingStreamMadeFromASimulatedPandaFeedsAHandEye
 	auto* calibration = window->findChild<LiveHandEyeCalibrationController*>();
 	ASSERT_NE(calibration, nullptr);
 	// The simulated robot publishes its state all the time; both streams pass it on.
-	EXPECT_TRUE(processEventsUntil([&] {
-		calibration->recordButton()->click();
-		return calibration->samplesLabel()->text() != "0 pose pair(s)";
-	})) << calibration->samplesLabel()->text().toStdString();
+	EXPECT_TRUE(processEventsUntil(
+		[&] {
+			calibration->recordButton()->click();
+			return calibration->samplesLabel()->text() != "0 pose pair(s)";
+		},
+		guiWorkTimeout))
+		<< calibration->samplesLabel()->text().toStdString();
 }
 
 TEST_F(MainWindowRoads, ATrackingSequenceIsMadeThenInterpolated)
 {
 	ASSERT_TRUE(choose("Robotics", "TrackingSequence Interpolator"));
-	EXPECT_TRUE(processEventsUntil([&] { return logShows(Log::Warning, "it needs exactly one tracking sequence"); }));
+	EXPECT_TRUE(
+		processEventsUntil([&] { return logShows(Log::Warning, "it needs exactly one tracking sequence"); }, guiWorkTimeout));
 
 	ASSERT_TRUE(choose("Robotics", "Random TrackingSequence"));
 	DefaultAlgorithmController* randomPanel = genericPanel("Robotics.RandomTrackingSequence");
@@ -236,13 +242,15 @@ TEST_F(MainWindowRoads, APandaThatDoesNotAnswerShowsWhyInItsPanelAndInTheLog)
 		// The stream was made and handed on; its start fails on its own thread.
 		ManageRobotStreamController* manage = nullptr;
 		const std::string reason = "Could not connect to the Franka robot at the IP address " + address;
-		ASSERT_TRUE(processEventsUntil([&] {
-			manage = window->findChild<ManageRobotStreamController*>();
-			return manage && manage->failureLabel()->isVisible();
-		}));
+		ASSERT_TRUE(processEventsUntil(
+			[&] {
+				manage = window->findChild<ManageRobotStreamController*>();
+				return manage && manage->failureLabel()->isVisible();
+			},
+			guiWorkTimeout));
 		EXPECT_EQ(window->dataModel().size(), 1u);
 		EXPECT_EQ(manage->failureLabel()->text().toStdString(), "Starting stream 'Franka Control Stream' failed: " + reason);
-		EXPECT_TRUE(processEventsUntil([&] { return logShows(Log::Error, reason); }));
+		EXPECT_TRUE(processEventsUntil([&] { return logShows(Log::Error, reason); }, guiWorkTimeout));
 		EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Error"));
 		if (!address.empty())
 			saveScreenshot("main-window-failed-connection");
@@ -255,12 +263,12 @@ TEST_F(MainWindowRoads, ARefusedGoIsExplainedInTheLog)
 	auto* motion = window->findChild<RobotMotionSubcontroller*>();
 	ASSERT_NE(motion, nullptr);
 	auto* go = motion->findChild<QPushButton*>("pushButton_execute");
-	ASSERT_TRUE(processEventsUntil([&] { return go->isEnabled(); }));
+	ASSERT_TRUE(processEventsUntil([&] { return go->isEnabled(); }, guiWorkTimeout));
 	motion->findChild<QDoubleSpinBox*>("doubleSpinBox_cart_speed_mmPerSec")->setValue(0.0);
 	go->click();
 	const std::string refusal =
 		"The speeds and accelerations on the \"Cartesian\" tab must be greater than 0; no motion was started.";
-	EXPECT_TRUE(processEventsUntil([&] { return logShows(Log::Error, refusal); }));
+	EXPECT_TRUE(processEventsUntil([&] { return logShows(Log::Error, refusal); }, guiWorkTimeout));
 	EXPECT_TRUE(window->statusBar()->currentMessage().contains("must be greater than 0"));
 	saveScreenshot("main-window-refused-go");
 }

@@ -52,15 +52,6 @@ void StreamPanelTest::processEvents(int milliseconds)
 	while (timer.elapsed() < milliseconds);
 }
 
-bool StreamPanelTest::processEventsUntil(const std::function<bool()>& condition, int milliseconds)
-{
-	QElapsedTimer timer;
-	timer.start();
-	while (!condition() && timer.elapsed() < milliseconds)
-		QApplication::processEvents(QEventLoop::AllEvents, 10);
-	return condition();
-}
-
 PandaStateStream::PandaStateStream()
 	: InertRobotStream("Franka Emika Panda", RobotStreamType::State, "Panda State Stream")
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -25,9 +25,9 @@ protected:
 	void SetUp() override;
 	/// Lets queued GUI work (panel rebuilds, posted updates) run.
 	static void processEvents(int milliseconds = 0);
-	/// Lets queued GUI work run until the condition holds, at most the given time;
-	/// returns the condition.
-	static bool processEventsUntil(const std::function<bool()>& condition, int milliseconds = 30000);
+	/// How long a test waits for GUI work that a window or stream started: generous,
+	/// for a loaded machine.
+	static constexpr std::chrono::seconds guiWorkTimeout{30};
 };
 
 /// A read-only Panda stream: the type State, its instance set, never running.

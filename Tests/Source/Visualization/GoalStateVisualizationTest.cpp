@@ -26,12 +26,13 @@
 #include "Tests/Host/Render/GlTestSupport.h"
 #include "Tests/Source/RobotModel/ModelFixtures.h"
 #include "Tests/Source/Visualization/PanelTestSupport.h"
+#include "Tests/TestSupport/ProcessEventsUntil.h"
 #include "Tests/TestSupport/TemporaryDirectory.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
-using Kestrova::Robotics::Testing::processUntil;
 using Kestrova::Robotics::Testing::saveScreenshot;
+using Kestrova::Testing::processEventsUntil;
 
 namespace {
 
@@ -152,16 +153,16 @@ TEST_F(GoalStateVisualizationTest, DraggingTheZArrowMovesTheGoalRobotThroughInve
 		QApplication::processEvents();
 	}
 	EXPECT_GE(requests.load(), 3) << "the drag's mouse moves reach the manipulator";
-	ASSERT_TRUE(processUntil([&] { return answered.load() == requests.load(); }));
+	ASSERT_TRUE(processEventsUntil([&] { return answered.load() == requests.load(); }));
 	// As a user holding the arrow still, ask for the last dragged pose again when the solver gave up on it.
 	for (int attempt = 0; attempt < 5 && lastAnswerFailed; ++attempt)
 	{
 		requestGoal(lastDragged);
-		ASSERT_TRUE(processUntil([&] { return answered.load() == requests.load(); }));
+		ASSERT_TRUE(processEventsUntil([&] { return answered.load() == requests.load(); }));
 	}
 	ASSERT_FALSE(lastAnswerFailed) << "the solver reaches the dragged pose";
 	QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
-	ASSERT_TRUE(processUntil([&] { return answered.load() == requests.load(); }));
+	ASSERT_TRUE(processEventsUntil([&] { return answered.load() == requests.load(); }));
 
 	// The goal robot reached the dragged pose: its TCP went up by about 80 mm, its
 	// orientation stayed, and the manipulator snapped to the new goal on release.
@@ -170,7 +171,7 @@ TEST_F(GoalStateVisualizationTest, DraggingTheZArrowMovesTheGoalRobotThroughInve
 	EXPECT_NEAR((tcpAfter.translation() - tcpBefore.translation()).head<2>().norm(), 0.0, 1.0);
 	EXPECT_TRUE(tcpAfter.rotation().isApprox(tcpBefore.rotation(), 1e-3));
 	EXPECT_TRUE(near(Eigen::Isometry3d(goal.manipulator().matrix()), tcpAfter, 1e-6));
-	EXPECT_TRUE(processUntil([&] { return goal.tcpPoint()->object()->point().isApprox(tcpAfter.translation(), 1e-9); }))
+	EXPECT_TRUE(processEventsUntil([&] { return goal.tcpPoint()->object()->point().isApprox(tcpAfter.translation(), 1e-9); }))
 		<< "the TCP cross follows the goal on the GUI thread";
 	saveScreenshot(Kestrova::Testing::renderView(*view, 640, 480), "goal-drag-after");
 	panel.disconnectAll();
@@ -270,7 +271,7 @@ TEST_F(GoalStateVisualizationTest, PartsAreShownAndHiddenByFlagsWithoutTouchingT
 	joints[0] += 0.3;
 	goal.setGoalState(stateAt(joints));
 	const Eigen::Vector3d tcp = goal.world_T_TCP_current()->translation();
-	ASSERT_TRUE(processUntil([&] { return goal.tcpPoint()->object()->point().isApprox(tcp, 1e-9); }));
+	ASSERT_TRUE(processEventsUntil([&] { return goal.tcpPoint()->object()->point().isApprox(tcp, 1e-9); }));
 	EXPECT_FALSE(goal.tcpPoint()->isVisible());
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -23,10 +24,11 @@
 #include "Source/Visualization/RobotVisualization.h"
 #include "Tests/Host/Render/GlTestSupport.h"
 #include "Tests/Source/Visualization/PanelTestSupport.h"
+#include "Tests/TestSupport/ProcessEventsUntil.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
-using Kestrova::Robotics::Testing::processUntil;
+using Kestrova::Testing::processEventsUntil;
 
 namespace {
 
@@ -103,7 +105,7 @@ TEST_F(JointTrajectoryVisualizationSubcontrollerTest, AnimationLoopsThroughEvery
 	// Looping: every sample in order, the last one, then the first again.
 	std::vector<int> seen;
 	QObject::connect(panel.positionSlider(), &QSlider::valueChanged, &panel, [&](int value) { seen.push_back(value); });
-	ASSERT_TRUE(processUntil([&] { return seen.size() > 7; }));
+	ASSERT_TRUE(processEventsUntil([&] { return seen.size() > 7; }));
 	for (size_t i = 1; i < seen.size(); ++i)
 		EXPECT_TRUE(seen[i] == seen[i - 1] + 1 || (seen[i - 1] == 4 && seen[i] == 0)) << seen[i - 1] << " -> " << seen[i];
 	EXPECT_NE(std::find(seen.begin(), seen.end(), 4), seen.end());
@@ -113,7 +115,7 @@ TEST_F(JointTrajectoryVisualizationSubcontrollerTest, AnimationLoopsThroughEvery
 	EXPECT_FALSE(panel.isAnimating());
 	QApplication::processEvents();
 	const int stoppedAt = panel.shownSample();
-	processUntil([] { return false; }, 50);
+	processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
 	EXPECT_EQ(panel.shownSample(), stoppedAt);
 }
 
@@ -124,7 +126,7 @@ TEST_F(JointTrajectoryVisualizationSubcontrollerTest, WithoutLoopOnePassEndsAtTh
 	panel.loopCheckBox()->setChecked(false);
 	panel.speedSlider()->setValue(97);
 	panel.updateTrajectory(sweep(6));
-	ASSERT_TRUE(processUntil([&] { return !panel.animateCheckBox()->isChecked(); }));
+	ASSERT_TRUE(processEventsUntil([&] { return !panel.animateCheckBox()->isChecked(); }));
 	EXPECT_FALSE(panel.isAnimating());
 	EXPECT_EQ(panel.shownSample(), 5);
 	EXPECT_EQ(panel.positionSlider()->value(), 5);
@@ -134,7 +136,7 @@ TEST_F(JointTrajectoryVisualizationSubcontrollerTest, WithoutLoopOnePassEndsAtTh
 	EXPECT_EQ(panel.shownSample(), 2);
 	panel.animateCheckBox()->setChecked(true);
 	EXPECT_TRUE(panel.isAnimating());
-	ASSERT_TRUE(processUntil([&] { return !panel.animateCheckBox()->isChecked(); }));
+	ASSERT_TRUE(processEventsUntil([&] { return !panel.animateCheckBox()->isChecked(); }));
 	EXPECT_EQ(panel.shownSample(), 5);
 
 	if (Robotics::Testing::screenshotsWanted())
@@ -208,7 +210,7 @@ TEST_F(JointTrajectoryVisualizationSubcontrollerTest, PanelDestroyedDuringAnimat
 		panel->speedSlider()->setValue(99);  // a step every millisecond
 		panel->updateTrajectory(sweep(4));
 		ASSERT_TRUE(panel->isAnimating());
-		processUntil([&] { return panel->shownSample() >= 1 + round % 3; }, 1000);
+		processEventsUntil([&] { return panel->shownSample() >= 1 + round % 3; }, std::chrono::seconds(1));
 		// Steps posted and not yet run are dropped with the panel.
 		panel.reset();
 		QApplication::processEvents();

@@ -3,9 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 
 #include "Source/Common/IO.h"
@@ -18,15 +16,6 @@ void usePathHandlers()
 {
 	static std::once_flag once;
 	std::call_once(once, [] { IO::registerDefaultPathHandlers(); });
-}
-
-bool processUntil(const std::function<bool()>& condition, int milliseconds)
-{
-	QElapsedTimer timer;
-	timer.start();
-	while (!condition() && timer.elapsed() < milliseconds)
-		QApplication::processEvents(QEventLoop::AllEvents, 5);
-	return condition();
 }
 
 bool screenshotsWanted()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 class QImage;
@@ -11,9 +10,6 @@ namespace Testing {
 
 /// Makes the embedded robot descriptions ("robres://") readable; once per program.
 void usePathHandlers();
-
-/// Runs posted GUI work until the condition holds or the time is up; returns the condition.
-bool processUntil(const std::function<bool()>& condition, int milliseconds = 5000);
 
 /// Saves the picture as name.png in $KESTROVA_SCREENSHOT_DIR when that is set.
 void saveScreenshot(const QImage& image, const std::string& name);

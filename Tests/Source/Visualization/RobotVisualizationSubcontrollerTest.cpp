@@ -20,6 +20,7 @@
 #include "Source/Visualization/RobotVisualizationSubcontroller.h"
 #include "Tests/Host/Render/GlTestSupport.h"
 #include "Tests/Source/Visualization/PanelTestSupport.h"
+#include "Tests/TestSupport/ProcessEventsUntil.h"
 
 using namespace Kestrova;
 using namespace Kestrova::Robotics;
@@ -238,12 +239,12 @@ TEST_F(RobotVisualizationSubcontrollerTest, StatesThatChangeNothingDrawNoFrame)
 		now += 11ms;
 		const int skipped = view->skippedUpdateCount();
 		panda.setJointPositions(resting);
-		EXPECT_TRUE(Robotics::Testing::processUntil([&] { return view->skippedUpdateCount() > skipped; }))
+		EXPECT_TRUE(Kestrova::Testing::processEventsUntil([&] { return view->skippedUpdateCount() > skipped; }))
 			<< "state " << i << " asks for a frame";
 	}
 	EXPECT_EQ(view->frameCount(), frames) << "nothing drawn changed";
 
 	now += 11ms;
 	panda.setJointPositions(jointsTurnedBy(0.2));
-	EXPECT_TRUE(Robotics::Testing::processUntil([&] { return view->frameCount() > frames; })) << "a moved robot is drawn";
+	EXPECT_TRUE(Kestrova::Testing::processEventsUntil([&] { return view->frameCount() > frames; })) << "a moved robot is drawn";
 }
