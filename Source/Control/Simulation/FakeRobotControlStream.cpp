@@ -397,7 +397,11 @@ bool FakeRobotControlStream::stepMotion(const MotionStep& step)
 				m_iterationInfo.robotState = *current;
 		}
 		if (m_iterationInfo.iteration == -1)
-			m_iterationInfo.startTime = std::chrono::steady_clock::now();
+		{
+			// Time and the cycle grid both start with the first cycle, so no step's time runs ahead of its slot.
+			m_iterationInfo.startTime = cycleStart;
+			nextCycle = cycleStart;
+		}
 		else
 		{
 			const double t =

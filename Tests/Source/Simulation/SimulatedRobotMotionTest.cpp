@@ -130,8 +130,7 @@ TEST(SimulatedPanda, RunsAJointMotionToItsEndAndRefusesASecondOneMeanwhile)
 	for (size_t i = 1; i < script->stepTimes.size(); ++i)
 	{
 		EXPECT_GT(script->stepTimes[i], script->stepTimes[i - 1]) << "step " << i;
-		// Less a little for the start time, read just after the first cycle began.
-		EXPECT_GE(script->stepTimes[i], 0.001 * double(i) - 1e-4) << "step " << i;
+		EXPECT_GE(script->stepTimes[i], 0.001 * double(i) - 1e-9) << "step " << i;
 	}
 }
 
