@@ -53,6 +53,16 @@ QGroupBox* createGroupBox(const QString& title, QWidget* content, QWidget* paren
 	return box;
 }
 
+/// One of the "Show ..." check boxes, added to the options box.
+QCheckBox* addOptionCheckBox(const QString& text, bool checked, const char* style, QGroupBox* optionsBox)
+{
+	auto* checkBox = new QCheckBox(text, optionsBox);
+	checkBox->setChecked(checked);
+	checkBox->setStyleSheet(style);
+	optionsBox->layout()->addWidget(checkBox);
+	return checkBox;
+}
+
 }  // namespace
 
 ManageRobotStreamController::ManageRobotStreamController(ManageRobotStreamAlgorithm* algorithm)
@@ -146,10 +156,7 @@ QGroupBox* ManageRobotStreamController::addOptionsBox(QVBoxLayout* layout)
 void ManageRobotStreamController::addVisualization(
 	RobotStateStream* stream, ImageView3D* view, Progress* progress, QGroupBox* optionsBox, QVBoxLayout* layout)
 {
-	m_currentStateCheckBox = new QCheckBox(tr("Show Current State"), optionsBox);
-	m_currentStateCheckBox->setChecked(true);
-	m_currentStateCheckBox->setStyleSheet(currentStateStyle);
-	optionsBox->layout()->addWidget(m_currentStateCheckBox);
+	m_currentStateCheckBox = addOptionCheckBox(tr("Show Current State"), true, currentStateStyle, optionsBox);
 	connect(m_currentStateCheckBox, &QCheckBox::toggled, this, [this](bool checked) { onShowCurrentStateToggled(checked); });
 
 	m_visualizationPanel = new RobotVisualizationSubcontroller(stream, view, nullptr, progress);
@@ -179,10 +186,7 @@ void ManageRobotStreamController::addGoalAndControl(
 	RobotStateStream* stream, ImageView3D* view, Progress* progress, QGroupBox* optionsBox, QVBoxLayout* layout)
 {
 	const bool goalShown = m_algorithm->showGoalStateUi.value();
-	m_goalStateCheckBox = new QCheckBox(tr("Show Goal State"), optionsBox);
-	m_goalStateCheckBox->setChecked(goalShown);
-	m_goalStateCheckBox->setStyleSheet(goalStateStyle);
-	optionsBox->layout()->addWidget(m_goalStateCheckBox);
+	m_goalStateCheckBox = addOptionCheckBox(tr("Show Goal State"), goalShown, goalStateStyle, optionsBox);
 	connect(m_goalStateCheckBox, &QCheckBox::toggled, this, [this](bool checked) { onShowGoalStateToggled(checked); });
 
 	m_goalPanel = new RobotGoalSubcontroller(stream, view, nullptr, progress);

@@ -72,7 +72,7 @@ private:
 	QGroupBox* addOptionsBox(QVBoxLayout* layout);
 	void addVisualization(
 		RobotStateStream* stream, ImageView3D* view, Progress* progress, QGroupBox* optionsBox, QVBoxLayout* layout);
-	/// Its box is laid out below the goal and control boxes.
+	/// Made before the motion panel, which uses it; its box is laid out below the goal and control boxes.
 	void createCollisionPanel(RobotStateStream* stream);
 	void addGoalAndControl(
 		RobotStateStream* stream, ImageView3D* view, Progress* progress, QGroupBox* optionsBox, QVBoxLayout* layout);
