@@ -181,6 +181,21 @@ private Q_SLOTS:
 private:
 	struct Guard;
 
+	/// The steps of construction. Without a goal robot, or without an endpoint to
+	/// show, the panel is left disabled instead (disableWithoutGoal).
+	void disableWithoutGoal(ImageView3D* view, Progress* progress);
+	/// The goal robot follows the stream instance's placement and effector override.
+	void createGoalInstance(const std::shared_ptr<RobotInstance>& streamInstance);
+	/// Refreshes the panel when the goal robot is moved or its effector changes.
+	void followGoalInstance();
+	/// False when the active group has no endpoint to show; the panel is then disabled.
+	bool createVisualization(ImageView3D* view, Progress* progress);
+	void connectManipulator();
+	void connectPages(ImageView3D* view);
+	void setUpChoosers();
+	/// The stream's motion start and end reach the panel while it exists.
+	void relayMotionStatus();
+
 	/// Runs task on the GUI thread later, unless the panel is gone by then.
 	void post(std::function<void(RobotGoalSubcontroller&)> task) const;
 	/// The goal instance's endpoint names of the active group, in group order.

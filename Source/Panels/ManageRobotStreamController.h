@@ -8,11 +8,14 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QVBoxLayout;
 
 namespace Kestrova {
 
 class DisplayWidgetMulti;
 class ExpandableGroupBox;
+class ImageView3D;
+class Progress;
 class StreamData;
 
 namespace Robotics {
@@ -21,6 +24,7 @@ class ManageRobotStreamAlgorithm;
 class RobotCollisionSubcontroller;
 class RobotGoalSubcontroller;
 class RobotMotionSubcontroller;
+class RobotStateStream;
 class RobotTransformsSubcontroller;
 class RobotVisualizationSubcontroller;
 
@@ -62,6 +66,19 @@ public:
 	QLabel* failureLabel() const { return m_failureLabel; }
 
 private:
+	/// The parts of the panel, top to bottom, as the algorithm's switches ask for them.
+	void addFailureLine(RobotStateStream* stream, QVBoxLayout* layout);
+	/// The box of the "Show ..." check boxes; left out of the layout, hidden, unless asked for.
+	QGroupBox* addOptionsBox(QVBoxLayout* layout);
+	void addVisualization(
+		RobotStateStream* stream, ImageView3D* view, Progress* progress, QGroupBox* optionsBox, QVBoxLayout* layout);
+	/// Made before the motion panel, which uses it; its box is laid out below the goal and control boxes.
+	void createCollisionPanel(RobotStateStream* stream);
+	void addGoalAndControl(
+		RobotStateStream* stream, ImageView3D* view, Progress* progress, QGroupBox* optionsBox, QVBoxLayout* layout);
+	void addTransforms(RobotStateStream* stream, QVBoxLayout* layout);
+	/// The robot type's own widget, if it has one and the algorithm shows it.
+	void addCustomControls(RobotStateStream* stream, ImageView3D* view, QVBoxLayout* layout);
 	void redrawDisplay() const;
 
 	ManageRobotStreamAlgorithm* m_algorithm = nullptr;
