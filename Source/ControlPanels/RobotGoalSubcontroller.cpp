@@ -13,7 +13,6 @@
 #include "Host/Config/Properties.h"
 #include "Host/Core/Log.h"
 #include "Host/Gui/QtHelpers.h"
-#include "Host/Threading/RunOnMainThread.h"
 #include "Source/Common/EndpointNames.h"
 #include "Source/ControlPanels/CartesianGoalSubcontroller.h"
 #include "Source/ControlPanels/GroupStateSubcontroller.h"
@@ -50,9 +49,7 @@ RobotGoalSubcontroller::RobotGoalSubcontroller(RobotStateStream* stream, ImageVi
 	: QWidget(parent)
 	, m_stream(stream)
 	, m_ui(std::make_unique<Ui_RobotGoalSubcontroller>())
-	, m_guard(std::make_shared<Guard>())
 {
-	m_guard->panel = this;
 	registerMetaTypes();
 	m_ui->setupUi(this);
 
@@ -112,7 +109,7 @@ void RobotGoalSubcontroller::followGoalInstance()
 {
 	m_goalInstance->flange_T_effectorChanged.connect(this, [this](std::optional<Eigen::Isometry3d>) {
 		// The combo box is read on the GUI thread, whichever thread changed the override.
-		post([](RobotGoalSubcontroller& panel) { panel.onEndpointSelected(panel.m_ui->comboBox_endpoint->currentText()); });
+		m_handOver.post([this] { onEndpointSelected(m_ui->comboBox_endpoint->currentText()); });
 	});
 	m_goalInstance->world_T_baseChanged.connect(this, [this](Eigen::Isometry3d) { onNewCurrentState(); });
 }
@@ -141,12 +138,12 @@ bool RobotGoalSubcontroller::createVisualization(ImageView3D* view, Progress* pr
 void RobotGoalSubcontroller::connectManipulator()
 {
 	m_visualization->manipulatorMoved.connect(this, [this](Eigen::Isometry3d world_T_endpoint) {
-		m_guard->dragging.store(true);
+		m_dragging.store(true);
 		onNewCartesianGoal(world_T_endpoint);
 	});
 	m_visualization->manipulatorReleased.connect(this, [this] {
-		m_guard->dragging.store(false);
-		m_guard->unreachableReported.store(false);
+		m_dragging.store(false);
+		m_unreachableReported.store(false);
 	});
 }
 
@@ -192,11 +189,11 @@ void RobotGoalSubcontroller::setUpChoosers()
 
 RobotGoalSubcontroller::~RobotGoalSubcontroller()
 {
+	m_handOver.close();
 	std::shared_ptr<SignalConnection> streamConnection;
 	{
-		std::lock_guard<std::recursive_mutex> lock(m_guard->mutex);
-		m_guard->panel = nullptr;
-		streamConnection = std::move(m_guard->streamConnection);
+		std::lock_guard<std::mutex> lock(m_streamConnectionMutex);
+		streamConnection = std::move(m_streamConnection);
 	}
 	if (streamConnection)
 		streamConnection->disconnect();
@@ -209,23 +206,6 @@ RobotGoalSubcontroller::~RobotGoalSubcontroller()
 	qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 	m_ui.reset();
 	m_visualization.reset();
-}
-
-void RobotGoalSubcontroller::post(std::function<void(RobotGoalSubcontroller&)> task) const
-{
-	std::weak_ptr<Guard> weakGuard = m_guard;
-	// Posted tasks and the destructor both run on the GUI thread, so a panel found here lives until the task returns.
-	QtHelpers::runOnMainThread([weakGuard, task = std::move(task)] {
-		const auto guard = weakGuard.lock();
-		RobotGoalSubcontroller* panel = nullptr;
-		if (guard)
-		{
-			std::lock_guard<std::recursive_mutex> lock(guard->mutex);
-			panel = guard->panel;
-		}
-		if (panel)
-			task(*panel);
-	});
 }
 
 void RobotGoalSubcontroller::showAll()

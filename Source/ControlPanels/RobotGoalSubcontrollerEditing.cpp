@@ -52,10 +52,10 @@ std::unique_ptr<RobotState> jointGoalState(const std::shared_ptr<const RobotInst
 
 /// Whether a pose out of reach is to be reported now: always for a single
 /// request, once per drag while the manipulator is dragged (`reported` is the
-/// panel's flag, null once the panel is gone).
-bool reportUnreachable(std::atomic<bool>* reported)
+/// panel's flag, cleared when no drag lasts).
+bool reportUnreachable(std::atomic<bool>& reported)
 {
-	return !reported || !reported->exchange(true);
+	return !reported.exchange(true);
 }
 
 }  // namespace
@@ -80,21 +80,21 @@ void RobotGoalSubcontroller::onNewGoalState(std::unique_ptr<RobotState> state)
 	if (QThread::currentThread() == thread())
 		m_visualization->setGoalState(shown);
 	else
-		post([shown](RobotGoalSubcontroller& panel) { panel.m_visualization->setGoalState(shown); });
+		m_handOver.post([this, shown] { m_visualization->setGoalState(shown); });
 	updateInGUIThread(true);
 }
 
 void RobotGoalSubcontroller::updateInGUIThread(bool updateJointPanel)
 {
-	post([updateJointPanel](RobotGoalSubcontroller& panel) {
+	m_handOver.post([this, updateJointPanel] {
 		if (!updateJointPanel)
-			panel.m_guard->currentRefreshQueued.store(false);
-		if (const auto ref_T_endpoint = panel.srcRef_T_srcEndpoint(Source::Current, Source::Goal, std::nullopt))
-			panel.m_ui->widget_cartesian->setMatrix(*ref_T_endpoint);
-		const Eigen::VectorXd q = panel.goalJointPos();
-		panel.m_ui->widget_trajectory->setJointGoal(q);
+			m_currentRefreshQueued.store(false);
+		if (const auto ref_T_endpoint = srcRef_T_srcEndpoint(Source::Current, Source::Goal, std::nullopt))
+			m_ui->widget_cartesian->setMatrix(*ref_T_endpoint);
+		const Eigen::VectorXd q = goalJointPos();
+		m_ui->widget_trajectory->setJointGoal(q);
 		if (updateJointPanel)
-			panel.m_ui->widget_jointPosition->setJointGoal(q);
+			m_ui->widget_jointPosition->setJointGoal(q);
 	});
 }
 
@@ -102,7 +102,7 @@ void RobotGoalSubcontroller::onNewCurrentState()
 {
 	// During a motion every published state lands here (up to 1000 per second);
 	// one queued refresh reads the latest state when it runs, so more add nothing.
-	if (m_guard->currentRefreshQueued.exchange(true))
+	if (m_currentRefreshQueued.exchange(true))
 		return;
 	updateInGUIThread(false);
 }
@@ -141,8 +141,8 @@ void RobotGoalSubcontroller::onNewRefCartesianGoal(const Eigen::Isometry3d& ref_
 	}
 	const Eigen::Isometry3d world_T_endpoint = *world_T_ref * ref_T_endpoint;
 	newCartesianGoal(world_T_endpoint);
-	if (!m_guard->dragging.load())
-		m_guard->unreachableReported.store(false);
+	if (!m_dragging.load())
+		m_unreachableReported.store(false);
 
 	const auto group = m_goalInstance->activeGroup();
 	if (group && group->endEffectors())
@@ -168,23 +168,20 @@ void RobotGoalSubcontroller::onNewRefCartesianGoal(const Eigen::Isometry3d& ref_
 		return;
 	}
 
-	std::weak_ptr<Guard> weakGuard = m_guard;
 	m_goalInstance->inverseKinematicsAsync(
-		[weakGuard, endpoint](const std::optional<RobotInstance::IkResult>& result) {
-			const auto guard = weakGuard.lock();
-			if (!result)
-			{
-				if (reportUnreachable(guard ? &guard->unreachableReported : nullptr))
-					Log::log(Log::Warning, logCategory,
-						"No joint positions reach the requested pose of " + endpoint +
-							"; the goal stays as it was. Choose a pose within the robot's reach.");
-				return;
-			}
-			if (!guard)
-				return;
-			std::lock_guard<std::recursive_mutex> lock(guard->mutex);
-			if (guard->panel)
-				guard->panel->onIKResult(*result);
+		[this, handOver = m_handOver.handle(), endpoint](const std::optional<RobotInstance::IkResult>& result) {
+			// A pose out of reach is reported also when the panel is gone meanwhile.
+			bool reportOutOfReach = !result;
+			handOver.runIfOpen([&] {
+				if (result)
+					onIKResult(*result);
+				else
+					reportOutOfReach = reportUnreachable(m_unreachableReported);
+			});
+			if (reportOutOfReach)
+				Log::log(Log::Warning, logCategory,
+					"No joint positions reach the requested pose of " + endpoint +
+						"; the goal stays as it was. Choose a pose within the robot's reach.");
 		},
 		world_T_effector, goalJointPos());
 }
@@ -193,7 +190,7 @@ void RobotGoalSubcontroller::onIKResult(Utils::Expected<Eigen::VectorXd, ErrorFr
 {
 	if (!result)
 	{
-		if (reportUnreachable(&m_guard->unreachableReported))
+		if (reportUnreachable(m_unreachableReported))
 			Log::log(Log::Warning, logCategory,
 				"Inverse kinematics failed: " + result.error().message() + "; the goal stays as it was.");
 		return;

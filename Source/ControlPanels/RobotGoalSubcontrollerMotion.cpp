@@ -36,15 +36,9 @@ void RobotGoalSubcontroller::relayMotionStatus()
 	if (statusEntry != m_stream->controlInterfaces.end())
 		if (auto* status = dynamic_cast<StatusInterface*>(statusEntry->second))
 		{
-			std::weak_ptr<Guard> weakGuard = m_guard;
-			// The driver emits these on its motion thread; the guard keeps them off a destroyed panel.
-			auto relay = [weakGuard](void (RobotGoalSubcontroller::*handler)()) {
-				const auto guard = weakGuard.lock();
-				if (!guard)
-					return;
-				std::lock_guard<std::recursive_mutex> lock(guard->mutex);
-				if (guard->panel)
-					(guard->panel->*handler)();
+			// The driver emits these on its motion thread; the hand-over keeps them off a destroyed panel.
+			auto relay = [this, handOver = m_handOver.handle()](void (RobotGoalSubcontroller::*handler)()) {
+				handOver.runIfOpen([this, handler] { (this->*handler)(); });
 			};
 			status->motionStarted.connect(this, [relay] { relay(&RobotGoalSubcontroller::onMotionStarted); });
 			status->motionFinished.connect(this, [relay] { relay(&RobotGoalSubcontroller::onMotionFinished); });
@@ -53,43 +47,42 @@ void RobotGoalSubcontroller::relayMotionStatus()
 
 void RobotGoalSubcontroller::setEditable(bool editable)
 {
-	post([editable](RobotGoalSubcontroller& panel) {
+	m_handOver.post([this, editable] {
 		// A gripper's group takes no Cartesian goal: its manipulator stays hidden
 		// when a motion ends, as onGroupSelected left it.
-		const auto group = panel.m_goalInstance ? panel.m_goalInstance->activeGroup() : nullptr;
+		const auto group = m_goalInstance ? m_goalInstance->activeGroup() : nullptr;
 		const bool gripper = group && group->endEffectors().has_value();
-		panel.m_visualization->setEditable(editable && !gripper);
-		panel.setEnabled(editable && panel.m_goalInstance);
+		m_visualization->setEditable(editable && !gripper);
+		setEnabled(editable && m_goalInstance);
 	});
 }
 
 void RobotGoalSubcontroller::onMotionStarted()
 {
 	setEditable(false);
-	post([](RobotGoalSubcontroller& panel) {
-		panel.m_visualization->hide(GoalStateVisualization::Components(GoalStateVisualization::ComponentsFlag::CoordinateSystem));
+	m_handOver.post([this] {
+		m_visualization->hide(GoalStateVisualization::Components(GoalStateVisualization::ComponentsFlag::CoordinateSystem));
 	});
 	if (!m_stream)
 		return;
-	std::lock_guard<std::recursive_mutex> lock(m_guard->mutex);
-	if (m_guard->streamConnection)
-		m_guard->streamConnection->disconnect();
-	m_guard->streamConnection =
-		m_stream->signalOutput.connect(this, [this](std::shared_ptr<const StreamData>) { onNewCurrentState(); });
+	std::lock_guard<std::mutex> lock(m_streamConnectionMutex);
+	if (m_streamConnection)
+		m_streamConnection->disconnect();
+	m_streamConnection = m_stream->signalOutput.connect(this, [this](std::shared_ptr<const StreamData>) { onNewCurrentState(); });
 }
 
 void RobotGoalSubcontroller::onMotionFinished()
 {
 	setEditable(true);
-	post([](RobotGoalSubcontroller& panel) {
-		panel.m_visualization->show(GoalStateVisualization::Components(GoalStateVisualization::ComponentsFlag::CoordinateSystem));
-		if (const auto world_T_ref = panel.world_T_srcRef(Source::Current, std::nullopt))
-			panel.m_visualization->setFramePos(*world_T_ref);
+	m_handOver.post([this] {
+		m_visualization->show(GoalStateVisualization::Components(GoalStateVisualization::ComponentsFlag::CoordinateSystem));
+		if (const auto world_T_ref = world_T_srcRef(Source::Current, std::nullopt))
+			m_visualization->setFramePos(*world_T_ref);
 	});
 	std::shared_ptr<SignalConnection> streamConnection;
 	{
-		std::lock_guard<std::recursive_mutex> lock(m_guard->mutex);
-		streamConnection = std::move(m_guard->streamConnection);
+		std::lock_guard<std::mutex> lock(m_streamConnectionMutex);
+		streamConnection = std::move(m_streamConnection);
 	}
 	if (streamConnection)
 		streamConnection->disconnect();

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "Host/Core/Log.h"
@@ -12,7 +11,6 @@
 #include "Host/Gui/ExpandableGroupBox.h"
 #include "Host/Plugin/ApplicationController.h"
 #include "Host/Render/ImageView3D.h"
-#include "Host/Threading/RunOnMainThread.h"
 #include "Source/ControlPanels/RobotCollisionSubcontroller.h"
 #include "Source/ControlPanels/RobotGoalSubcontroller.h"
 #include "Source/ControlPanels/RobotMotionSubcontroller.h"
@@ -71,6 +69,7 @@ ManageRobotStreamController::ManageRobotStreamController(ManageRobotStreamAlgori
 
 ManageRobotStreamController::~ManageRobotStreamController()
 {
+	m_handOver.close();
 	disconnectAll();
 	// The sub-panels may still report to this panel while they are destroyed, so
 	// they go while it is whole. The motion panel refers to the goal and
@@ -132,13 +131,8 @@ void ManageRobotStreamController::addFailureLine(RobotStateStream* stream, QVBox
 	layout->addWidget(m_failureLabel);
 	// A stream is started without anyone waiting for the outcome: its worker
 	// reports a failure later, or did so already before this panel existed.
-	QPointer<QLabel> failureLabel(m_failureLabel);
-	stream->signalStepFailed.connect(this, [failureLabel](std::string failure) {
-		QtHelpers::runOnMainThread([failureLabel, failure] {
-			if (failureLabel)
-				showFailure(failureLabel, failure);
-		});
-	});
+	stream->signalStepFailed.connect(
+		this, [this](std::string failure) { m_handOver.post([this, failure] { showFailure(m_failureLabel, failure); }); });
 	showFailure(m_failureLabel, stream->lastStepFailure());
 }
 
@@ -199,15 +193,8 @@ void ManageRobotStreamController::addGoalAndControl(
 	layout->addWidget(m_controlBox);
 
 	// The goal is read-only while a motion runs. The signals come from the
-	// robot's threads; the goal panel is reached on the GUI thread only, and
-	// only while it exists.
-	QPointer<RobotGoalSubcontroller> goalPanel(m_goalPanel);
-	auto setEditable = [goalPanel](bool editable) {
-		QtHelpers::runOnMainThread([goalPanel, editable] {
-			if (goalPanel)
-				goalPanel->setEditable(editable);
-		});
-	};
+	// robot's threads; the goal panel is reached on the GUI thread only.
+	auto setEditable = [this](bool editable) { m_handOver.post([this, editable] { m_goalPanel->setEditable(editable); }); };
 	m_motionPanel->motionStarted.connect(this, [setEditable] { setEditable(false); });
 	m_motionPanel->motionFinished.connect(this, [setEditable] { setEditable(true); });
 

@@ -4,6 +4,7 @@
 
 #include "Host/Gui/AlgorithmController.h"
 #include "Host/Signals/SignalReceiver.h"
+#include "Host/Threading/MainThreadHandOver.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -39,10 +40,9 @@ class RobotVisualizationSubcontroller;
 /// Threads: built and used on the GUI thread. onStreamData runs on whichever
 /// thread publishes the stream's data; it touches only the process-wide redraw
 /// throttle (atomic) and the display's thread-safe redraw. The motion signals
-/// and the stream's step failures come from other threads; their handlers post
-/// to the GUI thread. The
-/// panel's connections (stream, sub-panel signals) end first thing in its
-/// destructor.
+/// and the stream's step failures come from other threads; their handlers hand
+/// their work to the GUI thread through m_handOver. The destructor first closes
+/// it, then ends the panel's connections (stream, sub-panel signals).
 class ManageRobotStreamController : public AlgorithmController, public SignalReceiver
 {
 	Q_OBJECT
@@ -97,6 +97,7 @@ private:
 	QCheckBox* m_goalStateCheckBox = nullptr;
 	QLabel* m_failureLabel = nullptr;
 	DisplayWidgetMulti* m_display = nullptr;
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Robotics
