@@ -4,34 +4,23 @@ namespace Kestrova {
 
 DisplayWidget::DisplayWidget(QWidget* parent)
 	: QWidget(parent)
-{
-	connect(this, &DisplayWidget::updateRequested, this, &DisplayWidget::redraw, Qt::QueuedConnection);
-}
+{}
 
 DisplayWidget::~DisplayWidget()
 {
-	// Ordered after the last update() of another thread; its redraw is dropped by Qt.
-	std::lock_guard<std::mutex> lock(m_updateMutex);
-	m_updatePending = false;
+	m_handOver.close();
 }
 
 void DisplayWidget::update()
 {
-	// The lock is held across the emission, so that redraw, which takes it first,
-	// is ordered after everything the emission wrote.
-	std::lock_guard<std::mutex> lock(m_updateMutex);
-	if (m_updatePending)
+	if (m_updatePending.exchange(true))
 		return;
-	m_updatePending = true;
-	Q_EMIT updateRequested(QPrivateSignal());
+	m_handOver.post([this] { redraw(); });
 }
 
 void DisplayWidget::redraw()
 {
-	{
-		std::lock_guard<std::mutex> lock(m_updateMutex);
-		m_updatePending = false;
-	}
+	m_updatePending.store(false);
 	updateViews();
 }
 

@@ -1,10 +1,7 @@
 #include "Host/Gui/LiveHandEyeControllers.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,6 +17,7 @@ LiveHandEyeController::LiveHandEyeController(LiveHandEyeAlgorithmBase* algorithm
 
 LiveHandEyeController::~LiveHandEyeController()
 {
+	m_handOver.close();
 	if (m_samplesChanged)
 		m_samplesChanged->disconnect();
 }
@@ -38,16 +36,8 @@ void LiveHandEyeController::init()
 		box->insertLayout(box->count() - 2, row);
 	connect(m_record, &QPushButton::clicked, this, [this] { m_liveAlgorithm->recordSample(); });
 	connect(m_clear, &QPushButton::clicked, this, [this] { m_liveAlgorithm->clearSamples(); });
-	QPointer<LiveHandEyeController> self(this);
-	m_samplesChanged = m_liveAlgorithm->signalSamplesChanged.connect([self] {
-		QMetaObject::invokeMethod(
-			QCoreApplication::instance(),
-			[self] {
-				if (self)
-					self->showSampleCount();
-			},
-			Qt::QueuedConnection);
-	});
+	m_samplesChanged = m_liveAlgorithm->signalSamplesChanged.connect(
+		[this, handOver = m_handOver.handle()] { handOver.post([this] { showSampleCount(); }); });
 	showSampleCount();
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Host/Gui/DefaultAlgorithmController.h"
+#include "Host/Threading/MainThreadHandOver.h"
 
 class QLabel;
 
@@ -18,7 +19,8 @@ class SignalConnection;
 /// number of pairs, and the compute button.
 ///
 /// Threads: lives on the GUI thread; the algorithm's sample signal may come
-/// from another thread and is posted to the GUI thread.
+/// from another thread and is handed to the GUI thread through m_handOver, which
+/// the destructor closes first.
 class LiveHandEyeController : public DefaultAlgorithmController
 {
 	Q_OBJECT
@@ -43,6 +45,7 @@ private:
 	QPushButton* m_clear = nullptr;
 	QLabel* m_samples = nullptr;
 	std::shared_ptr<SignalConnection> m_samplesChanged;
+	Threading::MainThreadHandOver m_handOver;
 };
 
 /// Panel that records pose pairs while the streams run and calibrates from them.

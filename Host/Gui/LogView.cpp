@@ -15,7 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "Host/Threading/RunOnMainThread.h"
+#include "Host/Threading/MainThreadHandOver.h"
 
 namespace Kestrova {
 
@@ -147,12 +147,13 @@ private:
 	std::deque<Row> m_rows;
 };
 
-/// What the sink hands to the GUI thread. `view` is read and written on the GUI
-/// thread only; everything else is guarded by `mutex`.
+/// What the sink hands to the GUI thread: the lines, guarded by `mutex`, and the
+/// flushes, through `handOver`, which the view closes when it goes.
 struct LogView::Queue
 {
-	explicit Queue(std::size_t capacity)
+	Queue(std::size_t capacity, LogView* view)
 		: capacity(std::max<std::size_t>(capacity, 1))
+		, view(view)
 	{}
 
 	const std::size_t capacity;
@@ -160,7 +161,8 @@ struct LogView::Queue
 	std::deque<Log::Record> lines;
 	std::size_t dropped = 0;
 	bool flushPosted = false;
-	LogView* view = nullptr;
+	LogView* const view;
+	Threading::MainThreadHandOver handOver;
 };
 
 class LogView::QueueSink : public Log::Sink
@@ -188,11 +190,7 @@ public:
 		}
 		if (!post)
 			return;
-		std::weak_ptr<Queue> weakQueue = m_queue;
-		QtHelpers::runOnMainThread([weakQueue] {
-			if (const auto queue = weakQueue.lock(); queue && queue->view)
-				queue->view->flush();
-		});
+		m_queue->handOver.post([view = m_queue->view] { view->flush(); });
 	}
 
 private:
@@ -204,10 +202,9 @@ LogView::LogView(QWidget* parent, std::size_t capacity)
 	, m_capacity(std::max<std::size_t>(capacity, 1))
 	, m_model(new LogTableModel(m_capacity, this))
 	, m_table(new QTableView(this))
-	, m_queue(std::make_shared<Queue>(m_capacity))
+	, m_queue(std::make_shared<Queue>(m_capacity, this))
 	, m_sink(std::make_shared<QueueSink>(m_queue))
 {
-	m_queue->view = this;
 	m_table->setObjectName(QStringLiteral("logTable"));
 	m_table->setModel(m_model);
 	m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -230,7 +227,7 @@ LogView::LogView(QWidget* parent, std::size_t capacity)
 
 LogView::~LogView()
 {
-	m_queue->view = nullptr;
+	m_queue->handOver.close();
 }
 
 std::shared_ptr<Log::Sink> LogView::sink() const

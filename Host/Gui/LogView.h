@@ -19,8 +19,8 @@ class LogTableModel;
 ///
 /// Threads: lines are written from any thread. The sink only queues them (at
 /// most `capacity` lines wait; in a flood the oldest waiting ones are dropped and
-/// counted) and asks the GUI thread, through runOnMainThread, for one flush at a
-/// time; the flush shows the whole queue at once. A flood therefore costs the GUI
+/// counted) and hands the GUI thread one flush at a time (a MainThreadHandOver
+/// the view closes when it goes); the flush shows the whole queue at once. A flood therefore costs the GUI
 /// thread one batch per turn of its event loop, never a task per line. The
 /// widget itself lives on the GUI thread.
 class LogView : public QWidget

@@ -20,7 +20,6 @@
 #include "Host/Gui/DisplayWidgetMulti.h"
 #include "Host/Gui/LogView.h"
 #include "Host/Render/ImageView3D.h"
-#include "Host/Threading/RunOnMainThread.h"
 
 namespace Kestrova {
 
@@ -77,15 +76,15 @@ MainWindow::MainWindow()
 		if (AlgorithmController* panel = panelOfPage(m_panels->widget(index)))
 			closePanel(panel, true);
 	});
-	auto refresh = [this](Data*) { auto command = QtHelpers::runOnMainThread([this] { refreshDataList(); }); };
+	auto refresh = [this](Data*) { m_handOver.post([this] { refreshDataList(); }); };
 	m_dataModel.signalDataAdded.connect(this, refresh);
 	m_dataModel.signalDataRemoved.connect(this, refresh);
 	// New data (a robot just created) is framed in the 3D view. The panel that
 	// draws it is opened in the same turn of the event loop that added it, so
 	// the posted framing runs once the new objects are in the scene.
 	m_dataModel.signalDataAdded.connect(this, [this](Data*) {
-		auto command = QtHelpers::runOnMainThread([display = QPointer<DisplayWidgetMulti>(m_display)] {
-			if (ImageView3D* view = display ? display->view3D(0) : nullptr)
+		m_handOver.post([this] {
+			if (ImageView3D* view = m_display->view3D(0))
 				view->fitCameraToScene();
 		});
 	});
@@ -97,6 +96,7 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow()
 {
+	m_handOver.close();
 	Log::removeSink(m_logView->sink());
 	disconnectAll();
 	for (auto& open : m_open)
@@ -176,16 +176,13 @@ bool MainWindow::openAlgorithm(Algorithm* algorithm, int)
 		controller = new DefaultAlgorithmController(algorithm, algorithm->name());
 	controller->setApplicationController(this);
 	// A panel asks to be closed from inside its own handlers (after a compute):
-	// it is closed once those have returned.
-	QPointer<AlgorithmController> guard(controller);
-	connect(controller, &AlgorithmController::closeRequestedSignal, this, [this, guard](bool destroyAlgorithm) {
-		QMetaObject::invokeMethod(
-			this,
-			[this, guard, destroyAlgorithm] {
-				if (guard)
-					closePanel(guard, destroyAlgorithm);
-			},
-			Qt::QueuedConnection);
+	// it is closed once those have returned, unless its tab was closed meanwhile.
+	QPointer<AlgorithmController> panel(controller);
+	connect(controller, &AlgorithmController::closeRequestedSignal, this, [this, panel](bool destroyAlgorithm) {
+		m_handOver.post([this, panel, destroyAlgorithm] {
+			if (panel)
+				closePanel(panel, destroyAlgorithm);
+		});
 	});
 	controller->init();
 	m_open.push_back({std::unique_ptr<Algorithm>(algorithm), controller});

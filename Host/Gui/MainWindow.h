@@ -7,6 +7,7 @@
 
 #include "Host/Plugin/ApplicationController.h"
 #include "Host/Signals/SignalReceiver.h"
+#include "Host/Threading/MainThreadHandOver.h"
 
 class QListWidget;
 class QTabWidget;
@@ -23,7 +24,9 @@ class LogView;
 /// below, and a menu of every algorithm the loaded plug-ins offer (grouped by
 /// the category before the ';' of their titles). The status bar shows each new
 /// warning or error for a few seconds. Lives on the GUI thread; data model
-/// signals and log lines from other threads are posted to it.
+/// signals from other threads and a panel's request to be closed are handed to
+/// it through m_handOver, which the destructor closes first; log lines come
+/// through the log view's own queue.
 class MainWindow : public QMainWindow, public ApplicationController, public SignalReceiver
 {
 	Q_OBJECT
@@ -71,6 +74,7 @@ private:
 	LogView* m_logView;
 	int m_problemMessageTimeout = 6000;
 	std::vector<OpenAlgorithm> m_open;
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Kestrova

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <QKeyEvent>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -78,6 +77,7 @@ ImageView3D::ImageView3D(QWidget* parent)
 
 ImageView3D::~ImageView3D()
 {
+	m_handOver.close();
 	// QOpenGLWidget destroys the context after this part of the object is gone:
 	// its aboutToBeDestroyed must not call back into it then.
 	if (context())
@@ -176,17 +176,13 @@ void ImageView3D::requestUpdate()
 {
 	if (m_updatePending.exchange(true))
 		return;
-	// Queued with this view as context: dropped if the view is gone when it runs.
-	QMetaObject::invokeMethod(
-		this,
-		[this] {
-			m_updatePending.store(false);
-			if (sceneChangedSinceLastFrame())
-				update();
-			else
-				++m_skippedUpdateCount;
-		},
-		Qt::QueuedConnection);
+	m_handOver.post([this] {
+		m_updatePending.store(false);
+		if (sceneChangedSinceLastFrame())
+			update();
+		else
+			++m_skippedUpdateCount;
+	});
 }
 
 void ImageView3D::collectDrawnRevisions(std::vector<std::pair<uint64_t, uint64_t>>& revisions) const

@@ -13,6 +13,7 @@
 
 #include "Host/Render/Camera.h"
 #include "Host/Render/InteractiveView.h"
+#include "Host/Threading/MainThreadHandOver.h"
 
 class QOpenGLVertexArrayObject;
 
@@ -53,9 +54,10 @@ struct ViewState;
 /// for a frame with every state they take; a robot standing still costs no
 /// frame. Camera moves, resizes and the view's own settings always redraw.
 ///
-/// Threads: GUI thread, except requestUpdate (any thread; posts one queued
-/// check, merging requests made before it runs). GL work happens only in
-/// paintGL with the view's context current.
+/// Threads: GUI thread, except requestUpdate (any thread; hands one check to
+/// the GUI thread through m_handOver, merging requests made before it runs; the
+/// destructor closes the hand-over first). GL work happens only in paintGL with
+/// the view's context current.
 class ImageView3D : public QOpenGLWidget, public InteractiveView
 {
 	Q_OBJECT
@@ -170,6 +172,7 @@ private:
 	InteractiveObject* m_dragObject = nullptr;
 	InteractiveOverlay* m_dragOverlay = nullptr;
 	InteractiveObject* m_hoverObject = nullptr;
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Kestrova

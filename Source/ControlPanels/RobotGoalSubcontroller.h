@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +17,7 @@
 #include "Host/Signals/Signal.h"
 #include "Host/Signals/SignalConnection.h"
 #include "Host/Signals/SignalReceiver.h"
+#include "Host/Threading/MainThreadHandOver.h"
 #include "Source/Common/ErrorFrontEnd.h"
 #include "Source/Common/ReferenceFrame.h"
 #include "Source/ControlPanels/DisplacementGoalSubcontroller.h"
@@ -54,11 +55,11 @@ using JointPosition = Eigen::VectorXd;
 /// and end and, during a motion, every published state arrive on the stream's
 /// motion or producing thread. Those only store the goal (under m_goalMutex,
 /// which guards m_goalState alone and is never held while other code runs) and
-/// post widget and visualization work to the GUI thread. Posted tasks, solver
-/// callbacks and the stream's callbacks reach the panel only through m_guard,
-/// whose mutex also guards the connection to the stream's output during a
-/// motion; the destructor clears it first, so none of them runs on a destroyed
-/// panel.
+/// hand widget and visualization work to the GUI thread. Those tasks, the solver
+/// callbacks and the motion callbacks reach the panel only through m_handOver,
+/// which the destructor closes first (waiting for a callback in flight), so none
+/// of them runs on a destroyed panel. m_streamConnectionMutex guards the
+/// connection to the stream's output during a motion.
 class RobotGoalSubcontroller : public QWidget, public SignalReceiver, public Configurable
 {
 	Q_OBJECT
@@ -179,10 +180,21 @@ private Q_SLOTS:
 	void onEndpointSelected(const QString& name);
 
 private:
-	struct Guard;
+	/// The steps of construction. Without a goal robot, or without an endpoint to
+	/// show, the panel is left disabled instead (disableWithoutGoal).
+	void disableWithoutGoal(ImageView3D* view, Progress* progress);
+	/// The goal robot follows the stream instance's placement and effector override.
+	void createGoalInstance(const std::shared_ptr<RobotInstance>& streamInstance);
+	/// Refreshes the panel when the goal robot is moved or its effector changes.
+	void followGoalInstance();
+	/// False when the active group has no endpoint to show; the panel is then disabled.
+	bool createVisualization(ImageView3D* view, Progress* progress);
+	void connectManipulator();
+	void connectPages(ImageView3D* view);
+	void setUpChoosers();
+	/// The stream's motion start and end reach the panel while it exists.
+	void relayMotionStatus();
 
-	/// Runs task on the GUI thread later, unless the panel is gone by then.
-	void post(std::function<void(RobotGoalSubcontroller&)> task) const;
 	/// The goal instance's endpoint names of the active group, in group order.
 	std::vector<std::string> activeGroupEndpoints() const;
 	void fillFrameChooser();
@@ -196,7 +208,17 @@ private:
 	/// The couplings of the goal instance to the stream instance, ended on destruction.
 	std::shared_ptr<SignalConnection> m_worldTBaseCoupling;
 	std::shared_ptr<SignalConnection> m_overrideCoupling;
-	std::shared_ptr<Guard> m_guard;
+	std::mutex m_streamConnectionMutex;
+	/// The panel's connection to the stream's output during a motion.
+	std::shared_ptr<SignalConnection> m_streamConnection;
+	/// Whether a refresh for a new current state is queued and not yet run.
+	std::atomic<bool> m_currentRefreshQueued{false};
+	/// A drag of the manipulator asks for a pose at every mouse move: while one
+	/// lasts, a pose out of reach is reported once. Set on the GUI thread, read
+	/// by the solver's callbacks.
+	std::atomic<bool> m_dragging{false};
+	std::atomic<bool> m_unreachableReported{false};
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Robotics

@@ -15,7 +15,6 @@
 #include "Host/Config/Properties.h"
 #include "Host/Core/Log.h"
 #include "Host/Gui/PropertiesWidget.h"
-#include "Host/Threading/RunOnMainThread.h"
 #include "Source/Control/MotionGenerators/CartesianInterpolationJointMotionGenerator.h"
 #include "Source/Control/MotionGenerators/CartesianInterpolationMotionGenerator.h"
 #include "Source/Control/MotionGenerators/HoldJointPositionMotionGenerator.h"
@@ -101,14 +100,6 @@ void copyLimits(Parameters& parameters, const RateLimits& limits)
 
 }  // namespace
 
-/// Lets the status callbacks, which run on the driver's motion thread, reach the
-/// panel only while it exists: the destructor clears the pointer under the mutex.
-struct RobotMotionSubcontroller::Guard
-{
-	std::mutex mutex;
-	RobotMotionSubcontroller* panel = nullptr;
-};
-
 RobotMotionSubcontroller::RobotMotionSubcontroller(
 	RobotStateStream* stream, RobotGoalSubcontroller* goalPanel, RobotCollisionSubcontroller* collisionPanel, QWidget* parent)
 	: QWidget(parent)
@@ -116,9 +107,7 @@ RobotMotionSubcontroller::RobotMotionSubcontroller(
 	, m_goalPanel(goalPanel)
 	, m_collisionPanel(collisionPanel)
 	, m_ui(std::make_unique<Ui_RobotMotionSubcontroller>())
-	, m_guard(std::make_shared<Guard>())
 {
-	m_guard->panel = this;
 	m_ui->setupUi(this);
 	const RobotControlInterfacesHolder& interfaces = *m_stream;
 	const bool cartesianSupport = findInterface<CartesianStreamingControlInterface>(interfaces, cartesianStreamingName) ||
@@ -187,16 +176,11 @@ RobotMotionSubcontroller::RobotMotionSubcontroller(
 	if (StatusInterface* statusInterface = findInterface<StatusInterface>(interfaces, statusInterfaceName))
 	{
 		statusInterface->setRateLimits(hardLimits);
-		std::weak_ptr<Guard> weakGuard = m_guard;
-		auto relay = [weakGuard](Signal<> RobotMotionSubcontroller::*signal) {
-			const auto guard = weakGuard.lock();
-			if (!guard)
-				return;
-			std::lock_guard<std::mutex> lock(guard->mutex);
-			if (!guard->panel)
-				return;
-			(guard->panel->*signal)();
-			guard->panel->post([](RobotMotionSubcontroller& panel) { panel.updateGUI(); });
+		auto relay = [this, handOver = m_handOver.handle()](Signal<> RobotMotionSubcontroller::*signal) {
+			handOver.runIfOpen([this, signal] {
+				(this->*signal)();
+				m_handOver.post([this] { updateGUI(); });
+			});
 		};
 		statusInterface->motionStarted.connect(this, [relay] { relay(&RobotMotionSubcontroller::motionStarted); });
 		statusInterface->motionFinished.connect(this, [relay] { relay(&RobotMotionSubcontroller::motionFinished); });
@@ -210,32 +194,12 @@ RobotMotionSubcontroller::RobotMotionSubcontroller(
 
 RobotMotionSubcontroller::~RobotMotionSubcontroller()
 {
-	{
-		std::lock_guard<std::mutex> lock(m_guard->mutex);
-		m_guard->panel = nullptr;
-	}
+	m_handOver.close();
 	disconnectAll();
 	if (m_lockConnection)
 		m_lockConnection->disconnect();
 	if (m_activeGroupConnection)
 		m_activeGroupConnection->disconnect();
-}
-
-void RobotMotionSubcontroller::post(std::function<void(RobotMotionSubcontroller&)> task) const
-{
-	std::weak_ptr<Guard> weakGuard = m_guard;
-	// Posted tasks and the destructor both run on the GUI thread, so the check cannot go stale while the task runs.
-	QtHelpers::runOnMainThread([weakGuard, task = std::move(task)] {
-		const auto guard = weakGuard.lock();
-		RobotMotionSubcontroller* panel = nullptr;
-		if (guard)
-		{
-			std::lock_guard<std::mutex> lock(guard->mutex);
-			panel = guard->panel;
-		}
-		if (panel)
-			task(*panel);
-	});
 }
 
 void RobotMotionSubcontroller::updateGUI()

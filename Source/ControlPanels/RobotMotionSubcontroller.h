@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "Host/Signals/Signal.h"
 #include "Host/Signals/SignalConnection.h"
 #include "Host/Signals/SignalReceiver.h"
+#include "Host/Threading/MainThreadHandOver.h"
 #include "Source/Runtime/RobotControlInterfaces.h"
 
 class QTimer;
@@ -32,10 +32,10 @@ class Ui_RobotMotionSubcontroller;
 /// Threads: built, used and destroyed on the GUI thread, which also runs the
 /// goal panel's goalChanged and the goal robot's active-group signal. The status
 /// interface's motion signals arrive on the driver's motion thread: the panel
-/// re-emits motionStarted and motionFinished there and posts its refresh to the
-/// GUI thread. m_guard's mutex is held only while such a callback relays to the
-/// panel and while the destructor detaches the panel, so no callback and no
-/// posted refresh reaches a destroyed panel.
+/// re-emits motionStarted and motionFinished there and hands its refresh to the
+/// GUI thread, both through m_handOver, which the destructor closes first (it
+/// waits for a relay in flight), so no callback and no refresh reaches a
+/// destroyed panel.
 class RobotMotionSubcontroller : public QWidget, public SignalReceiver
 {
 	Q_OBJECT
@@ -71,16 +71,12 @@ public Q_SLOTS:
 	void onExecute();
 
 private:
-	struct Guard;
-
 	/// The speeds and accelerations of one interpolation tab, angles in radians.
 	RateLimits cartesianLimits() const;
 	RateLimits jointLimits() const;
 	void activateChosenController();
 	/// False, with an error logged, when a limit the motion needs is not positive.
 	bool limitsUsable(const RateLimits& limits, bool jointTab, const std::string& tabName) const;
-	/// Runs task on the GUI thread later, unless the panel is gone by then.
-	void post(std::function<void(RobotMotionSubcontroller&)> task) const;
 
 	RobotStateStream* m_stream;
 	RobotGoalSubcontroller* m_goalPanel;
@@ -91,7 +87,7 @@ private:
 	std::shared_ptr<SignalConnection> m_activeGroupConnection;
 	QTimer* m_timer = nullptr;
 	MotionResult m_lastMotionResult;
-	std::shared_ptr<Guard> m_guard;
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Robotics

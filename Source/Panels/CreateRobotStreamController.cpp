@@ -1,7 +1,5 @@
 #include "Source/Panels/CreateRobotStreamController.h"
 
-#include <QMetaObject>
-
 #include "Host/Core/Log.h"
 #include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
 #include "Source/FrontEnd/RobotFactory.h"
@@ -28,7 +26,10 @@ CreateRobotStreamController::CreateRobotStreamController(CreateRobotStreamAlgori
 	m_initialSelection = currentSelection();
 }
 
-CreateRobotStreamController::~CreateRobotStreamController() = default;
+CreateRobotStreamController::~CreateRobotStreamController()
+{
+	m_handOver.close();
+}
 
 CreateRobotStreamController::Selection CreateRobotStreamController::currentSelection() const
 {
@@ -57,8 +58,7 @@ void CreateRobotStreamController::onParameterChanged(const std::string& name)
 	m_appliedSelection = current;
 	// The editor that reported the change is still inside its signal: the form
 	// is rebuilt once that has returned.
-	QMetaObject::invokeMethod(
-		this, [this] { updatePropertiesWidget(); }, Qt::QueuedConnection);
+	m_handOver.post([this] { updatePropertiesWidget(); });
 }
 
 void CreateRobotStreamController::onCompute()

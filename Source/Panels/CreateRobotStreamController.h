@@ -4,6 +4,7 @@
 
 #include "Host/Config/Properties.h"
 #include "Host/Gui/DefaultAlgorithmController.h"
+#include "Host/Threading/MainThreadHandOver.h"
 #include "Source/Common/RobotStreamType.h"
 
 namespace Kestrova {
@@ -19,7 +20,8 @@ class CreateRobotStreamAlgorithm;
 /// Coming back to the selection the panel was opened with restores the
 /// "Stream Properties" it had then (the user's values, not the factory's defaults).
 ///
-/// Threads: GUI thread only.
+/// Threads: GUI thread only; the form's rebuild after an edit waits in
+/// m_handOver, which the destructor closes first.
 class CreateRobotStreamController : public DefaultAlgorithmController
 {
 	Q_OBJECT
@@ -48,6 +50,7 @@ private:
 	Selection m_appliedSelection;
 	Properties m_savedConfiguration;
 	CreateRobotStreamAlgorithm* m_algorithm;
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Robotics

@@ -9,7 +9,6 @@
 #include "Host/Algorithms/FactoryRegistry.h"
 #include "Host/Core/Log.h"
 #include "Host/Plugin/ApplicationController.h"
-#include "Host/Threading/RunOnMainThread.h"
 #include "Host/Threading/StoppableThread.h"
 #include "Source/Franka/FrankaManagerAlgorithm.h"
 #include "Source/FrontEnd/CreateRobotStreamAlgorithm.h"
@@ -53,11 +52,11 @@ FrankaManagerController::FrankaManagerController(FrankaManagerAlgorithm* algorit
 
 FrankaManagerController::~FrankaManagerController()
 {
+	m_handOver.close();
 	if (m_pollThread)
 		m_pollThread->requestStop();
 	m_buttons.clear();
 	m_pollThread.reset();
-	m_alive.reset();
 }
 
 void FrankaManagerController::init()
@@ -80,9 +79,8 @@ void FrankaManagerController::init()
 	registerAction("Create Stream", [this] { createStream(); });
 	updateStatus(false, false, false);
 
-	std::weak_ptr<bool> alive = m_alive;
 	m_pollThread.reset();
-	m_pollThread = std::make_unique<Threading::StoppableThread>([this, manager, alive] {
+	m_pollThread = std::make_unique<Threading::StoppableThread>([this, manager] {
 		while (!Threading::StoppableThread::isStopRequested())
 		{
 			const bool connected = manager->isConnected();
@@ -93,10 +91,7 @@ void FrankaManagerController::init()
 				locked = manager->isLocked();
 				fciActive = manager->isFciActive();
 			}
-			QtHelpers::runOnMainThread([this, alive, connected, locked, fciActive] {
-				if (alive.lock())
-					updateStatus(connected, locked, fciActive);
-			}).reset();
+			m_handOver.post([this, connected, locked, fciActive] { updateStatus(connected, locked, fciActive); });
 			Threading::StoppableThread::sleepFor(pollPeriod);
 		}
 	});

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "Host/Gui/DefaultAlgorithmController.h"
+#include "Host/Threading/MainThreadHandOver.h"
 
 class QLineEdit;
 class QPushButton;
@@ -32,10 +33,9 @@ void setCheckedSilent(QPushButton* button, bool checked);
 ///
 /// Threads: built, clicked and destroyed on the GUI thread; the button actions
 /// run there (blocking HTTPS requests). The poll thread calls only the
-/// algorithm's state queries and posts each result to the GUI thread; a posted
-/// update checks the panel's alive token (set and cleared on the GUI thread),
-/// so it never runs on a destroyed panel. The destructor stops and joins the
-/// poll thread before anything else goes.
+/// algorithm's state queries and hands each result to the GUI thread through
+/// m_handOver, which the destructor closes first, so an update never runs on a
+/// destroyed panel; then it stops and joins the poll thread.
 class FrankaManagerController : public DefaultAlgorithmController
 {
 	Q_OBJECT
@@ -76,8 +76,7 @@ private:
 	QLineEdit* m_passwordField = nullptr;
 	/// Where the next widget goes in the panel's layout (before the hidden compute button).
 	int m_insertAt = -1;
-	/// Shared with posted updates, which run only while it exists; GUI thread only.
-	std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Robotics

@@ -1,8 +1,6 @@
 #include "Source/Panels/GenericSocketTestingController.h"
 
 #include <QLineEdit>
-#include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,6 +17,7 @@ GenericSocketTestingController::GenericSocketTestingController(GenericSocketTest
 
 GenericSocketTestingController::~GenericSocketTestingController()
 {
+	m_handOver.close();
 	if (m_connection)
 		m_connection->disconnect();
 }
@@ -33,19 +32,10 @@ void GenericSocketTestingController::init()
 	m_receivedEdit = new QLineEdit(this);
 	m_receivedEdit->setEnabled(false);
 
-	QPointer<QLineEdit> field(m_receivedEdit);
-	m_connection = m_algorithm->messageReceived.connect([field](std::string message) {
+	m_connection = m_algorithm->messageReceived.connect([this, handOver = m_handOver.handle()](std::string message) {
 		Log::log(Log::Info, "", "Received: " + message);
-		if (!field)
-			return;
 		const QString text = QString::fromUtf8(message.data(), static_cast<int>(message.size()));
-		QMetaObject::invokeMethod(
-			field,
-			[field, text] {
-				if (field)
-					field->setText(text);
-			},
-			Qt::QueuedConnection);
+		handOver.post([this, text] { m_receivedEdit->setText(text); });
 	});
 
 	if (auto* box = qobject_cast<QVBoxLayout*>(layout()))

@@ -5,6 +5,7 @@
 
 #include "Host/Gui/DefaultAlgorithmController.h"
 #include "Host/Signals/SignalConnection.h"
+#include "Host/Threading/MainThreadHandOver.h"
 
 class QLineEdit;
 class QPushButton;
@@ -19,8 +20,8 @@ class GenericSocketTestingAlgorithm;
 /// showing the last message the device answered.
 ///
 /// Threads: the panel lives on the GUI thread; received messages arrive on the
-/// tester's receive thread and are carried to the GUI thread (queued on this
-/// widget, dropped once it is gone).
+/// tester's receive thread and are handed to the GUI thread through m_handOver,
+/// which the destructor closes first.
 class GenericSocketTestingController : public DefaultAlgorithmController
 {
 	Q_OBJECT
@@ -45,6 +46,7 @@ private:
 	QLineEdit* m_commandEdit = nullptr;
 	QLineEdit* m_receivedEdit = nullptr;
 	std::shared_ptr<SignalConnection> m_connection;
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Robotics

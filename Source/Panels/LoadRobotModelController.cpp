@@ -1,7 +1,5 @@
 #include "Source/Panels/LoadRobotModelController.h"
 
-#include <QMetaObject>
-
 #include "Host/Core/Log.h"
 #include "Host/Core/Path.h"
 #include "Source/FrontEnd/LoadRobotModelAlgorithm.h"
@@ -23,7 +21,10 @@ LoadRobotModelController::LoadRobotModelController(LoadRobotModelAlgorithm* algo
 		m_algorithm->configuration(&m_initialConfiguration);
 }
 
-LoadRobotModelController::~LoadRobotModelController() = default;
+LoadRobotModelController::~LoadRobotModelController()
+{
+	m_handOver.close();
+}
 
 std::optional<Filesystem::File> LoadRobotModelController::findFile(
 	const Filesystem::Directory& directory, const std::string& extension)
@@ -91,8 +92,7 @@ void LoadRobotModelController::onParameterChanged(const std::string& name)
 	fillFromPrefix(Filesystem::Directory(Filesystem::Path(m_algorithm->prefix.value())));
 	// The editor that reported the change is still inside its signal: the form
 	// is rebuilt once that has returned.
-	QMetaObject::invokeMethod(
-		this, [this] { updatePropertiesWidget(); }, Qt::QueuedConnection);
+	m_handOver.post([this] { updatePropertiesWidget(); });
 }
 
 void LoadRobotModelController::onCompute()

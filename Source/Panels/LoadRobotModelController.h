@@ -7,6 +7,7 @@
 #include "Host/Core/Directory.h"
 #include "Host/Core/File.h"
 #include "Host/Gui/DefaultAlgorithmController.h"
+#include "Host/Threading/MainThreadHandOver.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -19,7 +20,8 @@ class LoadRobotModelAlgorithm;
 /// new simulated stream to the data model, opens "Manage Robot Stream" on it and
 /// closes this panel.
 ///
-/// Threads: GUI thread only.
+/// Threads: GUI thread only; the form's rebuild after an edit waits in
+/// m_handOver, which the destructor closes first.
 class LoadRobotModelController : public DefaultAlgorithmController
 {
 	Q_OBJECT
@@ -42,6 +44,7 @@ protected:
 private:
 	Properties m_initialConfiguration;
 	LoadRobotModelAlgorithm* m_algorithm;
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Robotics

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "Host/Core/Log.h"
@@ -12,7 +11,6 @@
 #include "Host/Gui/ExpandableGroupBox.h"
 #include "Host/Plugin/ApplicationController.h"
 #include "Host/Render/ImageView3D.h"
-#include "Host/Threading/RunOnMainThread.h"
 #include "Source/ControlPanels/RobotCollisionSubcontroller.h"
 #include "Source/ControlPanels/RobotGoalSubcontroller.h"
 #include "Source/ControlPanels/RobotMotionSubcontroller.h"
@@ -53,6 +51,16 @@ QGroupBox* createGroupBox(const QString& title, QWidget* content, QWidget* paren
 	return box;
 }
 
+/// One of the "Show ..." check boxes, added to the options box.
+QCheckBox* addOptionCheckBox(const QString& text, bool checked, const char* style, QGroupBox* optionsBox)
+{
+	auto* checkBox = new QCheckBox(text, optionsBox);
+	checkBox->setChecked(checked);
+	checkBox->setStyleSheet(style);
+	optionsBox->layout()->addWidget(checkBox);
+	return checkBox;
+}
+
 }  // namespace
 
 ManageRobotStreamController::ManageRobotStreamController(ManageRobotStreamAlgorithm* algorithm)
@@ -61,6 +69,7 @@ ManageRobotStreamController::ManageRobotStreamController(ManageRobotStreamAlgori
 
 ManageRobotStreamController::~ManageRobotStreamController()
 {
+	m_handOver.close();
 	disconnectAll();
 	// The sub-panels may still report to this panel while they are destroyed, so
 	// they go while it is whole. The motion panel refers to the goal and
@@ -88,6 +97,31 @@ void ManageRobotStreamController::init()
 		m_display->show3DView(true);
 	ImageView3D* view = m_display ? m_display->view3D(0) : nullptr;
 
+	addFailureLine(stream, layout);
+	QGroupBox* optionsBox = addOptionsBox(layout);
+	if (m_algorithm->showVisualization.value())
+		addVisualization(stream, view, progress, optionsBox, layout);
+	if (controllable && m_algorithm->showCollisionSettingsUi.value())
+		createCollisionPanel(stream);
+	if (controllable && m_algorithm->showGoalState.value())
+		addGoalAndControl(stream, view, progress, optionsBox, layout);
+	if (m_collisionBox)
+		layout->addWidget(m_collisionBox);
+	if (m_algorithm->showTransformsUi.value())
+		addTransforms(stream, layout);
+	addCustomControls(stream, view, layout);
+
+	layout->addStretch();
+	setLayout(layout);
+	if (view)
+		view->requestUpdate();
+	redrawDisplay();
+
+	stream->signalOutput.connect(this, [this](std::shared_ptr<const StreamData> data) { onStreamData(data); });
+}
+
+void ManageRobotStreamController::addFailureLine(RobotStateStream* stream, QVBoxLayout* layout)
+{
 	m_failureLabel = new QLabel(this);
 	m_failureLabel->setObjectName("streamFailure");
 	m_failureLabel->setWordWrap(true);
@@ -97,123 +131,101 @@ void ManageRobotStreamController::init()
 	layout->addWidget(m_failureLabel);
 	// A stream is started without anyone waiting for the outcome: its worker
 	// reports a failure later, or did so already before this panel existed.
-	QPointer<QLabel> failureLabel(m_failureLabel);
-	stream->signalStepFailed.connect(this, [failureLabel](std::string failure) {
-		QtHelpers::runOnMainThread([failureLabel, failure] {
-			if (failureLabel)
-				showFailure(failureLabel, failure);
-		});
-	});
+	stream->signalStepFailed.connect(
+		this, [this](std::string failure) { m_handOver.post([this, failure] { showFailure(m_failureLabel, failure); }); });
 	showFailure(m_failureLabel, stream->lastStepFailure());
+}
 
+QGroupBox* ManageRobotStreamController::addOptionsBox(QVBoxLayout* layout)
+{
 	auto* optionsBox = new QGroupBox(tr("Options"), this);
-	auto* optionsLayout = new QVBoxLayout(optionsBox);
+	new QVBoxLayout(optionsBox);
 	if (m_algorithm->showOptionsUi.value())
 		layout->addWidget(optionsBox);
 	else
 		optionsBox->hide();
+	return optionsBox;
+}
 
-	if (m_algorithm->showVisualization.value())
+void ManageRobotStreamController::addVisualization(
+	RobotStateStream* stream, ImageView3D* view, Progress* progress, QGroupBox* optionsBox, QVBoxLayout* layout)
+{
+	m_currentStateCheckBox = addOptionCheckBox(tr("Show Current State"), true, currentStateStyle, optionsBox);
+	connect(m_currentStateCheckBox, &QCheckBox::toggled, this, [this](bool checked) { onShowCurrentStateToggled(checked); });
+
+	m_visualizationPanel = new RobotVisualizationSubcontroller(stream, view, nullptr, progress);
+	// Any thread may report a change; the display's redraw is safe from any thread.
+	connect(
+		m_visualizationPanel, &RobotVisualizationSubcontroller::changed, m_visualizationPanel, [this] { redrawDisplay(); },
+		Qt::DirectConnection);
+	m_visualizationBox = createGroupBox(tr("Visualization"), m_visualizationPanel, this);
+	// A box left out of the panel stays hidden; the check box then shows and
+	// hides only the robot in the view.
+	if (m_algorithm->showVisualizationUi.value())
+		layout->addWidget(m_visualizationBox);
+	else
+		m_visualizationBox->hide();
+}
+
+void ManageRobotStreamController::createCollisionPanel(RobotStateStream* stream)
+{
+	auto found = stream->controlInterfaces.find("CollisionDetectionPresetInterface");
+	auto* collisionInterface =
+		found == stream->controlInterfaces.end() ? nullptr : dynamic_cast<CollisionDetectionPresetInterface*>(found->second);
+	m_collisionPanel = new RobotCollisionSubcontroller(collisionInterface, nullptr);
+	m_collisionBox = createGroupBox(tr("Collision Settings"), m_collisionPanel, this);
+}
+
+void ManageRobotStreamController::addGoalAndControl(
+	RobotStateStream* stream, ImageView3D* view, Progress* progress, QGroupBox* optionsBox, QVBoxLayout* layout)
+{
+	const bool goalShown = m_algorithm->showGoalStateUi.value();
+	m_goalStateCheckBox = addOptionCheckBox(tr("Show Goal State"), goalShown, goalStateStyle, optionsBox);
+	connect(m_goalStateCheckBox, &QCheckBox::toggled, this, [this](bool checked) { onShowGoalStateToggled(checked); });
+
+	m_goalPanel = new RobotGoalSubcontroller(stream, view, nullptr, progress);
+	m_goalPanel->goalChanged.connect(this, [this] { redrawDisplay(); });
+	m_goalBox = createGroupBox(tr("Goal"), m_goalPanel, this);
+	layout->addWidget(m_goalBox);
+
+	m_motionPanel = new RobotMotionSubcontroller(stream, m_goalPanel, m_collisionPanel, nullptr);
+	m_controlBox = createGroupBox(tr("Control"), m_motionPanel, this);
+	layout->addWidget(m_controlBox);
+
+	// The goal is read-only while a motion runs. The signals come from the
+	// robot's threads; the goal panel is reached on the GUI thread only.
+	auto setEditable = [this](bool editable) { m_handOver.post([this, editable] { m_goalPanel->setEditable(editable); }); };
+	m_motionPanel->motionStarted.connect(this, [setEditable] { setEditable(false); });
+	m_motionPanel->motionFinished.connect(this, [setEditable] { setEditable(true); });
+
+	if (!goalShown)
 	{
-		m_currentStateCheckBox = new QCheckBox(tr("Show Current State"), optionsBox);
-		m_currentStateCheckBox->setChecked(true);
-		m_currentStateCheckBox->setStyleSheet(currentStateStyle);
-		optionsLayout->addWidget(m_currentStateCheckBox);
-		connect(m_currentStateCheckBox, &QCheckBox::toggled, this, [this](bool checked) { onShowCurrentStateToggled(checked); });
-
-		m_visualizationPanel = new RobotVisualizationSubcontroller(stream, view, nullptr, progress);
-		// Any thread may report a change; the display's redraw is safe from any thread.
-		connect(
-			m_visualizationPanel, &RobotVisualizationSubcontroller::changed, m_visualizationPanel, [this] { redrawDisplay(); },
-			Qt::DirectConnection);
-		m_visualizationBox = createGroupBox(tr("Visualization"), m_visualizationPanel, this);
-		// A box left out of the panel stays hidden; the check box then shows and
-		// hides only the robot in the view.
-		if (m_algorithm->showVisualizationUi.value())
-			layout->addWidget(m_visualizationBox);
-		else
-			m_visualizationBox->hide();
+		m_goalPanel->hideAll();
+		m_goalBox->hide();
 	}
+}
 
-	if (controllable && m_algorithm->showCollisionSettingsUi.value())
-	{
-		auto found = stream->controlInterfaces.find("CollisionDetectionPresetInterface");
-		auto* collisionInterface =
-			found == stream->controlInterfaces.end() ? nullptr : dynamic_cast<CollisionDetectionPresetInterface*>(found->second);
-		m_collisionPanel = new RobotCollisionSubcontroller(collisionInterface, nullptr);
-		m_collisionBox = createGroupBox(tr("Collision Settings"), m_collisionPanel, this);
-	}
+void ManageRobotStreamController::addTransforms(RobotStateStream* stream, QVBoxLayout* layout)
+{
+	m_transformsPanel = new RobotTransformsSubcontroller(stream, nullptr);
+	m_transformsBox = new ExpandableGroupBox(tr("Transforms"), this);
+	m_transformsBox->setExpanded(false);
+	layout->addWidget(m_transformsBox);
+	m_transformsBox->setContent(m_transformsPanel);
+}
 
-	if (controllable && m_algorithm->showGoalState.value())
-	{
-		const bool goalShown = m_algorithm->showGoalStateUi.value();
-		m_goalStateCheckBox = new QCheckBox(tr("Show Goal State"), optionsBox);
-		m_goalStateCheckBox->setChecked(goalShown);
-		m_goalStateCheckBox->setStyleSheet(goalStateStyle);
-		optionsLayout->addWidget(m_goalStateCheckBox);
-		connect(m_goalStateCheckBox, &QCheckBox::toggled, this, [this](bool checked) { onShowGoalStateToggled(checked); });
-
-		m_goalPanel = new RobotGoalSubcontroller(stream, view, nullptr, progress);
-		m_goalPanel->goalChanged.connect(this, [this] { redrawDisplay(); });
-		m_goalBox = createGroupBox(tr("Goal"), m_goalPanel, this);
-		layout->addWidget(m_goalBox);
-
-		m_motionPanel = new RobotMotionSubcontroller(stream, m_goalPanel, m_collisionPanel, nullptr);
-		m_controlBox = createGroupBox(tr("Control"), m_motionPanel, this);
-		layout->addWidget(m_controlBox);
-
-		// The goal is read-only while a motion runs. The signals come from the
-		// robot's threads; the goal panel is reached on the GUI thread only, and
-		// only while it exists.
-		QPointer<RobotGoalSubcontroller> goalPanel(m_goalPanel);
-		auto setEditable = [goalPanel](bool editable) {
-			QtHelpers::runOnMainThread([goalPanel, editable] {
-				if (goalPanel)
-					goalPanel->setEditable(editable);
-			});
-		};
-		m_motionPanel->motionStarted.connect(this, [setEditable] { setEditable(false); });
-		m_motionPanel->motionFinished.connect(this, [setEditable] { setEditable(true); });
-
-		if (!goalShown)
-		{
-			m_goalPanel->hideAll();
-			m_goalBox->hide();
-		}
-	}
-
-	if (m_collisionBox)
-		layout->addWidget(m_collisionBox);
-
-	if (m_algorithm->showTransformsUi.value())
-	{
-		m_transformsPanel = new RobotTransformsSubcontroller(stream, nullptr);
-		m_transformsBox = new ExpandableGroupBox(tr("Transforms"), this);
-		m_transformsBox->setExpanded(false);
-		layout->addWidget(m_transformsBox);
-		m_transformsBox->setContent(m_transformsPanel);
-	}
-
+void ManageRobotStreamController::addCustomControls(RobotStateStream* stream, ImageView3D* view, QVBoxLayout* layout)
+{
 	m_customControlWidget = RobotFactory::instance().createCustomControlWidget(*stream, view);
-	if (m_customControlWidget)
+	if (!m_customControlWidget)
+		return;
+	if (m_algorithm->showCustomUi.value())
+		layout->addWidget(createGroupBox(QString::fromStdString(stream->name()) + tr(" Controls"), m_customControlWidget, this));
+	else
 	{
-		if (m_algorithm->showCustomUi.value())
-			layout->addWidget(
-				createGroupBox(QString::fromStdString(stream->name()) + tr(" Controls"), m_customControlWidget, this));
-		else
-		{
-			delete m_customControlWidget;
-			m_customControlWidget = nullptr;
-		}
+		delete m_customControlWidget;
+		m_customControlWidget = nullptr;
 	}
-
-	layout->addStretch();
-	setLayout(layout);
-	if (view)
-		view->requestUpdate();
-	redrawDisplay();
-
-	stream->signalOutput.connect(this, [this](std::shared_ptr<const StreamData> data) { onStreamData(data); });
 }
 
 void ManageRobotStreamController::configure(const Properties* properties)

@@ -4,15 +4,19 @@
 
 #include "Host/Gui/AlgorithmController.h"
 #include "Host/Signals/SignalReceiver.h"
+#include "Host/Threading/MainThreadHandOver.h"
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QVBoxLayout;
 
 namespace Kestrova {
 
 class DisplayWidgetMulti;
 class ExpandableGroupBox;
+class ImageView3D;
+class Progress;
 class StreamData;
 
 namespace Robotics {
@@ -21,6 +25,7 @@ class ManageRobotStreamAlgorithm;
 class RobotCollisionSubcontroller;
 class RobotGoalSubcontroller;
 class RobotMotionSubcontroller;
+class RobotStateStream;
 class RobotTransformsSubcontroller;
 class RobotVisualizationSubcontroller;
 
@@ -35,10 +40,9 @@ class RobotVisualizationSubcontroller;
 /// Threads: built and used on the GUI thread. onStreamData runs on whichever
 /// thread publishes the stream's data; it touches only the process-wide redraw
 /// throttle (atomic) and the display's thread-safe redraw. The motion signals
-/// and the stream's step failures come from other threads; their handlers post
-/// to the GUI thread. The
-/// panel's connections (stream, sub-panel signals) end first thing in its
-/// destructor.
+/// and the stream's step failures come from other threads; their handlers hand
+/// their work to the GUI thread through m_handOver. The destructor first closes
+/// it, then ends the panel's connections (stream, sub-panel signals).
 class ManageRobotStreamController : public AlgorithmController, public SignalReceiver
 {
 	Q_OBJECT
@@ -62,6 +66,19 @@ public:
 	QLabel* failureLabel() const { return m_failureLabel; }
 
 private:
+	/// The parts of the panel, top to bottom, as the algorithm's switches ask for them.
+	void addFailureLine(RobotStateStream* stream, QVBoxLayout* layout);
+	/// The box of the "Show ..." check boxes; left out of the layout, hidden, unless asked for.
+	QGroupBox* addOptionsBox(QVBoxLayout* layout);
+	void addVisualization(
+		RobotStateStream* stream, ImageView3D* view, Progress* progress, QGroupBox* optionsBox, QVBoxLayout* layout);
+	/// Made before the motion panel, which uses it; its box is laid out below the goal and control boxes.
+	void createCollisionPanel(RobotStateStream* stream);
+	void addGoalAndControl(
+		RobotStateStream* stream, ImageView3D* view, Progress* progress, QGroupBox* optionsBox, QVBoxLayout* layout);
+	void addTransforms(RobotStateStream* stream, QVBoxLayout* layout);
+	/// The robot type's own widget, if it has one and the algorithm shows it.
+	void addCustomControls(RobotStateStream* stream, ImageView3D* view, QVBoxLayout* layout);
 	void redrawDisplay() const;
 
 	ManageRobotStreamAlgorithm* m_algorithm = nullptr;
@@ -80,6 +97,7 @@ private:
 	QCheckBox* m_goalStateCheckBox = nullptr;
 	QLabel* m_failureLabel = nullptr;
 	DisplayWidgetMulti* m_display = nullptr;
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Robotics

@@ -8,7 +8,6 @@
 
 #include "Host/Core/Log.h"
 #include "Host/Data/TrackingStreamData.h"
-#include "Host/Threading/RunOnMainThread.h"
 #include "Source/Control/Streaming/RuckigMotionGenerators.h"
 #include "Source/Control/StreamingMotionGenerator.h"
 #include "Source/Runtime/RobotInstance.h"
@@ -66,8 +65,9 @@ TeleroboticsAlgorithm::TeleroboticsAlgorithm(TrackingStream* master, RobotStateS
 
 TeleroboticsAlgorithm::~TeleroboticsAlgorithm()
 {
-	// No master sample may arrive once destruction has begun.
+	// No master sample may arrive once destruction has begun, nor a switch-off it posted run.
 	disconnectAll();
+	m_handOver.close();
 }
 
 bool TeleroboticsAlgorithm::createCompatible(const DataList& data, Algorithm** algorithm)
@@ -251,11 +251,7 @@ void TeleroboticsAlgorithm::switchOff()
 {
 	if (!m_enabled.exchange(false))
 		return;
-	std::weak_ptr<int> alive = m_alive;
-	QtHelpers::runOnMainThread([this, alive] {
-		if (alive.lock())
-			enabled.setValue(false);
-	});
+	m_handOver.post([this] { enabled.setValue(false); });
 }
 
 }  // namespace Robotics

@@ -14,6 +14,7 @@
 #include "Host/Data/TrackingStream.h"
 #include "Host/Signals/Signal.h"
 #include "Host/Signals/SignalReceiver.h"
+#include "Host/Threading/MainThreadHandOver.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -44,8 +45,8 @@ class RobotStateStream;
 /// thread that runs algorithms (the main thread). The parameters are mirrored
 /// for the master thread: "enabled" into an atomic, "instrumentName" into a
 /// string under m_instrumentMutex; when the master thread switches "enabled"
-/// off, it clears the atomic at once and posts the parameter change to the
-/// main thread.
+/// off, it clears the atomic at once and hands the parameter change to the
+/// main thread through m_handOver, which the destructor closes.
 class TeleroboticsAlgorithm : public Algorithm, public SignalReceiver
 {
 public:
@@ -100,8 +101,7 @@ private:
 	std::atomic<Anchor> m_anchor{Anchor::None};
 	mutable std::mutex m_instrumentMutex;
 	std::string m_instrumentName;
-	/// Lives as long as this object; tasks posted to the main thread check it.
-	std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Robotics

@@ -61,11 +61,19 @@ bool RobotTrackingStream::isCompatible(const DataList& data)
 
 void RobotTrackingStream::onStreamData(const std::shared_ptr<const StreamData>& data)
 {
-	if (!data || currentState() != Running)
-		return;
 	auto* robotData = dynamic_cast<const RobotStateStreamData*>(data.get());
-	if (robotData && robotData->robotState)
+	if (!robotData || !robotData->robotState)
+		return;
+	std::lock_guard<std::mutex> sending(m_sendingMutex);
+	if (currentState() == Running)
 		sendData(*robotData->robotState);
+}
+
+bool RobotTrackingStream::stopImpl()
+{
+	// The state has left Running already: a sender that got past its check holds the lock until it has emitted.
+	std::lock_guard<std::mutex> sending(m_sendingMutex);
+	return true;
 }
 
 std::vector<TrackingInstrument> RobotTrackingStream::computeInstruments(const RobotState& state) const

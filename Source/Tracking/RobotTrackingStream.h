@@ -23,7 +23,12 @@ class RobotStateStream;
 ///
 /// Threads: onStreamData, computeInstruments, sendData and every listener of
 /// this stream run on the thread that publishes the robot state, inside the
-/// robot stream's own publishing lock. m_instrumentsMutex guards only
+/// robot stream's own publishing lock. onStreamData holds m_sendingMutex from
+/// its check that this stream runs to the end of the emission, and stopImpl (on
+/// the stream's worker, after the state has left Running) passes through it, so
+/// once stop() or close() has returned no state is on its way out and none
+/// follows. The lock is contended only during that stop; a listener must not
+/// stop or close this stream synchronously. m_instrumentsMutex guards only
 /// m_lastInstruments, so devices() may be called from any thread; the output
 /// signal is emitted after that mutex is released.
 class RobotTrackingStream : public TrackingStream, public SignalReceiver
@@ -58,7 +63,8 @@ protected:
 	bool openImpl() override { return true; }
 	bool closeImpl() override { return true; }
 	bool startImpl() override { return true; }
-	bool stopImpl() override { return true; }
+	/// Waits for a state being sent.
+	bool stopImpl() override;
 	/// Never called again: the robot stream's states drive this stream.
 	WorkResult doWork() override { return WorkResult::noFurtherCall(); }
 
@@ -66,6 +72,7 @@ private:
 	RobotStateStream* m_robotStream;
 	std::vector<TrackingInstrument> m_lastInstruments;
 	mutable std::mutex m_instrumentsMutex;
+	std::mutex m_sendingMutex;
 };
 
 }  // namespace Robotics

@@ -7,7 +7,6 @@
 #include "Host/Render/GlRotationTransformer.h"
 #include "Host/Render/GlTranslationTransformer.h"
 #include "Host/Render/ImageView3D.h"
-#include "Host/Threading/RunOnMainThread.h"
 #include "Source/Common/ReferenceFrame.h"
 #include "Source/Model/RobotGroup.h"
 #include "Source/Model/RobotModel.h"
@@ -41,7 +40,6 @@ std::string firstEndpoint(const RobotInstance& instance)
 GoalStateVisualization::GoalStateVisualization(const std::shared_ptr<const RobotInstance>& instance, Progress* progress)
 	: m_instance(instance)
 	, m_manipulator(std::make_unique<RobotMatrixTransformer>())
-	, m_alive(std::make_shared<bool>(true))
 {
 	if (!m_instance)
 		return;
@@ -77,8 +75,8 @@ GoalStateVisualization::GoalStateVisualization(const std::shared_ptr<const Robot
 
 GoalStateVisualization::~GoalStateVisualization()
 {
-	// Tasks still queued for the TCP point find the token gone and do nothing.
-	m_alive.reset();
+	// Tasks still queued for the TCP point are dropped.
+	m_handOver.close();
 	if (ImageView3D* view = m_view.load())
 	{
 		if (m_markerAdded)
@@ -152,18 +150,12 @@ void GoalStateVisualization::drawAtState(const RobotState& state, bool moveManip
 			m_tcpPoint->setVisible(false);
 		else
 		{
-			std::weak_ptr<bool> alive = m_alive;
 			const Eigen::Vector3d position = world_T_tcp->translation();
-			QtHelpers::runOnMainThread(
-				[this, alive, position] {
-					if (!alive.lock())
-						return;
-					m_tcpPoint->setVisible(false);
-					m_tcpPoint->object()->setPoint(position);
-					m_tcpPoint->setVisible(m_visible.load());
-				},
-				0)
-				.reset();
+			m_handOver.post([this, position] {
+				m_tcpPoint->setVisible(false);
+				m_tcpPoint->object()->setPoint(position);
+				m_tcpPoint->setVisible(m_visible.load());
+			});
 		}
 	}
 	if (ImageView3D* view = m_view.load())

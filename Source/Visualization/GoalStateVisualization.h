@@ -15,6 +15,7 @@
 #include "Host/Render/Interactive.h"
 #include "Host/Signals/Signal.h"
 #include "Host/Signals/SignalReceiver.h"
+#include "Host/Threading/MainThreadHandOver.h"
 #include "Source/Common/EndpointNames.h"
 #include "Source/Runtime/RobotState.h"
 
@@ -43,7 +44,7 @@ class RobotVisualization;
 /// thread. setGoalState (with drawAtState and goalStateChanged) may also run on
 /// the instance's solver thread: the ghost serialises its own drawing, the
 /// manipulator's pose takes its own lock, and the TCP point is moved by a task
-/// posted to the GUI thread that checks m_alive, which the destructor ends, so a
+/// handed to the GUI thread through m_handOver, which the destructor closes, so a
 /// task queued for a destroyed visualization does nothing. m_mutex guards the
 /// goal state and the endpoint; it is never held while a signal is emitted.
 /// Signals run their slots on the emitting thread.
@@ -139,8 +140,8 @@ private:
 	std::atomic<ImageView3D*> m_view{nullptr};
 	bool m_markerAdded = false;
 	bool m_pointAdded = false;
-	/// Alive token of the posted TCP-point tasks (GUI thread only).
-	std::shared_ptr<bool> m_alive;
+	/// Carries the TCP-point moves to the GUI thread.
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Robotics

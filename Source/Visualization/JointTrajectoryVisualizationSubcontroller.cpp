@@ -37,14 +37,12 @@ JointTrajectoryVisualizationSubcontroller::JointTrajectoryVisualizationSubcontro
 	: QWidget(parent)
 {
 	buildForm();
-	connect(this, &JointTrajectoryVisualizationSubcontroller::stepsPending, this,
-		&JointTrajectoryVisualizationSubcontroller::showPendingSteps, Qt::QueuedConnection);
 }
 
 JointTrajectoryVisualizationSubcontroller::~JointTrajectoryVisualizationSubcontroller()
 {
-	// The animation thread ends first; steps it posted meanwhile are dropped by Qt
-	// with this object.
+	// Steps still queued are dropped; then the animation thread ends.
+	m_handOver.close();
 	stopAnimation();
 	m_trajectory.clear();
 	if (m_ghost)
@@ -236,12 +234,12 @@ void JointTrajectoryVisualizationSubcontroller::animate()
 
 void JointTrajectoryVisualizationSubcontroller::postStep(int step)
 {
-	// Animation thread. The lock is held across the emission: the GUI thread
-	// takes it before reading the step, so it is ordered after everything the
-	// emission wrote, which Qt's event queue alone does not show a thread checker.
-	std::lock_guard<std::mutex> lock(m_pendingStepsMutex);
-	m_pendingSteps.push_back(step);
-	Q_EMIT stepsPending(QPrivateSignal());
+	// Animation thread.
+	{
+		std::lock_guard<std::mutex> lock(m_pendingStepsMutex);
+		m_pendingSteps.push_back(step);
+	}
+	m_handOver.post([this] { showPendingSteps(); });
 }
 
 void JointTrajectoryVisualizationSubcontroller::showPendingSteps()

@@ -9,6 +9,8 @@
 #include <Eigen/Core>
 #include <QWidget>
 
+#include "Host/Threading/MainThreadHandOver.h"
+
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -41,14 +43,11 @@ class RobotVisualization;
 /// animation thread reads only the atomics (loop flag, speed, highest sample
 /// index) and its own stop request. It hands each step, and the end of a pass
 /// (which unchecks "Animate"), to the GUI thread through m_pendingSteps, guarded
-/// by m_pendingStepsMutex, and wakes the GUI thread with a queued signal to this
-/// panel, which Qt drops once the panel is destroyed. The animation thread keeps
-/// the lock while it posts that signal, so the GUI thread, which takes the lock
-/// before it reads a step, sees everything the post wrote (Qt's own event queue
-/// is a hand-over that thread checkers cannot see); the GUI thread holds it only
-/// to take one step, never while it calls Qt. stopAnimation and the destructor
-/// (GUI thread) wait for the animation thread, which never waits for the GUI
-/// thread, and drop the steps not shown yet.
+/// by m_pendingStepsMutex, and hands their showing to the GUI thread through
+/// m_handOver, which the destructor closes first; the GUI thread holds the lock
+/// only to take one step, never while it calls Qt. stopAnimation and the
+/// destructor (GUI thread) wait for the animation thread, which never waits for
+/// the GUI thread, and drop the steps not shown yet.
 class JointTrajectoryVisualizationSubcontroller : public QWidget
 {
 	Q_OBJECT
@@ -79,17 +78,13 @@ public:
 	/// The sample the ghost shows now; -1 before any.
 	int shownSample() const { return m_shownSample; }
 
-Q_SIGNALS:
-	/// Emitted by the animation thread after it queued a step; connected queued
-	/// to showPendingSteps.
-	void stepsPending(QPrivateSignal);
-
 private Q_SLOTS:
 	void onPositionChanged(int position);
 	void onAnimateChanged(bool animate);
-	void showPendingSteps();
 
 private:
+	/// GUI thread: shows the queued steps in order.
+	void showPendingSteps();
 	void buildForm();
 	void animate();
 	/// Animation thread: queues a sample index, or passEnded, for the GUI thread.
@@ -116,6 +111,7 @@ private:
 	std::mutex m_pendingStepsMutex;
 	std::deque<int> m_pendingSteps;  // guarded by m_pendingStepsMutex
 	int m_shownSample = -1;
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Robotics

@@ -34,8 +34,6 @@ RobotVisualizationSubcontroller::RobotVisualizationSubcontroller(
 	, m_clock([] { return std::chrono::steady_clock::now(); })
 {
 	buildForm();
-	connect(this, &RobotVisualizationSubcontroller::statesPending, this, &RobotVisualizationSubcontroller::applyPendingStates,
-		Qt::QueuedConnection);
 	if (!m_stream || !m_stream->robotInstance())
 	{
 		Log::log(Log::Error, logCategory, "no stream provided");
@@ -86,8 +84,9 @@ RobotVisualizationSubcontroller::RobotVisualizationSubcontroller(
 
 RobotVisualizationSubcontroller::~RobotVisualizationSubcontroller()
 {
-	// No stream or instance handler runs (or posts) once this returns; wake-ups
-	// already posted are dropped by Qt with this object.
+	// Wake-ups already posted are dropped; no stream or instance handler runs (or
+	// posts) once disconnectAll returns.
+	m_handOver.close();
 	disconnectAll();
 	{
 		std::lock_guard<std::mutex> lock(m_pendingStatesMutex);
@@ -161,12 +160,12 @@ void RobotVisualizationSubcontroller::onStreamData(std::shared_ptr<const StreamD
 		return;
 	m_lastUpdate = now;
 	// This runs on the publishing thread inside the stream's lock: the GL objects
-	// and the visualisation are changed on the GUI thread. The lock is held across
-	// the emission, so that the GUI thread, which takes it before reading the
-	// state, is ordered after everything the emission wrote.
-	std::lock_guard<std::mutex> lock(m_pendingStatesMutex);
-	m_pendingStates.push_back(robotData->robotState);
-	Q_EMIT statesPending(QPrivateSignal());
+	// and the visualisation are changed on the GUI thread.
+	{
+		std::lock_guard<std::mutex> lock(m_pendingStatesMutex);
+		m_pendingStates.push_back(robotData->robotState);
+	}
+	m_handOver.post([this] { applyPendingStates(); });
 }
 
 void RobotVisualizationSubcontroller::applyPendingStates()

@@ -15,6 +15,7 @@
 #include "Host/Render/GlPointBasedAnnotation.h"
 #include "Host/Render/Interactive.h"
 #include "Host/Signals/SignalReceiver.h"
+#include "Host/Threading/MainThreadHandOver.h"
 
 class QCheckBox;
 class QVBoxLayout;
@@ -44,15 +45,12 @@ class RobotVisualization;
 /// onStreamData runs on the stream's publishing thread, inside the stream's
 /// last-data lock: it only applies the throttle (m_lastUpdate is touched there
 /// alone), queues the accepted state in m_pendingStates (guarded by
-/// m_pendingStatesMutex) and wakes the GUI thread with a queued signal to this
-/// panel, which Qt drops once the panel is gone. It keeps the lock while it posts
-/// that signal, so the GUI thread, which takes the lock before it reads a state,
-/// sees everything the post wrote (Qt's own event queue is a hand-over that
-/// thread checkers cannot see); the GUI thread holds it only to take one state,
-/// never while it calls Qt or the stream. The robot and the TCP point are changed
-/// on the GUI thread only. The destructor first ends the stream connection (after
-/// which no handler runs), drops the states not shown yet, then removes the
-/// glyphs.
+/// m_pendingStatesMutex) and hands their showing to the GUI thread through
+/// m_handOver; the GUI thread holds the lock only to take one state, never while
+/// it calls Qt or the stream. The robot and the TCP point are changed on the GUI
+/// thread only. The destructor first closes the hand-over and ends the stream
+/// connection (after which no handler runs), drops the states not shown yet,
+/// then removes the glyphs.
 class RobotVisualizationSubcontroller : public QWidget, public SignalReceiver
 {
 	Q_OBJECT
@@ -88,18 +86,13 @@ public:
 Q_SIGNALS:
 	/// The glyph was switched; the owner redraws the display.
 	void changed();
-	/// Emitted by the publishing thread after it queued a state; connected queued
-	/// to applyPendingStates.
-	void statesPending(QPrivateSignal);
 
 public Q_SLOTS:
 	void onStateChanged(int state);
 
-private Q_SLOTS:
+private:
 	/// GUI thread: shows the queued states in the order they were accepted.
 	void applyPendingStates();
-
-private:
 	void buildForm();
 	/// GUI thread: shows an accepted state and puts the TCP point there.
 	void applyState(const RobotState& state);
@@ -118,6 +111,7 @@ private:
 	std::deque<std::shared_ptr<const RobotState>> m_pendingStates;  // guarded by m_pendingStatesMutex
 	Clock m_clock;
 	bool m_glyphsAdded = false;
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Robotics

@@ -50,7 +50,6 @@ URRobotStreamWidget::URRobotStreamWidget(FakeURControlStream* stream, ImageView3
 	, m_hasStream(stream != nullptr)
 	, m_view(view)
 {
-	connect(this, &URRobotStreamWidget::refreshRequested, this, &URRobotStreamWidget::refreshFromStream, Qt::QueuedConnection);
 	setupUi();
 	if (m_view)
 	{
@@ -73,12 +72,8 @@ URRobotStreamWidget::URRobotStreamWidget(FakeURControlStream* stream, ImageView3
 
 URRobotStreamWidget::~URRobotStreamWidget()
 {
+	m_handOver.close();
 	disconnectAll();
-	{
-		// Ordered after the last post of a publishing thread.
-		std::lock_guard<std::mutex> lock(m_refreshMutex);
-		m_refreshPending = false;
-	}
 	if (m_view && m_overlay)
 	{
 		std::unique_ptr<InteractiveOverlay> taken = m_view->takeOverlay(m_overlay);
@@ -148,22 +143,12 @@ void URRobotStreamWidget::onStreamData(const StreamData& data)
 		updateState();
 		return;
 	}
-	// The lock is held across the emission, so that the GUI thread, which takes it
-	// before refreshing, is ordered after everything the emission wrote.
-	std::lock_guard<std::mutex> lock(m_refreshMutex);
-	if (m_refreshPending)
+	if (m_refreshPending.exchange(true))
 		return;
-	m_refreshPending = true;
-	Q_EMIT refreshRequested(QPrivateSignal());
-}
-
-void URRobotStreamWidget::refreshFromStream()
-{
-	{
-		std::lock_guard<std::mutex> lock(m_refreshMutex);
-		m_refreshPending = false;
-	}
-	updateState();
+	m_handOver.post([this] {
+		m_refreshPending.store(false);
+		updateState();
+	});
 }
 
 void URRobotStreamWidget::onValueChanged(Field field, double value)

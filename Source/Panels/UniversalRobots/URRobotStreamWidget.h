@@ -1,8 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "Host/Signals/SignalReceiver.h"
+#include "Host/Threading/MainThreadHandOver.h"
 #include "Source/UniversalRobots/URRobotState.h"
 
 namespace Kestrova {
@@ -31,16 +32,13 @@ class ToolAnalogInputWidget;
 ///
 /// Threads: built, edited and refreshed on the GUI thread. onStreamData runs on
 /// every thread that publishes the stream's states; it only passes the shared
-/// throttle (atomic) and, off the GUI thread, asks the GUI thread for one refresh:
-/// it sets m_refreshPending (guarded by m_refreshMutex) and emits a queued signal
-/// to this widget, unless a refresh is pending already. It keeps the lock while it
-/// posts that signal, so the GUI thread, which takes the lock before refreshing,
-/// sees everything the post wrote (Qt's own event queue is a hand-over that thread
-/// checkers cannot see); the GUI thread holds it only to clear the flag. On the
-/// GUI thread (the widget's own edits publish there) it refreshes at once. The
-/// stream's inputs are read and written through its own lock. The connection to
-/// the stream ends first thing in the destructor, so no call reaches a dead
-/// widget; a refresh still queued is dropped by Qt with it.
+/// throttle (atomic) and, off the GUI thread, hands the GUI thread one refresh
+/// through m_handOver, unless one is pending already (m_refreshPending, which the
+/// refresh clears). On the GUI thread (the widget's own edits publish there) it
+/// refreshes at once. The stream's inputs are read and written through its own
+/// lock. The destructor first closes the hand-over (a refresh still queued is
+/// dropped) and ends the connection to the stream, so no call reaches a dead
+/// widget.
 class URRobotStreamWidget : public QWidget, public SignalReceiver
 {
 	Q_OBJECT
@@ -68,14 +66,7 @@ public:
 	ToolAnalogInputWidget* inputWidget(Field field) const;
 	InteractiveOverlay* overlay() const { return m_overlay; }
 
-Q_SIGNALS:
-	/// Emitted by a publishing thread that set m_refreshPending; connected queued
-	/// to refreshFromStream.
-	void refreshRequested(QPrivateSignal);
-
 private Q_SLOTS:
-	/// GUI thread: clears m_refreshPending, then updateState.
-	void refreshFromStream();
 	void onValueChanged(Kestrova::Robotics::URRobotStreamWidget::Field field, double value);
 	void onTypeChanged(
 		Kestrova::Robotics::URRobotStreamWidget::Field field, const Kestrova::Robotics::URRobotState::AnalogIoState::Type& type);
@@ -86,8 +77,8 @@ private:
 	QPointer<ImageView3D> m_view;
 	InteractiveOverlay* m_overlay = nullptr;
 	std::unordered_map<Field, std::shared_ptr<ToolAnalogInputWidget>> m_inputWidgets;
-	std::mutex m_refreshMutex;
-	bool m_refreshPending = false;  // guarded by m_refreshMutex
+	std::atomic<bool> m_refreshPending{false};
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Robotics

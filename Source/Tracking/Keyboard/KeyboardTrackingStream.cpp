@@ -5,8 +5,6 @@
 
 #include <QCoreApplication>
 #include <QKeySequence>
-#include <QPointer>
-#include <QThread>
 
 #include "Host/Core/DateTime.h"
 #include "Host/Core/Log.h"
@@ -19,19 +17,6 @@ namespace Robotics {
 namespace {
 
 const std::string logCategory = "KeyboardTrackingStream";
-
-/// Runs the task on the application's thread: at once when already there,
-/// else queued (never waiting, so a caller the GUI thread waits for cannot deadlock).
-void onApplicationThread(std::function<void()> task)
-{
-	QCoreApplication* app = QCoreApplication::instance();
-	if (!app)
-		return;
-	if (QThread::currentThread() == app->thread())
-		task();
-	else
-		QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
-}
 
 }  // namespace
 
@@ -58,6 +43,8 @@ Properties KeyboardTrackingStream::defaultBindings()
 
 KeyboardTrackingStream::~KeyboardTrackingStream()
 {
+	// The filter's installation or removal still queued is dropped: it is removed here.
+	m_handOver.close();
 	try
 	{
 		closeAsync().wait();
@@ -183,10 +170,9 @@ bool KeyboardTrackingStream::startImpl()
 		const Properties pending = *m_pendingConfiguration;
 		applyBindings(pending);
 	}
-	QPointer<KeyboardEventsReceiver> receiver(m_receiver.get());
-	onApplicationThread([receiver] {
-		if (receiver && QCoreApplication::instance())
-			QCoreApplication::instance()->installEventFilter(receiver);
+	m_handOver.post([this] {
+		if (QCoreApplication* app = QCoreApplication::instance())
+			app->installEventFilter(m_receiver.get());
 	});
 	signalParametersChanged.emitSignal();
 	return true;
@@ -194,10 +180,9 @@ bool KeyboardTrackingStream::startImpl()
 
 bool KeyboardTrackingStream::stopImpl()
 {
-	QPointer<KeyboardEventsReceiver> receiver(m_receiver.get());
-	onApplicationThread([receiver] {
-		if (receiver && QCoreApplication::instance())
-			QCoreApplication::instance()->removeEventFilter(receiver);
+	m_handOver.post([this] {
+		if (QCoreApplication* app = QCoreApplication::instance())
+			app->removeEventFilter(m_receiver.get());
 	});
 	signalParametersChanged.emitSignal();
 	return true;

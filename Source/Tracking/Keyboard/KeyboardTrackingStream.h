@@ -14,6 +14,7 @@
 #include "Host/Config/Properties.h"
 #include "Host/Data/TrackingStream.h"
 #include "Host/Signals/SignalReceiver.h"
+#include "Host/Threading/MainThreadHandOver.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -39,7 +40,8 @@ class KeyboardEventsReceiver;
 /// the stream is not running. The speeds are mirrored into atomics for the
 /// worker. m_instrumentMutex guards the last instrument; the output signal is
 /// emitted after it is released, on the worker. The event filter is installed
-/// and removed on the application's thread.
+/// and removed on the application's thread, handed there through m_handOver,
+/// which the destructor closes before it removes the filter itself.
 class KeyboardTrackingStream : public TrackingStream, public SignalReceiver
 {
 public:
@@ -105,6 +107,7 @@ private:
 	std::atomic<double> m_rotationalSpeed{10.0};
 	mutable std::mutex m_instrumentMutex;
 	TrackingInstrument m_lastInstrument;
+	Threading::MainThreadHandOver m_handOver;
 };
 
 }  // namespace Robotics

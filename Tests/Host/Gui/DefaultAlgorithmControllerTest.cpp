@@ -2,12 +2,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "Host/Algorithms/Algorithm.h"
 #include "Host/Config/Parameter.h"
@@ -198,5 +202,29 @@ TEST(QtMainThreadDispatcher, PostedTasksRunInTheQtEventLoopInOrder)
 	EXPECT_TRUE(order.empty());
 	QCoreApplication::processEvents();
 	EXPECT_EQ(order, (std::vector<int>{1, 2}));
+	QtHelpers::setMainThreadDispatcher({});
+}
+
+TEST(QtMainThreadDispatcher, TasksFromOtherThreadsRunOnTheGuiThreadWhenItProcessesEvents)
+{
+	Testing::qtApplication();
+	QtHelpers::installQtMainThreadDispatcher();
+	std::atomic<int> ranOnGuiThread{0};
+	std::atomic<int> ranElsewhere{0};
+	const std::thread::id guiThread = std::this_thread::get_id();
+	std::vector<std::thread> posters;
+	for (int p = 0; p < 4; ++p)
+		posters.emplace_back([&] {
+			for (int i = 0; i < 50; ++i)
+				QtHelpers::runOnMainThread([&] { ++(std::this_thread::get_id() == guiThread ? ranOnGuiThread : ranElsewhere); });
+		});
+	for (auto& poster : posters)
+		poster.join();
+	QElapsedTimer timer;
+	timer.start();
+	while (ranOnGuiThread < 200 && timer.elapsed() < 10000)
+		QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+	EXPECT_EQ(ranOnGuiThread.load(), 200);
+	EXPECT_EQ(ranElsewhere.load(), 0);
 	QtHelpers::setMainThreadDispatcher({});
 }

@@ -7,6 +7,8 @@
 #include "Host/Data/TrackingStream.h"
 #include "Host/Data/TrackingStreamData.h"
 #include "Host/Gui/LiveHandEyeControllers.h"
+#include "Host/Gui/QtMainThreadDispatcher.h"
+#include "Host/Threading/RunOnMainThread.h"
 #include "Host/Vision/LiveHandEyeCalibrationAlgorithm.h"
 #include "Tests/TestSupport/QtApplication.h"
 
@@ -39,6 +41,7 @@ protected:
 TEST(LiveHandEyeController, RecordsPosePairsAndShowsTheirNumber)
 {
 	Testing::qtApplication();
+	QtHelpers::installQtMainThreadDispatcher();
 	ManualStream hand, eye;
 	LiveHandEyeCalibrationAlgorithm algorithm(&hand, &eye);
 	LiveHandEyeCalibrationController panel(&algorithm);
@@ -56,4 +59,5 @@ TEST(LiveHandEyeController, RecordsPosePairsAndShowsTheirNumber)
 	QCoreApplication::processEvents();
 	EXPECT_EQ(algorithm.numSamples(), 0);
 	EXPECT_EQ(panel.samplesLabel()->text(), "0 pose pair(s)");
+	QtHelpers::setMainThreadDispatcher({});
 }

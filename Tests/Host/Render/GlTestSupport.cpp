@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 
 #include "Host/Gui/DarkTheme.h"
+#include "Host/Gui/QtMainThreadDispatcher.h"
 #include "Host/Render/ImageView3D.h"
 #include "Tests/TestSupport/QtApplication.h"
 
@@ -130,6 +131,10 @@ QApplication* glApplication(std::string* reason)
 	}();
 	if (!application && reason)
 		*reason = failure;
+	// Work handed to the main thread runs in this application's event loop, as in
+	// the application; again at every call, since a test may have replaced it.
+	if (application)
+		QtHelpers::installQtMainThreadDispatcher();
 	return application;
 }
 

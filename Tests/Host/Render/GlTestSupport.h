@@ -23,6 +23,7 @@ namespace Testing {
 ///
 /// Returns null, with the reason in *reason, when no display can be had (no
 /// Xvfb installed); GL tests then skip. Every later call returns the same.
+/// Every call makes QtHelpers::runOnMainThread post to the application.
 QApplication* glApplication(std::string* reason = nullptr);
 
 /// Shows the view in a window of that size, waits until it has drawn a frame

@@ -5,7 +5,6 @@
 
 #include "Host/Algorithms/FactoryRegistry.h"
 #include "Host/Config/Properties.h"
-#include "Host/Gui/QtMainThreadDispatcher.h"
 #include "Source/FrontEnd/RobotFactory.h"
 #include "Source/Plugin/RoboticsAlgorithmControllerFactory.h"
 #include "Source/Plugin/RoboticsAlgorithmFactory.h"
@@ -21,8 +20,6 @@ namespace {
 void startPluginOnce()
 {
 	static const bool started = [] {
-		// Work posted to the main thread runs in the Qt event loop, as in the application.
-		QtHelpers::installQtMainThreadDispatcher();
 		initPlugin();
 		static RoboticsAlgorithmFactory algorithms;
 		static RoboticsAlgorithmControllerFactory controllers;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -15,6 +14,7 @@
 
 #include "Host/Core/DateTime.h"
 #include "Host/Core/Log.h"
+#include "Host/Gui/QtMainThreadDispatcher.h"
 #include "Source/Franka/FakeFrankaControlStreams.h"
 #include "Source/Runtime/RobotInstance.h"
 #include "Source/Teleoperation/TeleroboticsAlgorithm.h"
@@ -22,6 +22,7 @@
 #include "Source/Tracking/Keyboard/KeyboardTrackingStream.h"
 #include "Source/Tracking/Keyboard/MouseEventsReceiver.h"
 #include "Tests/Source/RobotModel/ModelFixtures.h"
+#include "Tests/TestSupport/QtApplication.h"
 
 namespace Kestrova {
 namespace Robotics {
@@ -33,13 +34,13 @@ uint64_t fakeClock()
 	return fakeNow.load();
 }
 
-QGuiApplication& application()
+/// The stream hands its event filter to the main thread: this application's
+/// event loop, as in the application. A QApplication, since the test links the
+/// host's widgets, with which QTest takes the application for one.
+void setUpApplication()
 {
-	static int argc = 1;
-	static char name[] = "KeyboardInputTests";
-	static char* argv[] = {name, nullptr};
-	static QGuiApplication* app = new QGuiApplication(argc, argv);
-	return *app;
+	Kestrova::Testing::qtApplication();
+	QtHelpers::installQtMainThreadDispatcher();
 }
 
 /// Counts the events that reach it.
@@ -68,7 +69,7 @@ void processFor(std::chrono::milliseconds duration)
 class KeyboardInput : public ::testing::Test
 {
 protected:
-	void SetUp() override { application(); }
+	void SetUp() override { setUpApplication(); }
 	void TearDown() override { DateTime::setClock(nullptr); }
 };
 

@@ -219,6 +219,58 @@ TEST(RobotTrackingStream, CarriesBothTimestampsOfTheState)
 	EXPECT_LT((items[0]->instruments()[0].matrix - state.base_T_flange()->matrix()).cwiseAbs().maxCoeff(), 1e-12);
 }
 
+/// Holds a state between the check that the stream runs and its emission.
+class HeldTrackingStream : public RobotTrackingStream
+{
+public:
+	using RobotTrackingStream::RobotTrackingStream;
+	~HeldTrackingStream() override { close(); }
+
+	std::vector<TrackingInstrument> computeInstruments(const RobotState& state) const override
+	{
+		entered = true;
+		while (!released)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		return RobotTrackingStream::computeInstruments(state);
+	}
+
+	mutable std::atomic<bool> entered{false};
+	std::atomic<bool> released{false};
+};
+
+TEST(RobotTrackingStream, NoStateIsEmittedOnceStopHasReturned)
+{
+	Testing::TestRobotStream robot;
+	auto instance = Testing::twoJointInstance();
+	ASSERT_TRUE(robot.init(instance));
+	HeldTrackingStream tracking(&robot, "t");
+	std::atomic<bool> stopReturned{false};
+	std::atomic<int> emittedAfterStop{0};
+	const auto connection = tracking.signalOutput.connect([&](std::shared_ptr<const StreamData>) {
+		if (stopReturned)
+			++emittedAfterStop;
+	});
+	ASSERT_TRUE(tracking.open() && tracking.start());
+
+	JointState joints;
+	joints.position.measured = Eigen::VectorXd::Zero(2);
+	std::thread publisher(
+		[&] { robot.publishNewData(std::make_shared<const RobotState>(instance, joints, std::nullopt, 1, 2)); });
+	ASSERT_TRUE(eventually([&] { return tracking.entered.load(); }));
+	std::thread stopper([&] {
+		tracking.stop();
+		stopReturned = true;
+	});
+	// A stop that does not wait for the state on its way out returns meanwhile; one that waits cannot.
+	eventually([&] { return stopReturned.load(); }, std::chrono::milliseconds(300));
+	tracking.released = true;
+	publisher.join();
+	stopper.join();
+	EXPECT_TRUE(stopReturned);
+	EXPECT_EQ(emittedAfterStop.load(), 0);
+	connection->disconnect();
+}
+
 }  // namespace
 }  // namespace Robotics
 }  // namespace Kestrova

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Host/Core/Log.h"
+#include "Host/Gui/QtMainThreadDispatcher.h"
 #include "Host/Render/GlPoseGraph.h"
 #include "Source/Panels/GenericSocketTestingController.h"
 #include "Source/Panels/TeleroboticsController.h"
@@ -25,7 +26,12 @@ QApplication& application()
 	static int argc = 1;
 	static char name[] = "TrackingPanelsTests";
 	static char* argv[] = {name, nullptr};
-	static QApplication* app = new QApplication(argc, argv);
+	static QApplication* app = [] {
+		auto* made = new QApplication(argc, argv);
+		// Work handed to the main thread runs in this application's event loop, as in the application.
+		QtHelpers::installQtMainThreadDispatcher();
+		return made;
+	}();
 	return *app;
 }
 

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QTest>
 
-#include "Host/Gui/QtMainThreadDispatcher.h"
 #include "Host/Render/GlInPlaneTransformer.h"
 #include "Host/Render/GlMesh.h"
 #include "Host/Render/GlRotationTransformer.h"
@@ -50,7 +49,6 @@ protected:
 		std::string reason;
 		if (!Kestrova::Testing::glApplication(&reason))
 			GTEST_SKIP() << "No display for GL tests: " << reason;
-		QtHelpers::installQtMainThreadDispatcher();
 		Robotics::Testing::usePathHandlers();
 		ASSERT_TRUE(panda.init());
 		goalInstance = std::make_shared<RobotInstance>(panda.robotModel());
