@@ -292,7 +292,9 @@ void destroyAfterWork(bool closesItself)
 	ASSERT_TRUE(stream->start());
 	ASSERT_TRUE(waitFor([&] { return stream->ownWork.load() > 2; }));
 	if (!closesItself)
+	{
 		ASSERT_TRUE(stream->stop());
+	}
 	stream.reset();
 }
 

@@ -137,7 +137,7 @@ TEST(RobotVisualizationScale, AZeroFactorLeavesThatVisualOutAndAPositiveOneStret
 // culling would treat the outside as the inside.
 TEST(RobotVisualizationScale, ANegativeFactorMirrorsTheMeshWithItsFacesFacingOutwards)
 {
-	for (const Eigen::Vector3d factors :
+	for (const Eigen::Vector3d& factors :
 		{Eigen::Vector3d(1, -1, 1), Eigen::Vector3d(-2, 1, 0.5), Eigen::Vector3d(-1, -1, 1), Eigen::Vector3d(-1, -1, -1)})
 	{
 		std::ostringstream scale;
